@@ -1,0 +1,70 @@
+#include "CliCommand.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::vector<CliCommand>& Registry()
+{
+  static std::vector<CliCommand> commands;
+  return commands;
+}
+
+void PrintUsage()
+{
+  CliOut(QStringLiteral("Usage: tessaly-cli COMMAND [OPTIONS] [FILE...]\n\nCommands:\n"));
+  for (const CliCommand& command : CliCommands())
+    CliOut(QStringLiteral("  %1\n      %2\n").arg(command.usage, command.summary));
+}
+
+}  // namespace
+
+const std::vector<CliCommand>& CliCommands()
+{
+  auto& commands = Registry();
+  std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) { return a.name < b.name; });
+  return commands;
+}
+
+CliCommandRegistration::CliCommandRegistration(CliCommand command) { Registry().push_back(std::move(command)); }
+
+void CliOut(const QString& text)
+{
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+void CliErr(const QString& text)
+{
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
+}
+
+int main(int argc, char** argv)
+{
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Brindlow"));
+  QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
+  QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.isEmpty() || args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h") ||
+      args.first() == QStringLiteral("help")) {
+    PrintUsage();
+    return args.isEmpty() ? 2 : 0;
+  }
+  if (args.first() == QStringLiteral("--version")) {
+    CliOut(QStringLiteral("tessaly-cli %1\n").arg(QStringLiteral(TESSALY_VERSION)));
+    return 0;
+  }
+  const QString name = args.takeFirst();
+  for (const CliCommand& command : CliCommands()) {
+    if (command.name == name)
+      return command.run(args);
+  }
+  CliErr(QStringLiteral("tessaly-cli: unknown command \"%1\" (try --help)\n").arg(name));
+  return 2;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+
+// A file handle; none when closed. The primitive under whole-file reading and
+// writing and the byte append of a merge.
+class CBinaryFile final {
+public:
+  enum class Mode {
+    ReadExisting,       // read; the file must exist
+    WriteCreateAlways,  // write; created or truncated
+    WriteOpenAlways,    // write; created when missing, kept otherwise
+    ReadWriteExisting,  // read and write; the file must exist
+  };
+  enum class Origin { Begin, Current, End };
+
+  CBinaryFile() = default;
+  ~CBinaryFile();
+  CBinaryFile(const CBinaryFile&) = delete;
+  CBinaryFile& operator=(const CBinaryFile&) = delete;
+
+  int Open(const QString& path, Mode mode);  // 0 or -1
+  int Close();                               // 1 when not open, 0, or -1
+  bool IsOpen() const { return m_file.isOpen(); }
+  int64_t Size() const;                      // -1 on failure
+  int64_t Seek(int64_t offset, Origin origin);  // new position, -1 on failure
+  int64_t Tell() const;
+  int SetSize(int64_t size);                 // 0 or -1
+  // -1 on failure, 1 when nothing was read (end of file), else 0.
+  int Read(void* buffer, int64_t count, int64_t& bytesRead);
+  int Write(const void* buffer, int64_t count, int64_t& bytesWritten);  // 0 or -1
+  int Flush();  // 0 or -1
+
+private:
+  QFile m_file;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+
+struct RunProcessOptions {
+  QString workingDirectory;        // empty: inherit
+  QByteArray* standardOutput = nullptr;  // captured when set
+  int64_t maxOutputBytes = 4 * 1024 * 1024;
+  bool* outputTruncated = nullptr;  // set when standard output passed maxOutputBytes
+  QByteArray* errorTail = nullptr;  // last bytes of standard error when set
+  int64_t maxErrorBytes = 4096;
+  int stopGraceMs = 10000;          // after a stop request, then terminate and kill
+};
+
+// Starts the program with its arguments (never through a shell) and waits for
+// it in 100 ms steps, watching the stop flag. 0 when it ended with exit code 0,
+// 1 when the stop flag was set, -1 when it could not start or failed. A tool
+// still running stopGraceMs after the stop request is terminated, then killed.
+int RunProcess(const QString& program, const QStringList& arguments, const std::atomic<int>* stopFlag,
+               const RunProcessOptions& options = {});
+
+// The display form of a command: tokens joined by one blank, a token with
+// blanks or quotes enclosed in double quotes. For showing and logging only.
+QString JoinCommandLine(const QString& program, const QStringList& arguments);

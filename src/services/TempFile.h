@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// A new GUID as 32 lower-case hexadecimal digits. 0 or -1.
+int FormatGuidHex(QString& text);
+// The temporary folder plus a new GUID, without extension.
+QString MakeUniqueTempPath();
+
+// Deletes a temporary file when it goes out of scope. With "wait", a file that
+// cannot be deleted yet (still held by a child that is ending) is retried every
+// 100 ms for up to 30 s.
+class CTempFileGuard final {
+public:
+  explicit CTempFileGuard(QString path = {}, bool deleteFile = true, bool wait = false);
+  ~CTempFileGuard();
+  CTempFileGuard(const CTempFileGuard&) = delete;
+  CTempFileGuard& operator=(const CTempFileGuard&) = delete;
+
+  const QString& Path() const { return m_path; }
+  void Reset(QString path, bool deleteFile = true, bool wait = false);
+  // Keeps the file: nothing is deleted at the end.
+  void Release() { m_delete = false; }
+
+private:
+  void Cleanup();
+
+  QString m_path;
+  bool m_delete = true;
+  bool m_wait = false;
+  int m_retryLimitMs = 30000;
+};

@@ -1,0 +1,64 @@
+#include "services/TextFormat.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextFormat, DurationAndTimecodeExamples)
+{
+  EXPECT_EQ(FormatDuration(3723456, false, true, true), QStringLiteral("1:02:03.456"));
+  EXPECT_EQ(FormatTimecode(3723456, false, true, true), QStringLiteral("01:02:03.456"));
+  EXPECT_EQ(FormatDuration(65250, false, true, true), QStringLiteral("0:01:05.250"));
+  EXPECT_EQ(FormatTimecode(65250, false, true, true), QStringLiteral("00:01:05.250"));
+  EXPECT_EQ(FormatDuration(123456, false, false, false), QStringLiteral("2:03"));
+  EXPECT_EQ(FormatDuration(500, false, false, false), QStringLiteral("0:01"));
+  EXPECT_EQ(FormatDuration(123456, true, true, false), QStringLiteral("123.456"));
+  EXPECT_EQ(FormatDuration(99, false, true, true), QString());
+  EXPECT_EQ(FormatDuration(100, false, true, true), QStringLiteral("0:00:00.100"));
+  EXPECT_EQ(FormatTimecode(0, true, false, false), QStringLiteral("00:00:00.000"));
+  EXPECT_EQ(FormatDurationMicro(-5, false, true, true), QString());
+}
+
+TEST(TextFormat, ParseTimecode)
+{
+  struct Case {
+    const char* text;
+    int64_t ms;
+  } cases[] = {
+    {"01:02:03.456", 3723456}, {"2:03.456", 123456}, {"75", 75000}, {"1:2:3:4", 3723000},
+    {"0 1:0 2:03.4 56", 3723456}, {"", 0}, {"abc", 0}, {"1::30", 90000}, {"0:00:00.5", 5},
+    // Computed in 64 bits: no wrap-around for large hour counts.
+    {"1000000:00:00", 3600000000000LL},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseTimecode(QString::fromLatin1(c.text)), c.ms) << c.text;
+}
+
+TEST(TextFormat, MediaValues)
+{
+  EXPECT_EQ(FormatBitRate(128000, "%.3f", true, false), QStringLiteral("128 kbps"));
+  EXPECT_EQ(FormatBitRate(96123, "%.3f", true, false), QStringLiteral("96.123 kbps"));
+  EXPECT_EQ(FormatBitRate(1411200, "%.3f", true, false), QStringLiteral("1411.2 kbps"));
+  EXPECT_EQ(FormatBitRate(1000, "%.3f", true, false), QStringLiteral("1 kbps"));
+  EXPECT_EQ(FormatBitRate(0, "%.3f", true, true), QStringLiteral("Auto"));
+  EXPECT_EQ(FormatBitRate(-1, "%.3f", true, true), QString());
+  EXPECT_EQ(FormatSampleRate(44100, "%d", true, false), QStringLiteral("44100 Hz"));
+  EXPECT_EQ(FormatChannels(6, false), QStringLiteral("5.1"));
+  EXPECT_EQ(FormatChannels(3, true), QString());
+  EXPECT_EQ(FormatFrameRate(30000, 1001, "%.3f", true, false), QStringLiteral("29.97 fps"));
+  EXPECT_EQ(FormatFrameRate(25, 1, "%.3f", true, false), QStringLiteral("25 fps"));
+  EXPECT_EQ(FormatFrameRate(0, 0, "%.3f", true, true), QStringLiteral("Auto"));
+  EXPECT_EQ(FormatFrameRate(-1, 2, "%.3f", true, false), QStringLiteral(" fps"));
+  EXPECT_EQ(FormatResolution(1280, 720, "%d x %d", true), QStringLiteral("1280 x 720"));
+  EXPECT_EQ(FormatResolution(0, 720, "%dx%d", true), QStringLiteral("Auto"));
+  EXPECT_EQ(FormatResolution(0, 0, "%dx%d", false), QStringLiteral("0x0"));
+}
+
+TEST(TextFormat, Sizes)
+{
+  EXPECT_EQ(FormatByteSize(532), QStringLiteral("532 bytes"));
+  EXPECT_EQ(FormatByteSize(1332), QStringLiteral("1.30 KB"));
+  EXPECT_EQ(FormatByteSize(23450), QStringLiteral("22.9 KB"));
+  EXPECT_EQ(FormatByteSize(2400000), QStringLiteral("2.28 MB"));
+  EXPECT_EQ(FormatByteSize(2400000000LL), QStringLiteral("2.23 GB"));
+  EXPECT_EQ(FormatKBSize(2400016), QStringLiteral("2,344 KB"));
+}
