@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// Bits of videoFlags / audioFlags / subtitleFlags.
+inline constexpr uint32_t kJobSameQuality = 0x1;        // bit 0
+inline constexpr uint32_t kJobStreamDisabled = 0x20000000;  // bit 29
+
+// The parameters of one encoder run. Times are milliseconds, 0 = not set.
+class CEncodeJob {
+public:
+  CEncodeJob() { Reset(); }
+  virtual ~CEncodeJob() = default;
+  CEncodeJob(const CEncodeJob&) = default;
+  CEncodeJob& operator=(const CEncodeJob&) = default;
+
+  void Reset();
+  // Runs right before the arguments are built. Returns 0.
+  virtual int Normalize();
+
+  // Input 1
+  QString input1Path;
+  QString input1Format;
+  int input1Safe = 1;
+  int64_t input1Seek = 0;
+  int64_t input1Duration = 0;
+  // Inputs 2 to 4 (optional)
+  QString input2Path;
+  QString input3Path;
+  QString input4Path;
+  // Stream choice: -1 encoder chooses, -2 drop the type, n >= 0 keep stream n.
+  int videoStream = -1;
+  int audioStream = -1;
+  int subtitleStream = -1;
+  // Output
+  int64_t outputDuration = 0;
+  QString outputFormat;
+  QString outputCodec;
+  int strict = 0;
+  QString outputPath;
+  QString filterComplex;
+  QString extraArgs;  // raw text, split like a shell would
+  // Video
+  uint32_t videoFlags = 0;
+  QString videoCodec;
+  QString videoTag;
+  QString videoExtraArgs;  // raw
+  QString pixelFormat;
+  int width = 0;
+  int height = 0;
+  int aspectNum = 0;
+  int aspectDen = 0;
+  int rateNum = 0;
+  int rateDen = 0;
+  int videoBitRate = 0;
+  int videoFrames = 0;
+  QString videoProfile;
+  QString videoPresetFile;
+  QString videoFilter;
+  // Audio
+  uint32_t audioFlags = 0;
+  QString audioCodec;
+  QString audioTag;
+  QString audioExtraArgs;  // raw
+  int channels = 0;
+  int sampleRate = 0;
+  int audioBitRate = 0;
+  int volume = 256;
+  QString audioBitstreamFilter;
+  QString audioProfile;
+  QString audioPresetFile;
+  // Subtitles
+  uint32_t subtitleFlags = 0;
+  // Segmented output
+  int hlsListSize = -1;
+  QString hlsSegmentPattern;
+  // Picture options
+  int rotate = 0;
+  int flipVertical = 0;
+  int flipHorizontal = 0;
+  int grayscale = 0;
+  int negate = 0;
+};
+
+// The encoder's arguments for a job, built by one walk over the option rows:
+// `arguments` for a process start (values unquoted, raw texts split into
+// arguments) and `display`, the one-line form shown to the user and in logs
+// (one blank between tokens; paths, filter chains, profiles, preset files and
+// bitstream filters in double quotes). Neither contains the program name.
+struct EncoderArguments {
+  QStringList arguments;
+  QString display;
+};
+
+EncoderArguments BuildEncoderArguments(const CEncodeJob& job);

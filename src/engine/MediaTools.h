@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Where the media tools lie and what they are. Found once at start-up: the
+// "Modules" folder beside the program (or beside the stored application
+// folder) first, else ffmpeg / ffprobe / ffplay on PATH.
+struct MediaTools {
+  QString encoderPath;  // empty when not found
+  QString probePath;
+  QString playerPath;
+  int libraryGeneration = 0;  // libavcodec major: 60 -> 6, 59 -> 5, 58 -> 4, 57 -> 3, 56 -> 2; 0 unknown
+};
+
+// Discovers the tools. appFolder empty: the executable's folder.
+MediaTools DiscoverMediaTools(const QString& appFolder = {});
+
+// The process-wide tools; discovered on first use unless set before.
+const MediaTools& GetMediaTools();
+void SetMediaTools(const MediaTools& tools);
+
+// Starts the first existing of player, encoder, probe once with no arguments,
+// without waiting (warms the disk cache at start-up).
+void WarmUpMediaTools(const MediaTools& tools);
