@@ -1,0 +1,183 @@
+#include "EncoderProcess.h"
+
+#include "EncodeJob.h"
+#include "IEncoderProgressSink.h"
+#include "MediaTools.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kPollMs = 100;
+constexpr int kKillAfterTerminateMs = 2000;
+constexpr qsizetype kErrorTailBytes = 8192;
+constexpr int kErrorTailLines = 12;
+
+bool EncoderExists(const QString& path)
+{
+  if (path.isEmpty())
+    return false;
+  if (QFileInfo(path).isAbsolute())
+    return QFileInfo(path).isFile();
+  return !QStandardPaths::findExecutable(path).isEmpty();
+}
+
+bool StopRequested(const std::atomic<int>* stopFlag) { return stopFlag && stopFlag->load() != 0; }
+
+}  // namespace
+
+CEncoderProcess::CEncoderProcess(IEncoderProgressSink* sink) : m_sink(sink) {}
+
+QStringList CEncoderProcess::EncoderArguments(const CEncodeJob& job)
+{
+  // Global options first: after the output they would count as trailing options.
+  QStringList arguments{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
+  arguments += BuildEncoderArguments(job).arguments;
+  return arguments;
+}
+
+int64_t CEncoderProcess::TotalDurationFor(const CEncodeJob& job, int64_t inputDuration)
+{
+  if (job.outputDuration > 0)
+    return job.outputDuration * 1000;
+  if (inputDuration <= 0)
+    return 0;
+  const int64_t seek = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;
+  return std::max<int64_t>(0, inputDuration - seek);
+}
+
+int CEncoderProcess::OnCopyData(int event, const EncoderProgress& block)
+{
+  if (!m_sink)
+    return -1;
+  m_last = block;
+  switch (event) {
+  case kEncoderStarted:
+    m_sink->StoreEncoderProgress(block);
+    return 0;
+  case kEncoderProgress:
+    if (StopRequested(m_stopFlag))
+      return 1;
+    m_sink->StoreEncoderProgress(block);
+    m_sink->NotifyEncoderProgress();
+    return 0;
+  case kEncoderFinished:
+    m_sink->StoreEncoderProgress(block);
+    m_sink->NotifyEncoderProgress();
+    return 0;
+  default:
+    return -1;
+  }
+}
+
+bool CEncoderProcess::HandleChannelBytes(const QByteArray& bytes)
+{
+  bool stop = false;
+  for (const ProgressBlock& block : m_parser.Feed(bytes)) {
+    EncoderProgress progress = m_last;
+    if (block.outTimeUs >= 0)
+      progress.currentTime = block.outTimeUs;
+    if (block.totalSize >= 0)
+      progress.currentSize = block.totalSize;
+    m_last = progress;
+    if (!m_sink)
+      continue;
+    if (!m_started) {
+      m_started = true;
+      OnCopyData(kEncoderStarted, progress);
+    }
+    if (OnCopyData(block.end ? kEncoderFinished : kEncoderProgress, progress) == 1)
+      stop = true;
+  }
+  return stop;
+}
+
+void CEncoderProcess::AppendErrorBytes(const QByteArray& bytes)
+{
+  if (bytes.isEmpty())
+    return;
+  m_errorTail += bytes;
+  if (m_errorTail.size() > kErrorTailBytes)
+    m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
+}
+
+QString CEncoderProcess::ErrorTail() const
+{
+  QString text = QString::fromLocal8Bit(m_errorTail);
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (lines.size() > kErrorTailLines)
+    lines = lines.mid(lines.size() - kErrorTailLines);
+  return lines.join(QLatin1Char('\n'));
+}
+
+int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
+{
+  m_stopFlag = stopFlag;
+  m_last = EncoderProgress();
+  m_parser = CProgressChannelParser();
+  m_started = false;
+  m_stopAsked = false;
+  m_errorTail.clear();
+  m_exitCode = -1;
+
+  const QString encoder = m_encoderPath.isEmpty() ? GetMediaTools().encoderPath : m_encoderPath;
+  if (!EncoderExists(encoder))
+    return -1;
+  job.Normalize();
+  if (StopRequested(stopFlag))
+    return 1;
+  m_last.totalDuration = TotalDurationFor(job, m_sink ? m_sink->KnownDuration(job.input1Path) : 0);
+
+  if (m_sink)
+    m_sink->OnEncoderStarting();
+  QProcess process;
+  process.setProgram(encoder);
+  process.setArguments(EncoderArguments(job));
+  process.start();
+  if (!process.waitForStarted(-1)) {
+    m_errorTail = process.errorString().toLocal8Bit();
+    if (m_sink)
+      OnCopyData(kEncoderFinished, m_last);
+    return -1;
+  }
+
+  QElapsedTimer sinceStop;
+  bool terminated = false;
+  for (;;) {
+    const bool finished = process.waitForFinished(kPollMs);
+    const bool stopReply = HandleChannelBytes(process.readAllStandardOutput());
+    AppendErrorBytes(process.readAllStandardError());
+    if (finished || process.state() == QProcess::NotRunning)
+      break;
+    if (!m_stopAsked && (stopReply || StopRequested(stopFlag))) {
+      // "q" makes the encoder stop reading and close the file properly.
+      m_stopAsked = true;
+      process.write("q");
+      sinceStop.start();
+    }
+    if (!m_stopAsked || sinceStop.elapsed() < m_stopGraceMs)
+      continue;
+    if (!terminated) {
+      process.terminate();
+      terminated = true;
+    } else if (sinceStop.elapsed() >= m_stopGraceMs + kKillAfterTerminateMs) {
+      process.kill();
+      process.waitForFinished(-1);
+      break;
+    }
+  }
+  HandleChannelBytes(process.readAllStandardOutput());
+  AppendErrorBytes(process.readAllStandardError());
+
+  const bool normalExit = process.exitStatus() == QProcess::NormalExit;
+  m_exitCode = normalExit ? process.exitCode() : -1;
+  if (m_sink)
+    OnCopyData(kEncoderFinished, m_last);
+  if (m_stopAsked || StopRequested(stopFlag))
+    return 1;
+  return normalExit && m_exitCode == 0 ? 0 : -1;
+}

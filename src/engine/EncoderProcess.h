@@ -1,0 +1,61 @@
+#pragma once
+
+#include "EncoderProgress.h"
+#include "ProgressChannel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+
+class CEncodeJob;
+class IEncoderProgressSink;
+
+// Runs the encoder for one job and relays its progress channel to a sink.
+// A stop request is answered by "q" on the encoder's standard input, which
+// lets it finish the file; a tool that has not ended after the grace period
+// is terminated, then killed.
+class CEncoderProcess final {
+public:
+  explicit CEncoderProcess(IEncoderProgressSink* sink = nullptr);
+  CEncoderProcess(const CEncoderProcess&) = delete;
+  CEncoderProcess& operator=(const CEncoderProcess&) = delete;
+
+  // 0 success, 1 stopped, -1 failure (no encoder, could not start, non-zero exit, crash).
+  int Run(CEncodeJob& job, const std::atomic<int>* stopFlag);
+
+  // The reply to one progress event (30, 35, 50): 0 go on, 1 stop, -1 no sink
+  // or unknown event.
+  int OnCopyData(int event, const EncoderProgress& block);
+
+  // The arguments the encoder gets for a job: the job's own plus the progress channel.
+  static QStringList EncoderArguments(const CEncodeJob& job);
+  // The total duration an encoder run will report: the job's output duration
+  // when set, else the known duration of input 1 less the seek.
+  static int64_t TotalDurationFor(const CEncodeJob& job, int64_t inputDuration);
+
+  const EncoderProgress& LastProgress() const { return m_last; }
+  // The last lines the encoder wrote to standard error (bounded).
+  QString ErrorTail() const;
+  int ExitCode() const { return m_exitCode; }
+  void SetStopGraceMs(int ms) { m_stopGraceMs = ms; }
+  void SetEncoderPath(const QString& path) { m_encoderPath = path; }
+
+private:
+  // True when a reply asked the encoder to stop.
+  bool HandleChannelBytes(const QByteArray& bytes);
+  void AppendErrorBytes(const QByteArray& bytes);
+
+  IEncoderProgressSink* m_sink;
+  const std::atomic<int>* m_stopFlag = nullptr;
+  QString m_encoderPath;  // empty: the discovered media tools
+  EncoderProgress m_last;
+  bool m_started = false;
+  bool m_stopAsked = false;
+  QByteArray m_errorTail;
+  int m_exitCode = -1;
+  int m_stopGraceMs = 10000;
+  CProgressChannelParser m_parser;
+};

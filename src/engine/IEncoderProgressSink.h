@@ -1,0 +1,24 @@
+#pragma once
+
+#include "EncoderProgress.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Who hears an encoder run: the runner of a task in a batch. All calls come
+// on the thread that runs the encoder.
+class IEncoderProgressSink {
+public:
+  virtual ~IEncoderProgressSink() = default;
+
+  // Right before the encoder starts.
+  virtual void OnEncoderStarting() {}
+  // Keeps the block as the task's current progress.
+  virtual void StoreEncoderProgress(const EncoderProgress& progress) = 0;
+  // Tells the task's observer that new progress arrived.
+  virtual void NotifyEncoderProgress() = 0;
+  // The probed duration (microseconds) of a file the sink already knows, 0 otherwise;
+  // the encoder does not report its total.
+  virtual int64_t KnownDuration(const QString& path) const { (void)path; return 0; }
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// Pieces of a segment merge that need no task.
+
+// The file title with its trailing run of decimal digits cut off:
+// "segment_00012.ts" gives "segment_", "0042.ts" gives "".
+QString TitleWithoutTrailingDigits(const QString& path);
+
+// A path quoted for a "file" line of the encoder's concat list: single quotes
+// around it, each ' inside written as '\'' so that any file name survives.
+QString QuoteConcatPath(const QString& path);
+// The whole concat list: one "file '...'" line per segment, in order.
+QString BuildConcatList(const QStringList& segments);
+
+// Sum of the sizes of the segments that exist (missing files count 0).
+int64_t SumFileSizes(const QStringList& paths);
+
+// Called after each chunk written and at the start and end of an append.
+using ByteProgressFn = std::function<void(int64_t done, int64_t total)>;
+
+inline constexpr int64_t kAppendChunkBytes = 4 * 1024 * 1024;
+
+// Writes the segments' bytes one after another into outputPath (created or
+// truncated), in chunks of 4 MiB. The stop flag is checked before each chunk.
+// 0 when every segment was appended, 1 when stopped, -1 when a segment could
+// not be read or the output not written. `total` is the sum of the sizes.
+int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total,
+                const ByteProgressFn& onProgress, const std::atomic<int>* stopFlag);

@@ -1,0 +1,93 @@
+#include "engine/SegmentFiles.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+QString MakeFile(const QTemporaryDir& dir, const QString& name, int64_t size, char fill)
+{
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(size, fill));
+  return path;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(SegmentFiles, TitleWithoutTrailingDigits)
+{
+  const std::pair<const char*, const char*> cases[] = {
+    {"/v/segment_00012.ts", "segment_"}, {"/v/video12.ts", "video"}, {"/v/0042.ts", ""},
+    {"/v/intro.ts", "intro"},            {"/v/part2b.ts", "part2b"}, {"/v/a 1.2.ts", "a 1."},
+  };
+  for (const auto& [path, title] : cases)
+    EXPECT_EQ(TitleWithoutTrailingDigits(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
+}
+
+TEST(SegmentFiles, ConcatListQuotesEveryPath)
+{
+  EXPECT_EQ(QuoteConcatPath(QStringLiteral("/a/b c.ts")), QStringLiteral("'/a/b c.ts'"));
+  EXPECT_EQ(QuoteConcatPath(QStringLiteral("/a/it's.ts")), QStringLiteral("'/a/it'\\''s.ts'"));
+  EXPECT_EQ(QuoteConcatPath(QStringLiteral("''")), QStringLiteral("''\\'''\\'''"));
+  EXPECT_EQ(BuildConcatList({QStringLiteral("/x/1.ts"), QStringLiteral("/x/2.ts")}),
+            QStringLiteral("file '/x/1.ts'\r\nfile '/x/2.ts'\r\n"));
+}
+
+TEST(SegmentFiles, AppendReportsEachChunkAndEqualsTheConcatenatedBytes)
+{
+  QTemporaryDir dir;
+  const QStringList segments = {MakeFile(dir, QStringLiteral("a.ts"), 3 * kMiB, 'a'),
+                                MakeFile(dir, QStringLiteral("b.ts"), 5 * kMiB, 'b'),
+                                MakeFile(dir, QStringLiteral("c.ts"), 0, 'c')};
+  const int64_t total = SumFileSizes(segments + QStringList{dir.filePath(QStringLiteral("missing.ts"))});
+  EXPECT_EQ(total, 8 * kMiB);
+
+  std::vector<int64_t> reports;
+  const QString output = dir.filePath(QStringLiteral("out.ts"));
+  ASSERT_EQ(AppendFiles(segments, output, total, [&](int64_t done, int64_t t) {
+              EXPECT_EQ(t, total);
+              reports.push_back(done);
+            }, nullptr), 0);
+  // Start, the 3 MiB segment, 4 MiB and 1 MiB of the second, the end.
+  EXPECT_EQ(reports, (std::vector<int64_t>{0, 3 * kMiB, 7 * kMiB, 8 * kMiB, 8 * kMiB}));
+  EXPECT_EQ(ReadAll(output), ReadAll(segments[0]) + ReadAll(segments[1]));
+}
+
+TEST(SegmentFiles, AppendStopsBeforeTheNextChunkAndFailsOnAMissingSegment)
+{
+  QTemporaryDir dir;
+  const QStringList segments = {MakeFile(dir, QStringLiteral("a.ts"), 6 * kMiB, 'a'),
+                                MakeFile(dir, QStringLiteral("b.ts"), kMiB, 'b')};
+  std::atomic<int> stop{0};
+  int64_t lastDone = -1;
+  const QString output = dir.filePath(QStringLiteral("out.ts"));
+  EXPECT_EQ(AppendFiles(segments, output, 7 * kMiB, [&](int64_t done, int64_t) {
+              lastDone = done;
+              if (done == 4 * kMiB)
+                stop = 2;
+            }, &stop), 1);
+  EXPECT_EQ(QFileInfo(output).size(), 4 * kMiB);
+  EXPECT_EQ(lastDone, 7 * kMiB);  // the end report always comes
+
+  const QStringList withMissing = {segments[1], dir.filePath(QStringLiteral("gone.ts")), segments[0]};
+  EXPECT_EQ(AppendFiles(withMissing, output, 7 * kMiB, {}, nullptr), -1);
+  EXPECT_EQ(QFileInfo(output).size(), kMiB);
+  EXPECT_EQ(AppendFiles(segments, dir.filePath(QStringLiteral("no/such/folder/out.ts")), 7 * kMiB, {}, nullptr), -1);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// A stand-in for the encoder that misbehaves on request. The mode comes from
+// FAKE_ENCODER_MODE:
+//   success   (default) progress blocks, then an output file and exit 0; "q" ends it early
+//   slow      progress every 100 ms for up to a minute; "q" ends it with exit 0
+//   fail      error lines on standard error, exit 1
+//   empty     exit 0 with an empty output file
+//   hang      one progress block, then ignores "q" and SIGTERM until killed
+//   crash     one progress block and part of the output, then aborts
+//   needs-bsf fails unless the arguments name the "aac_adtstoasc" filter
+// FAKE_ENCODER_LOG names a file that gets one line per run: the arguments, tab-separated.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_quit{false};
+
+void WatchStandardInput()
+{
+  char ch = 0;
+  while (::read(0, &ch, 1) == 1) {
+    if (ch == 'q') {
+      g_quit = true;
+      return;
+    }
+  }
+}
+
+std::string OutputPath(const std::vector<std::string>& args)
+{
+  if (args.empty())
+    return {};
+  if (args.back() == "-y" && args.size() >= 2)
+    return args[args.size() - 2];
+  return args.back();
+}
+
+void Progress(long long outTimeUs, long long size, bool end)
+{
+  std::printf("frame=1\nfps=0.0\ntotal_size=%lld\nout_time_us=%lld\nout_time_ms=%lld\nspeed=1x\nprogress=%s\n", size,
+              outTimeUs, outTimeUs, end ? "end" : "continue");
+  std::fflush(stdout);
+}
+
+void WriteOutput(const std::string& path, size_t bytes)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << std::string(bytes, 'x');
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (const char* log = std::getenv("FAKE_ENCODER_LOG")) {
+    std::ofstream out(log, std::ios::app);
+    for (size_t i = 0; i < args.size(); ++i)
+      out << (i ? "\t" : "") << args[i];
+    out << "\n";
+  }
+  const char* modeText = std::getenv("FAKE_ENCODER_MODE");
+  const std::string mode = modeText ? modeText : "success";
+  const std::string output = OutputPath(args);
+  std::fprintf(stderr, "fake encoder (%s)\n", mode.c_str());
+
+  if (mode == "fail") {
+    std::fprintf(stderr, "first error line\n%s: Invalid data found when processing input\n", output.c_str());
+    return 1;
+  }
+  if (mode == "empty") {
+    WriteOutput(output, 0);
+    Progress(0, 0, true);
+    return 0;
+  }
+  if (mode == "hang") {
+    std::signal(SIGTERM, SIG_IGN);
+    WriteOutput(output, 1000);
+    Progress(100000, 1000, false);
+    for (;;)
+      Sleep(1000);
+  }
+  if (mode == "crash") {
+    WriteOutput(output, 1000);
+    Progress(100000, 1000, false);
+    Sleep(200);
+    std::abort();
+  }
+  if (mode == "needs-bsf") {
+    bool found = false;
+    for (const std::string& arg : args)
+      found = found || arg.find("aac_adtstoasc") != std::string::npos;
+    if (!found) {
+      std::fprintf(stderr, "Malformed AAC bitstream detected\n");
+      return 1;
+    }
+  }
+
+  std::thread(WatchStandardInput).detach();
+  const int blocks = mode == "slow" ? 600 : 3;
+  const int stepMs = mode == "slow" ? 100 : 30;
+  long long time = 0;
+  for (int i = 0; i < blocks && !g_quit; ++i) {
+    time += 500000;
+    Progress(time, 1000LL * (i + 1), false);
+    Sleep(stepMs);
+  }
+  WriteOutput(output, 4096);
+  Progress(time, 4096, true);
+  return 0;
+}
