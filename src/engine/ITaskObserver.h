@@ -1,0 +1,15 @@
+#pragma once
+
+class CConvertTask;
+
+// Hears of one task's changes while a batch runs. Both calls come on the
+// worker thread; a front end that draws must hand them to its own thread and
+// read the task's snapshots there.
+class ITaskObserver {
+public:
+  virtual ~ITaskObserver() = default;
+  // After a state or stage change.
+  virtual void OnTaskChanged(CConvertTask& task) = 0;
+  // After new encoder or byte progress.
+  virtual void OnTaskProgress(CConvertTask& task) = 0;
+};

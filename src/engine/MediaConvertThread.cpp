@@ -1,0 +1,17 @@
+#include "MediaConvertThread.h"
+
+#include "TaskBatch.h"
+
+CMediaConvertThread::CMediaConvertThread(CTaskBatch& batch, int generation) : m_batch(batch), m_generation(generation)
+{
+  setObjectName(QStringLiteral("CMediaConvertThread"));
+}
+
+void CMediaConvertThread::run()
+{
+  if (m_batch.PreRun() == 0) {
+    m_batch.RunAll(&m_stopFlag);
+    m_batch.PostRun();
+  }
+  m_batch.PostWorkerEnded(m_generation);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QThread>
+
+#include <atomic>
+
+class CTaskBatch;
+
+// The worker of one batch run: PreRun, then RunAll and PostRun, then the
+// batch hears "worker ended" on its owner's thread.
+class CMediaConvertThread final : public QThread {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CMediaConvertThread)
+
+public:
+  CMediaConvertThread(CTaskBatch& batch, int generation);
+
+  // The only value written is 2.
+  void RequestStop() { m_stopFlag.store(2); }
+  const std::atomic<int>& StopFlag() const { return m_stopFlag; }
+
+protected:
+  void run() override;
+
+private:
+  CTaskBatch& m_batch;
+  const int m_generation;
+  std::atomic<int> m_stopFlag{0};
+};

@@ -1,0 +1,82 @@
+#include "TaskBatch.h"
+
+#include "MediaConvertThread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+CTaskBatch::~CTaskBatch()
+{
+  if (m_worker) {
+    qWarning("CTaskBatch destroyed with a running worker; stopping it");
+    m_worker->RequestStop();
+    m_worker->wait();
+  }
+}
+
+int CTaskBatch::StartWorker(QObject* owner)
+{
+  if (m_worker)
+    return 1;
+  if (!owner)
+    return -1;
+  if (!m_context || m_context->thread() != owner->thread()) {
+    m_context = std::make_unique<QObject>();
+    if (owner->thread() != QThread::currentThread())
+      m_context->moveToThread(owner->thread());
+  }
+  m_worker = std::make_unique<CMediaConvertThread>(*this, ++m_generation);
+  m_worker->start(QThread::NormalPriority);
+  if (!m_worker->isRunning() && !m_worker->isFinished()) {
+    m_worker.reset();
+    return -1;
+  }
+  return 0;
+}
+
+int CTaskBatch::StopWorker()
+{
+  if (!m_worker)
+    return 1;
+  m_worker->RequestStop();
+  if (QThread::currentThread() == m_worker.get())
+    return 0;  // asked from inside the batch: the worker ends on its own
+  m_worker->setPriority(QThread::HighPriority);
+
+  // The worker may be waiting for a call into this thread (a finished task,
+  // a prompt): keep serving events until its "worker ended" notice arrives.
+  QEventLoop loop;
+  m_stopLoop = &loop;
+  loop.exec();
+  m_stopLoop = nullptr;
+  if (m_worker)
+    HandleWorkerEnded(m_generation);
+  return 0;
+}
+
+void CTaskBatch::NotifyTaskDone(int index, CConvertTask& task)
+{
+  if (m_context->thread() == QThread::currentThread()) {
+    OnTaskDone(index, task);
+    return;
+  }
+  QMetaObject::invokeMethod(m_context.get(), [this, index, &task] { OnTaskDone(index, task); }, Qt::BlockingQueuedConnection);
+}
+
+void CTaskBatch::PostWorkerEnded(int generation)
+{
+  QMetaObject::invokeMethod(m_context.get(), [this, generation] { HandleWorkerEnded(generation); },
+                            Qt::QueuedConnection);
+}
+
+void CTaskBatch::HandleWorkerEnded(int generation)
+{
+  // A late notice of a worker that StopWorker has already cleaned up.
+  if (!m_worker || generation != m_generation)
+    return;
+  m_worker->wait();
+  m_worker.reset();
+  if (m_stopLoop)
+    m_stopLoop->quit();
+  OnWorkerEnded();
+}

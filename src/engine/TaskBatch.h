@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+class CConvertTask;
+class CMediaConvertThread;
+class ITaskObserver;
+class QEventLoop;
+
+// What a front end implements to run its tasks on one worker thread.
+// PreRun, RunAll and PostRun run on the worker; OnTaskDone and OnWorkerEnded
+// on the owner's thread. A derived class must stop its worker in its own
+// destructor: the worker calls into the derived object.
+class CTaskBatch {
+public:
+  CTaskBatch() = default;
+  virtual ~CTaskBatch();
+  CTaskBatch(const CTaskBatch&) = delete;
+  CTaskBatch& operator=(const CTaskBatch&) = delete;
+
+  // Starts the worker; owner's thread receives the notifications. 1 when a
+  // worker exists already, 0 started, -1 when it could not start.
+  int StartWorker(QObject* owner);
+  // Asks the worker to stop and keeps the owner's event loop running until it
+  // has ended, so that calls the worker makes into this thread are answered.
+  // 1 when there is no worker, else 0.
+  int StopWorker();
+  bool HasWorker() const { return m_worker != nullptr; }
+
+  // Worker thread. Non-zero: nothing runs.
+  virtual int PreRun() = 0;
+  // Worker thread: runs the tasks in order while the stop flag is 0. 1 when
+  // stopped, else 0.
+  virtual int RunAll(const std::atomic<int>* stopFlag) = 0;
+  // Worker thread, after RunAll.
+  virtual void PostRun() = 0;
+
+  // Drives one task through a runner. 0, a positive value when stopped or
+  // declined, -1 when it failed.
+  int RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag);
+
+protected:
+  // Owner's thread: one task has finished (the worker waits for the call).
+  virtual void OnTaskDone(int index, CConvertTask& task) { (void)index; (void)task; }
+  // Owner's thread: the worker has ended and is gone.
+  virtual void OnWorkerEnded() {}
+  // Worker thread: runs OnTaskDone on the owner's thread and waits for it.
+  void NotifyTaskDone(int index, CConvertTask& task);
+
+private:
+  friend class CMediaConvertThread;
+  void PostWorkerEnded(int generation);
+  void HandleWorkerEnded(int generation);
+
+  // Lives on the owner's thread; notifications queued to it die with the batch.
+  std::unique_ptr<QObject> m_context;
+  std::unique_ptr<CMediaConvertThread> m_worker;
+  int m_generation = 0;
+  QEventLoop* m_stopLoop = nullptr;
+};
