@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EncoderProgress.h"
+#include "IEncoderProgressSink.h"
 #include "ProgressChannel.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 #include <cstdint>
 
 class CEncodeJob;
-class IEncoderProgressSink;
 
 // Runs the encoder for one job and relays its progress channel to a sink.
 // A stop request is answered by "q" on the encoder's standard input, which

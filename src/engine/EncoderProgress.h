@@ -1,13 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// The encoder's last progress report. Times are microseconds, sizes bytes.
+// The encoder's 64-byte progress record. Only three members are read; the
+// others keep the layout.
 struct EncoderProgress {
-  int64_t totalDuration = 0;  // 0 when unknown
-  int64_t currentTime = 0;
-  int64_t currentSize = 0;
+  int64_t reserved0[2] = {};
+  int64_t totalDuration = 0;  // microseconds
+  int64_t reserved1[2] = {};
+  int64_t currentTime = 0;  // microseconds
+  int64_t currentSize = 0;  // bytes
+  int64_t reserved2 = 0;
 };
 
-// Events of the progress channel, as the runner hears them.
-enum EncoderEvent { kEncoderStarted = 30, kEncoderProgress = 35, kEncoderFinished = 50 };
+static_assert(sizeof(EncoderProgress) == 64);
+static_assert(offsetof(EncoderProgress, totalDuration) == 16);
+static_assert(offsetof(EncoderProgress, currentTime) == 40);
+static_assert(offsetof(EncoderProgress, currentSize) == 48);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// Events of the progress channel, as the runner hears them.
+enum EncoderEvent { kEncoderStarted = 30, kEncoderProgress = 35, kEncoderFinished = 50 };
+
 // Who hears an encoder run: the runner of a task in a batch. All calls come
 // on the thread that runs the encoder.
 class IEncoderProgressSink {

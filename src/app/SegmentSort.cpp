@@ -1,0 +1,66 @@
+#include "SegmentSort.h"
+
+#include "services/PathUtils.h"
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+}  // namespace
+
+SegmentSortKey SegmentSortKey::FromPath(const QString& path)
+{
+  SegmentSortKey key;
+  key.location = GetFolderOfPath(path);
+  const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  key.name = path.mid(slash + 1);
+  const qsizetype dot = key.name.lastIndexOf(QLatin1Char('.'));
+  key.title = dot < 0 ? key.name : key.name.left(dot);
+  key.extension = dot < 0 ? QString() : key.name.mid(dot);
+  qsizetype start = key.title.size();
+  while (start > 0 && key.title.at(start - 1) >= QLatin1Char('0') && key.title.at(start - 1) <= QLatin1Char('9'))
+    --start;
+  key.prefix = key.title.left(start);
+  // Saturates instead of wrapping, so an absurdly long run still sorts last.
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  for (qsizetype i = start; i < key.title.size(); ++i) {
+    const uint64_t digit = key.title.at(i).unicode() - u'0';
+    key.number = key.number > (kMax - digit) / 10 ? kMax : key.number * 10 + digit;
+  }
+  return key;
+}
+
+int CompareSegments(const SegmentSortKey& a, const SegmentSortKey& b)
+{
+  if (a.name == b.name)
+    return Sign(a.location.compare(b.location, Qt::CaseSensitive));
+  if (a.title == b.title)
+    return Sign(a.extension.compare(b.extension, Qt::CaseSensitive));
+  // An initialisation segment comes before the media segments.
+  if (a.title == QLatin1String("init"))
+    return -1;
+  if (b.title == QLatin1String("init"))
+    return 1;
+  if (a.prefix != b.prefix || a.extension != b.extension)
+    return Sign(a.name.compare(b.name, Qt::CaseSensitive));
+  return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+}
+
+void AutoSortSegments(QStringList& paths)
+{
+  std::vector<SegmentSortKey> keys;
+  keys.reserve(paths.size());
+  for (const QString& path : paths)
+    keys.push_back(SegmentSortKey::FromPath(path));
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (qsizetype j = i + 1; j < paths.size(); ++j) {
+      if (CompareSegments(keys[i], keys[j]) > 0) {
+        std::swap(keys[i], keys[j]);
+        paths.swapItemsAt(i, j);
+      }
+    }
+  }
+}
