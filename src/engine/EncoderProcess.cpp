@@ -9,6 +9,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int kPollMs = 100;
@@ -125,8 +129,12 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   m_exitCode = -1;
 
   const QString encoder = m_encoderPath.isEmpty() ? GetMediaTools().encoderPath : m_encoderPath;
-  if (!EncoderExists(encoder))
+  if (!EncoderExists(encoder)) {
+    m_errorTail = "media encoding module is missing";
+    if (m_sink)
+      m_sink->OnEncoderEnded(-1, ErrorTail());
     return -1;
+  }
   job.Normalize();
   if (StopRequested(stopFlag))
     return 1;
@@ -137,11 +145,18 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   QProcess process;
   process.setProgram(encoder);
   process.setArguments(EncoderArguments(job));
+#ifdef Q_OS_UNIX
+  // A group of its own: Ctrl+C in a terminal reaches only the front end, which
+  // stops the encoder with "q" so that the task ends "Canceled", not "Failed".
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
   process.start();
   if (!process.waitForStarted(-1)) {
     m_errorTail = process.errorString().toLocal8Bit();
-    if (m_sink)
+    if (m_sink) {
       OnCopyData(kEncoderFinished, m_last);
+      m_sink->OnEncoderEnded(-1, ErrorTail());
+    }
     return -1;
   }
 
@@ -177,7 +192,10 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   m_exitCode = normalExit ? process.exitCode() : -1;
   if (m_sink)
     OnCopyData(kEncoderFinished, m_last);
+  int result = normalExit && m_exitCode == 0 ? 0 : -1;
   if (m_stopAsked || StopRequested(stopFlag))
-    return 1;
-  return normalExit && m_exitCode == 0 ? 0 : -1;
+    result = 1;
+  if (m_sink)
+    m_sink->OnEncoderEnded(result, ErrorTail());
+  return result;
 }

@@ -21,6 +21,9 @@ public:
   virtual void StoreEncoderProgress(const EncoderProgress& progress) = 0;
   // Tells the task's observer that new progress arrived.
   virtual void NotifyEncoderProgress() = 0;
+  // After the encoder has ended: the run's result (0, 1, -1) and the last
+  // lines it wrote to standard error.
+  virtual void OnEncoderEnded(int result, const QString& errorTail) { (void)result; (void)errorTail; }
   // The probed duration (microseconds) of a file the sink already knows, 0 otherwise;
   // the encoder does not report its total.
   virtual int64_t KnownDuration(const QString& path) const { (void)path; return 0; }

@@ -12,4 +12,7 @@ public:
   virtual void OnTaskChanged(CConvertTask& task) = 0;
   // After new encoder or byte progress.
   virtual void OnTaskProgress(CConvertTask& task) = 0;
+  // Around a step whose progress cannot be measured (a merge by the encoder
+  // when the segments' sizes are unknown).
+  virtual void OnIndeterminateProgress(CConvertTask& task, bool on) { (void)task; (void)on; }
 };
