@@ -13,8 +13,8 @@ constexpr char kLastUpdateCheck[] = "UpdateCheck.Last";
 
 CAppSettings::CAppSettings()
     : CSettingsSection(QStringLiteral("Settings")),
-      m_storage(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Brindlow"), QStringLiteral("Tessaly")))
+      m_storage(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brindlow"),
+                                            QStringLiteral("Tessaly")))
 {
 }
 

@@ -23,9 +23,15 @@ struct Token {
   }
 };
 
-bool SameLetter(QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); }
+bool SameLetter(QChar a, QChar b)
+{
+  return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
 
-bool InRange(QChar c, QChar low, QChar high) { return low <= c && c <= high; }
+bool InRange(QChar c, QChar low, QChar high)
+{
+  return low <= c && c <= high;
+}
 
 bool InSet(const Token& token, QChar c)
 {

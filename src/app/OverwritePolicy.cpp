@@ -8,7 +8,10 @@
 
 namespace {
 
-bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+bool IsSeparator(QChar c)
+{
+  return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
 
 // A dangling link counts: writing through it would create a file elsewhere.
 bool PathExists(const QString& path)
@@ -68,7 +71,10 @@ int StoredOverwritePolicy(int policy)
   }
 }
 
-QString FileExistsQuestion::ExistingPath() const { return JoinPath(folder, title, extension); }
+QString FileExistsQuestion::ExistingPath() const
+{
+  return JoinPath(folder, title, extension);
+}
 
 QString MakeUniqueTitle(const QString& folder, const QString& title, const QString& extension)
 {
@@ -129,8 +135,7 @@ int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& pr
   return 1;
 }
 
-int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt,
-                                   int& decision)
+int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt, int& decision)
 {
   decision = settings.Overwrite();
   const int result = ResolveOutputConflict(path, decision, prompt);

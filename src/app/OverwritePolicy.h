@@ -21,9 +21,18 @@ enum OverwritePolicy : int {
 // The value as it may be stored: 11, 12 and 13 stay, anything else is 0.
 int StoredOverwritePolicy(int policy);
 // What a resolved policy asks of the task.
-inline bool PolicyRenames(int policy) { return policy == OVERWRITE_NEW_NAME || policy == OVERWRITE_ALWAYS_NEW_NAME; }
-inline bool PolicyReplaces(int policy) { return policy == OVERWRITE_REPLACE || policy == OVERWRITE_ALWAYS_REPLACE; }
-inline bool PolicyCancels(int policy) { return policy == OVERWRITE_CANCEL || policy == OVERWRITE_ALWAYS_CANCEL; }
+inline bool PolicyRenames(int policy)
+{
+  return policy == OVERWRITE_NEW_NAME || policy == OVERWRITE_ALWAYS_NEW_NAME;
+}
+inline bool PolicyReplaces(int policy)
+{
+  return policy == OVERWRITE_REPLACE || policy == OVERWRITE_ALWAYS_REPLACE;
+}
+inline bool PolicyCancels(int policy)
+{
+  return policy == OVERWRITE_CANCEL || policy == OVERWRITE_ALWAYS_CANCEL;
+}
 
 // What the file-exists prompt shows. The existing file is
 // folder + "/" + title + extension; it stays the file that existed first when

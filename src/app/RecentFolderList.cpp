@@ -41,8 +41,7 @@ void CRecentFolderList::Load(const QSettings& storage)
 {
   QStringList entries;
   for (int i = 1; i <= m_maxCount; ++i) {
-    const QString folder =
-        ReadStoredText(storage, m_section + QLatin1Char('/') + ValueName(i), QString()).trimmed();
+    const QString folder = ReadStoredText(storage, m_section + QLatin1Char('/') + ValueName(i), QString()).trimmed();
     // A store edited by hand may repeat a folder; the combo box must not list it twice.
     if (!folder.isEmpty() && IndexOfFolder(entries, folder) < 0)
       entries.append(folder);

@@ -17,8 +17,7 @@ class CRecentFolderList final {
 public:
   static constexpr int kMaxCount = 20;
 
-  explicit CRecentFolderList(QString section = QStringLiteral("Data/Recent Output Folders"),
-                             int maxCount = kMaxCount);
+  explicit CRecentFolderList(QString section = QStringLiteral("Data/Recent Output Folders"), int maxCount = kMaxCount);
   CRecentFolderList(const CRecentFolderList&) = delete;
   CRecentFolderList& operator=(const CRecentFolderList&) = delete;
 

@@ -3,11 +3,11 @@
 #include "app/OverwritePolicy.h"
 #include "support/TestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <thread>
@@ -102,7 +102,9 @@ TEST_F(OutputConflict, PromptAnswers)
     QString expectedPath;
   } cases[] = {
       {0, {OVERWRITE_NEW_NAME, QStringLiteral("typed")}, OVERWRITE_NEW_NAME, PathOf(QStringLiteral("typed.mp4"))},
-      {0, {OVERWRITE_ALWAYS_NEW_NAME, QStringLiteral("typed")}, OVERWRITE_ALWAYS_NEW_NAME,
+      {0,
+       {OVERWRITE_ALWAYS_NEW_NAME, QStringLiteral("typed")},
+       OVERWRITE_ALWAYS_NEW_NAME,
        PathOf(QStringLiteral("typed.mp4"))},
       {0, {OVERWRITE_REPLACE, {}}, OVERWRITE_REPLACE, existing},
       {0, {OVERWRITE_ALWAYS_REPLACE, {}}, OVERWRITE_ALWAYS_REPLACE, existing},
@@ -218,7 +220,10 @@ TEST_F(OutputConflict, WorkerAndUserInterfaceShareTheStore)
       int decision = 0;
       ResolveOutputConflictWithStore(
           path, store,
-          [](const FileExistsQuestion&) { return FileExistsAnswer{OVERWRITE_ALWAYS_REPLACE, {}}; }, decision);
+          [](const FileExistsQuestion&) {
+            return FileExistsAnswer{OVERWRITE_ALWAYS_REPLACE, {}};
+          },
+          decision);
       store.AddRecentFolder(QStringLiteral("/from/worker/%1").arg(i % 3));
       (void)store.StreamCopy();
     }
@@ -238,10 +243,12 @@ TEST_F(OutputConflict, UniqueNames)
   Touch(QStringLiteral("clip.mp4"));
   EXPECT_EQ(MakeUniqueTitle(folder, QStringLiteral("clip"), QStringLiteral(".mp4")), QStringLiteral("clip (1)"));
   Touch(QStringLiteral("clip (1).mp4"));
-  EXPECT_EQ(MakeUniquePath(folder, QStringLiteral("clip"), QStringLiteral(".mp4")), PathOf(QStringLiteral("clip (2).mp4")));
+  EXPECT_EQ(MakeUniquePath(folder, QStringLiteral("clip"), QStringLiteral(".mp4")),
+            PathOf(QStringLiteral("clip (2).mp4")));
   // The first free number, not one past the highest.
   Touch(QStringLiteral("clip (3).mp4"));
-  EXPECT_EQ(MakeUniquePath(folder, QStringLiteral("clip"), QStringLiteral(".mp4")), PathOf(QStringLiteral("clip (2).mp4")));
+  EXPECT_EQ(MakeUniquePath(folder, QStringLiteral("clip"), QStringLiteral(".mp4")),
+            PathOf(QStringLiteral("clip (2).mp4")));
   // Another extension is another name; a name without extension gets the number at the end.
   EXPECT_EQ(MakeUniqueTitle(folder, QStringLiteral("clip"), QStringLiteral(".mkv")), QStringLiteral("clip"));
   Touch(QStringLiteral("README"));

@@ -2,16 +2,19 @@
 #include "app/RecentFolderList.h"
 #include "support/TestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
 const QString kSection = QStringLiteral("Data/Recent Output Folders");
 
-QString Folder(int n) { return QStringLiteral("/out/f%1").arg(n); }
+QString Folder(int n)
+{
+  return QStringLiteral("/out/f%1").arg(n);
+}
 
 class RecentFolders : public ::testing::Test {
 protected:

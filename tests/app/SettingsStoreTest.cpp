@@ -1,10 +1,10 @@
 #include "app/AppSettings.h"
 #include "support/TestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
