@@ -6,7 +6,10 @@
 #include <vector>
 
 // The member initialisers are the reset values.
-void CEncodeJob::Reset() { *this = CEncodeJob(); }
+void CEncodeJob::Reset()
+{
+  *this = CEncodeJob();
+}
 
 int CEncodeJob::Normalize()
 {
@@ -40,7 +43,7 @@ struct Token {
 
 // Collects the tokens of one walk over the rows; both forms are rendered from it.
 class TokenList final {
-public:
+ public:
   void Add(const QString& text, TokenKind kind = TokenKind::Bare)
   {
     if (!text.isEmpty())
@@ -66,48 +69,51 @@ public:
       if (!out.display.isEmpty())
         out.display += QLatin1Char(' ');
       switch (token.kind) {
-      case TokenKind::Bare:
-        out.arguments.append(token.text);
-        out.display += token.text;
-        break;
-      case TokenKind::Quoted:
-        out.arguments.append(token.text);
-        out.display += QLatin1Char('"') + token.text + QLatin1Char('"');
-        break;
-      case TokenKind::Raw:
-        out.arguments.append(SplitShellWords(token.text));
-        out.display += token.text;
-        break;
+        case TokenKind::Bare:
+          out.arguments.append(token.text);
+          out.display += token.text;
+          break;
+        case TokenKind::Quoted:
+          out.arguments.append(token.text);
+          out.display += QLatin1Char('"') + token.text + QLatin1Char('"');
+          break;
+        case TokenKind::Raw:
+          out.arguments.append(SplitShellWords(token.text));
+          out.display += token.text;
+          break;
       }
     }
     return out;
   }
 
-private:
+ private:
   std::vector<Token> m_tokens;
 };
 
-QString StreamMap(int input, int stream) { return QStringLiteral("%1:%2").arg(input).arg(stream); }
+QString StreamMap(int input, int stream)
+{
+  return QStringLiteral("%1:%2").arg(input).arg(stream);
+}
 
 // Rotation, flips and colour filters as one chain, in the order the encoder applies them.
 QString PictureChain(const CEncodeJob& job)
 {
   QStringList items;
   switch (job.rotate) {
-  case 90:
-  case 1:
-    items << QStringLiteral("transpose=1");
-    break;
-  case 180:
-  case 2:
-    items << QStringLiteral("transpose=2,transpose=2");
-    break;
-  case 270:
-  case 3:
-    items << QStringLiteral("transpose=2");
-    break;
-  default:
-    break;
+    case 90:
+    case 1:
+      items << QStringLiteral("transpose=1");
+      break;
+    case 180:
+    case 2:
+      items << QStringLiteral("transpose=2,transpose=2");
+      break;
+    case 270:
+    case 3:
+      items << QStringLiteral("transpose=2");
+      break;
+    default:
+      break;
   }
   if (job.flipVertical)
     items << QStringLiteral("vflip");

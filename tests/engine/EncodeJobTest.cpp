@@ -71,8 +71,8 @@ TEST(EncodeJob, NormalizeContainerNamesAndConcatSafety)
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"ts", "mpegts"}, {"TS", "mpegts"},  {"vtt", "webvtt"}, {"ec3", "eac3"}, {"m4s", "mp4"},
-               {"m3u8", "hls"},  {"M3U8", "hls"},   {"MP4", "mp4"},    {"matroska", "matroska"}, {"", ""}};
+  } cases[] = {{"ts", "mpegts"}, {"TS", "mpegts"}, {"vtt", "webvtt"}, {"ec3", "eac3"},          {"m4s", "mp4"},
+               {"m3u8", "hls"},  {"M3U8", "hls"},  {"MP4", "mp4"},    {"matroska", "matroska"}, {"", ""}};
   for (const Case& c : cases) {
     CEncodeJob job;
     job.outputFormat = QString::fromLatin1(c.in);
@@ -332,30 +332,96 @@ TEST(EncodeJob, EveryRowInOrder)
                 "-hls_list_size 0 -hls_segment_filename \"/out/o-%04d.ts\" -filter_complex \"[0:v]null\" "
                 "-movflags +faststart -f hls -c copy -t 0:00:02.000 -strict -2 \"/out/o.mp4\" -y"));
   const QStringList expected = {
-    QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
-    QStringLiteral("-ss"), QStringLiteral("0:00:01.000"), QStringLiteral("-t"), QStringLiteral("0:00:02.000"),
-    QStringLiteral("-i"), QStringLiteral("/in/a.ts"), QStringLiteral("-i"), QStringLiteral("/in/b.m4a"),
-    QStringLiteral("-i"), QStringLiteral("/in/c.srt"), QStringLiteral("-i"), QStringLiteral("/in/d.png"),
-    QStringLiteral("-map"), QStringLiteral("0:0"), QStringLiteral("-codec:v"), QStringLiteral("libx264"),
-    QStringLiteral("-tag:v"), QStringLiteral("avc1"), QStringLiteral("-x264opts"),
-    QStringLiteral("keyint=25:min-keyint=5"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-    QStringLiteral("-s"), QStringLiteral("640x360"), QStringLiteral("-aspect"), QStringLiteral("16:9"),
-    QStringLiteral("-r"), QStringLiteral("25/1"), QStringLiteral("-b:v"), QStringLiteral("1000000"),
-    QStringLiteral("-q:v"), QStringLiteral("0"), QStringLiteral("-frames:v"), QStringLiteral("10"),
-    QStringLiteral("-profile:v"), QStringLiteral("main"), QStringLiteral("-pre:v"), QStringLiteral("fast"),
-    QStringLiteral("-filter:v"), QStringLiteral("transpose=2,transpose=2,vflip,hflip"), QStringLiteral("-filter:v"),
-    QStringLiteral("fps=5"), QStringLiteral("-map"), QStringLiteral("1:0"), QStringLiteral("-codec:a"),
-    QStringLiteral("aac"), QStringLiteral("-tag:a"), QStringLiteral("mp4a"), QStringLiteral("-cutoff"),
-    QStringLiteral("18000"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
-    QStringLiteral("48000"), QStringLiteral("-b:a"), QStringLiteral("128000"), QStringLiteral("-vol"),
-    QStringLiteral("128"), QStringLiteral("-q:a"), QStringLiteral("0"), QStringLiteral("-bsf:a"),
-    QStringLiteral("aac_adtstoasc"), QStringLiteral("-profile:a"), QStringLiteral("aac_low"),
-    QStringLiteral("-pre:a"), QStringLiteral("voice"), QStringLiteral("-map"), QStringLiteral("2:0"),
-    QStringLiteral("-hls_list_size"), QStringLiteral("0"), QStringLiteral("-hls_segment_filename"),
-    QStringLiteral("/out/o-%04d.ts"), QStringLiteral("-filter_complex"), QStringLiteral("[0:v]null"),
-    QStringLiteral("-movflags"), QStringLiteral("+faststart"), QStringLiteral("-f"), QStringLiteral("hls"),
-    QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-t"), QStringLiteral("0:00:02.000"),
-    QStringLiteral("-strict"), QStringLiteral("-2"), QStringLiteral("/out/o.mp4"), QStringLiteral("-y"),
+      QStringLiteral("-f"),
+      QStringLiteral("concat"),
+      QStringLiteral("-safe"),
+      QStringLiteral("0"),
+      QStringLiteral("-ss"),
+      QStringLiteral("0:00:01.000"),
+      QStringLiteral("-t"),
+      QStringLiteral("0:00:02.000"),
+      QStringLiteral("-i"),
+      QStringLiteral("/in/a.ts"),
+      QStringLiteral("-i"),
+      QStringLiteral("/in/b.m4a"),
+      QStringLiteral("-i"),
+      QStringLiteral("/in/c.srt"),
+      QStringLiteral("-i"),
+      QStringLiteral("/in/d.png"),
+      QStringLiteral("-map"),
+      QStringLiteral("0:0"),
+      QStringLiteral("-codec:v"),
+      QStringLiteral("libx264"),
+      QStringLiteral("-tag:v"),
+      QStringLiteral("avc1"),
+      QStringLiteral("-x264opts"),
+      QStringLiteral("keyint=25:min-keyint=5"),
+      QStringLiteral("-pix_fmt"),
+      QStringLiteral("yuv420p"),
+      QStringLiteral("-s"),
+      QStringLiteral("640x360"),
+      QStringLiteral("-aspect"),
+      QStringLiteral("16:9"),
+      QStringLiteral("-r"),
+      QStringLiteral("25/1"),
+      QStringLiteral("-b:v"),
+      QStringLiteral("1000000"),
+      QStringLiteral("-q:v"),
+      QStringLiteral("0"),
+      QStringLiteral("-frames:v"),
+      QStringLiteral("10"),
+      QStringLiteral("-profile:v"),
+      QStringLiteral("main"),
+      QStringLiteral("-pre:v"),
+      QStringLiteral("fast"),
+      QStringLiteral("-filter:v"),
+      QStringLiteral("transpose=2,transpose=2,vflip,hflip"),
+      QStringLiteral("-filter:v"),
+      QStringLiteral("fps=5"),
+      QStringLiteral("-map"),
+      QStringLiteral("1:0"),
+      QStringLiteral("-codec:a"),
+      QStringLiteral("aac"),
+      QStringLiteral("-tag:a"),
+      QStringLiteral("mp4a"),
+      QStringLiteral("-cutoff"),
+      QStringLiteral("18000"),
+      QStringLiteral("-ac"),
+      QStringLiteral("2"),
+      QStringLiteral("-ar"),
+      QStringLiteral("48000"),
+      QStringLiteral("-b:a"),
+      QStringLiteral("128000"),
+      QStringLiteral("-vol"),
+      QStringLiteral("128"),
+      QStringLiteral("-q:a"),
+      QStringLiteral("0"),
+      QStringLiteral("-bsf:a"),
+      QStringLiteral("aac_adtstoasc"),
+      QStringLiteral("-profile:a"),
+      QStringLiteral("aac_low"),
+      QStringLiteral("-pre:a"),
+      QStringLiteral("voice"),
+      QStringLiteral("-map"),
+      QStringLiteral("2:0"),
+      QStringLiteral("-hls_list_size"),
+      QStringLiteral("0"),
+      QStringLiteral("-hls_segment_filename"),
+      QStringLiteral("/out/o-%04d.ts"),
+      QStringLiteral("-filter_complex"),
+      QStringLiteral("[0:v]null"),
+      QStringLiteral("-movflags"),
+      QStringLiteral("+faststart"),
+      QStringLiteral("-f"),
+      QStringLiteral("hls"),
+      QStringLiteral("-c"),
+      QStringLiteral("copy"),
+      QStringLiteral("-t"),
+      QStringLiteral("0:00:02.000"),
+      QStringLiteral("-strict"),
+      QStringLiteral("-2"),
+      QStringLiteral("/out/o.mp4"),
+      QStringLiteral("-y"),
   };
   EXPECT_EQ(built.arguments, expected);
 }
@@ -366,17 +432,17 @@ TEST(EncodeJob, PictureChains)
     int rotate, flipV, flipH, gray, negate;
     const char* chain;  // empty: no -filter:v at all
   } cases[] = {
-    {90, 0, 0, 0, 0, "transpose=1"},
-    {1, 0, 0, 0, 0, "transpose=1"},
-    {180, 0, 0, 0, 0, "transpose=2,transpose=2"},
-    {2, 0, 0, 0, 0, "transpose=2,transpose=2"},
-    {270, 0, 0, 0, 0, "transpose=2"},
-    {3, 0, 0, 0, 0, "transpose=2"},
-    {45, 0, 0, 0, 0, ""},
-    {0, 1, 1, 0, 0, "vflip,hflip"},
-    {90, 0, 1, 1, 0, "transpose=1,hflip,hue=s=0"},
-    {270, 1, 1, 1, 1, "transpose=2,vflip,hflip,hue=s=0,negate"},
-    {0, 0, 0, 0, 1, "negate"},
+      {90, 0, 0, 0, 0, "transpose=1"},
+      {1, 0, 0, 0, 0, "transpose=1"},
+      {180, 0, 0, 0, 0, "transpose=2,transpose=2"},
+      {2, 0, 0, 0, 0, "transpose=2,transpose=2"},
+      {270, 0, 0, 0, 0, "transpose=2"},
+      {3, 0, 0, 0, 0, "transpose=2"},
+      {45, 0, 0, 0, 0, ""},
+      {0, 1, 1, 0, 0, "vflip,hflip"},
+      {90, 0, 1, 1, 0, "transpose=1,hflip,hue=s=0"},
+      {270, 1, 1, 1, 1, "transpose=2,vflip,hflip,hue=s=0,negate"},
+      {0, 0, 0, 0, 1, "negate"},
   };
   for (const Case& c : cases) {
     CEncodeJob job = BaseJob();
@@ -404,9 +470,8 @@ TEST(EncodeJob, RawTextsAreSplitIntoArguments)
   job.extraArgs = QStringLiteral("-metadata title=a\\ b");
   const EncoderArguments built = BuildEncoderArguments(job);
   // Shown as given (without outer blanks), passed as separate arguments.
-  EXPECT_EQ(built.display,
-            QStringLiteral("-i \"/in/a.ts\" -x264-params \"keyint=25 : bframes=0\" "
-                           "-metadata:s:a:0 'title=Main mix' -metadata title=a\\ b \"/out/o.mp4\" -y"));
+  EXPECT_EQ(built.display, QStringLiteral("-i \"/in/a.ts\" -x264-params \"keyint=25 : bframes=0\" "
+                                          "-metadata:s:a:0 'title=Main mix' -metadata title=a\\ b \"/out/o.mp4\" -y"));
   EXPECT_EQ(built.arguments,
             (QStringList{QStringLiteral("-i"), QStringLiteral("/in/a.ts"), QStringLiteral("-x264-params"),
                          QStringLiteral("keyint=25 : bframes=0"), QStringLiteral("-metadata:s:a:0"),
@@ -421,6 +486,5 @@ TEST(EncodeJob, PathsWithBlanksAndQuotesStayOneArgument)
   job.outputPath = QStringLiteral("/out/[converting] my film.mp4");
   const EncoderArguments built = BuildEncoderArguments(job);
   EXPECT_EQ(built.arguments, (QStringList{QStringLiteral("-i"), job.input1Path, job.outputPath, QStringLiteral("-y")}));
-  EXPECT_EQ(built.display,
-            QStringLiteral("-i \"/in/my \"best\" film.m3u8\" \"/out/[converting] my film.mp4\" -y"));
+  EXPECT_EQ(built.display, QStringLiteral("-i \"/in/my \"best\" film.m3u8\" \"/out/[converting] my film.mp4\" -y"));
 }
