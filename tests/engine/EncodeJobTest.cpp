@@ -457,8 +457,9 @@ TEST(EncodeJob, PictureChains)
                                  : QStringLiteral("-i \"/in/a.ts\" -filter:v \"%1\" \"/out/o.mp4\" -y").arg(chain);
     const EncoderArguments built = BuildEncoderArguments(job);
     EXPECT_EQ(built.display, expected) << c.chain;
-    if (!chain.isEmpty())
+    if (!chain.isEmpty()) {
       EXPECT_EQ(built.arguments.at(3), chain);
+    }
   }
 }
 
