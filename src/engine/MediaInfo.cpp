@@ -143,6 +143,8 @@ CMediaInfo& CMediaInfo::operator=(const CMediaInfo& other)
   selectedAudio = other.selectedAudio;
   selectedSubtitle = other.selectedSubtitle;
   selectedCaption = other.selectedCaption;
+  playlist = other.playlist;
+  failureDetail = other.failureDetail;
   BuildTypeLists();
   return *this;
 }
@@ -157,6 +159,8 @@ void CMediaInfo::Reset()
   size = 0;
   bitRate = 0;
   streamCount = 0;
+  playlist = PlaylistFacts();
+  failureDetail.clear();
   videoStreams.clear();
   audioStreams.clear();
   subtitleStreams.clear();
@@ -170,14 +174,42 @@ int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
   Reset();
   CProbeRequest request;
   request.inputPath = path;
-  if (RunProbe(*this, path, request, stopFlag) != 0)
+  // A playlist is probed through its normalised copy; the record still names
+  // the user's file.
+  std::unique_ptr<CPreparedPlaylist> prepared;
+  QString toolPath = path;
+  QStringList inputOptions;
+  if (QFileInfo(path).isFile() && CPreparedPlaylist::IsPlaylistPath(path)) {
+    prepared = std::make_unique<CPreparedPlaylist>();
+    if (prepared->Prepare(path) != 0) {
+      failureDetail = prepared->Error();
+      return -1;
+    }
+    toolPath = prepared->ToolInputPath();
+    inputOptions = prepared->InputOptions(prepared->IsSelfContained() && ToolsHaveExtensionPicky());
+  }
+  auto probeOnce = [&] {
+    if (RunProbe(*this, toolPath, request, stopFlag, inputOptions) != 0)
+      return -1;
+    if (prepared) {
+      size = QFileInfo(path).size();
+      playlist.isPlaylist = true;
+      playlist.selfContained = prepared->IsSelfContained();
+      playlist.hasDiscontinuity = prepared->HasDiscontinuity();
+      playlist.isEncrypted = prepared->IsEncrypted();
+      playlist.fileCount = prepared->ReferencedFileCount();
+      playlist.variants = prepared->Variants();
+    }
+    return 0;
+  };
+  if (probeOnce() != 0)
     return -1;
   // Old encoder libraries report no frame count for animated images unless asked.
   if (mediaKind == kMediaVideo && mediaSubtype == kSubtypeAnimated && !streams.empty() &&
       streams.front()->frameCount == 0 && GetLibraryGeneration() <= 3) {
     Reset();
     request.countFrames = true;
-    if (RunProbe(*this, path, request, stopFlag) != 0)
+    if (probeOnce() != 0)
       return -1;
   }
   return 0;
@@ -330,14 +362,16 @@ const CMediaStreamInfo* CMediaInfo::SelectedAudio() const { return Selected(audi
 const CMediaStreamInfo* CMediaInfo::SelectedSubtitle() const { return Selected(subtitleStreams, selectedSubtitle); }
 const CMediaStreamInfo* CMediaInfo::SelectedCaption() const { return Selected(captionStreams, selectedCaption); }
 
-int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request, const std::atomic<int>* stopFlag)
+int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request, const std::atomic<int>* stopFlag,
+             const QStringList& inputOptions)
 {
   const QFileInfo file(path);
   const QString probe = GetMediaTools().probePath;
   if (probe.isEmpty() || !file.exists())
     return -1;
 
-  QStringList arguments{file.absoluteFilePath(), QStringLiteral("-loglevel"), QStringLiteral("quiet")};
+  QStringList arguments = inputOptions;
+  arguments << file.absoluteFilePath() << QStringLiteral("-loglevel") << QStringLiteral("quiet");
   if (request.showFormat)
     arguments << QStringLiteral("-show_format");
   if (request.showStreams)

@@ -46,6 +46,7 @@ int ReadLibraryGeneration(const QString& encoderPath)
 
 std::mutex g_toolsMutex;
 std::optional<MediaTools> g_tools;
+std::optional<bool> g_extensionPicky;
 
 }  // namespace
 
@@ -108,6 +109,39 @@ void SetMediaTools(const MediaTools& tools)
 {
   std::lock_guard lock(g_toolsMutex);
   g_tools = tools;
+  g_extensionPicky.reset();
+}
+
+bool HlsHelpHasExtensionPicky(const QString& helpText)
+{
+  return helpText.contains(QLatin1String("-extension_picky"));
+}
+
+bool ToolsHaveExtensionPicky()
+{
+  QString encoder;
+  {
+    std::lock_guard lock(g_toolsMutex);
+    if (!g_tools)
+      g_tools = DiscoverMediaTools();
+    if (g_extensionPicky)
+      return *g_extensionPicky;
+    encoder = g_tools->encoderPath;
+  }
+  bool known = false;
+  if (!encoder.isEmpty()) {
+    QByteArray output;
+    RunProcessOptions options;
+    options.standardOutput = &output;
+    options.maxOutputBytes = 256 * 1024;
+    const QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-h"), QStringLiteral("demuxer=hls")};
+    if (RunProcess(encoder, arguments, nullptr, options) == 0)
+      known = HlsHelpHasExtensionPicky(QString::fromLocal8Bit(output));
+  }
+  std::lock_guard lock(g_toolsMutex);
+  if (g_tools->encoderPath == encoder)
+    g_extensionPicky = known;
+  return known;
 }
 
 void WarmUpMediaTools(const MediaTools& tools)

@@ -23,6 +23,11 @@ const MediaTools& GetMediaTools();
 void SetMediaTools(const MediaTools& tools);
 // The encoder's library generation, read from the encoder on first use.
 int GetLibraryGeneration();
+// Whether the tools' playlist reader knows "-extension_picky" (not every build
+// does, and an unknown option fails the run). Asked once, on first use.
+bool ToolsHaveExtensionPicky();
+// The same question answered from the text of "ffmpeg -h demuxer=hls".
+bool HlsHelpHasExtensionPicky(const QString& helpText);
 
 // The library generation in the text of "ffmpeg -version"; 0 when unknown.
 int LibraryGenerationFromVersionText(const QString& text);
