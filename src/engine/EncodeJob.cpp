@@ -129,6 +129,8 @@ QString PictureChain(const CEncodeJob& job)
 void AddInputs(TokenList& t, const CEncodeJob& job)
 {
   if (!job.input1Path.isEmpty()) {
+    for (const QString& option : job.input1Options)
+      t.Add(option);
     t.AddPair("-f", job.input1Format);
     if (job.input1Safe != 1)
       t.AddPair("-safe", job.input1Safe);
