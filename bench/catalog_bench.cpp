@@ -67,7 +67,8 @@ int main(int argc, char** argv)
 
   CMediaFormatCatalog source;
   source.Load(fileFolder.path());
-  const Figures save = Measure(kRounds, [&] { source.modified = 1; }, [&] { source.Save(); });
+  const Figures save = Measure(
+      kRounds, [&] { source.modified = 1; }, [&] { source.Save(); });
   Print("save MediaFormats.xml", save);
   std::printf("%-44s %lld bytes\n", "file size", static_cast<long long>(QFileInfo(source.filePath).size()));
 

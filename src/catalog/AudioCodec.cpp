@@ -3,7 +3,10 @@
 #include "catalog/MediaTypes.h"
 #include "catalog/tables/CatalogTables.h"
 
-CAudioCodec::CAudioCodec() { mediaType = 2; }
+CAudioCodec::CAudioCodec()
+{
+  mediaType = 2;
+}
 
 CAudioCodec::CAudioCodec(const AudioCodecRow& row)
     : CMediaCodec(row.flags, QString::fromUtf8(row.key), QString::fromUtf8(row.name), 2)
@@ -21,7 +24,10 @@ CAudioCodec::CAudioCodec(const AudioCodecRow& row)
   defaultSampleRate = row.defaultSampleRate;
 }
 
-int CAudioCodec::AdjustTask(CEncodeJob&, const CMediaStreamInfo*) { return 0; }
+int CAudioCodec::AdjustTask(CEncodeJob&, const CMediaStreamInfo*)
+{
+  return 0;
+}
 
 int CAudioCodec::ValidateChannels(int value, int source) const
 {

@@ -7,7 +7,7 @@
 struct AudioCodecRow;
 
 class CAudioCodec : public CMediaCodec {
-public:
+ public:
   CAudioCodec();
   explicit CAudioCodec(const AudioCodecRow& row);
   ~CAudioCodec() override = default;

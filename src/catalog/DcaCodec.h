@@ -4,7 +4,7 @@
 
 // DTS: the encoder is experimental and refuses to run without "-strict -2".
 class CDcaCodec final : public CAudioCodec {
-public:
+ public:
   explicit CDcaCodec(const AudioCodecRow& row) : CAudioCodec(row) {}
 
   int AdjustTask(CEncodeJob& job, const CMediaStreamInfo* sourceStream) override;

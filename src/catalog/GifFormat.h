@@ -4,7 +4,7 @@
 
 // Animated GIF: gets its own preparation and two-pass palette conversion.
 class CGifFormat : public CMediaFormat {
-public:
+ public:
   explicit CGifFormat(const MediaFormatRow& row) : CMediaFormat(row) {}
   ~CGifFormat() override;
 };

@@ -4,7 +4,7 @@
 
 // HLS output: a playlist that keeps every segment.
 class CHlsFormat : public CMediaFormat {
-public:
+ public:
   explicit CHlsFormat(const MediaFormatRow& row) : CMediaFormat(row) {}
   ~CHlsFormat() override;
 };

@@ -11,7 +11,7 @@ class CMediaStreamInfo;
 
 // What an audio or video codec accepts, and its last word on an encoder job.
 class CMediaCodec : public CMediaItem {
-public:
+ public:
   ~CMediaCodec() override = default;
 
   // Validations return the value to use; source is the input stream's value
@@ -31,7 +31,7 @@ public:
   QString defaultProfile;
   QString defaultEncoderPreset;
 
-protected:
+ protected:
   CMediaCodec() = default;
   CMediaCodec(uint32_t flags, QString key, QString name, int mediaType);
 

@@ -99,8 +99,8 @@ void CMediaFormat::LoadBuiltInPresets()
   SetPresets(BuiltInRecords(key));
 }
 
-int CMediaFormat::ResolvePreset(MediaPresetRecord& out, const CMediaPreset& preset,
-                                const CMediaStreamInfo* videoSource, const CMediaStreamInfo* audioSource) const
+int CMediaFormat::ResolvePreset(MediaPresetRecord& out, const CMediaPreset& preset, const CMediaStreamInfo* videoSource,
+                                const CMediaStreamInfo* audioSource) const
 {
   const MediaPresetRecord& p = preset.record;
   out = MediaPresetRecord();

@@ -20,7 +20,7 @@ struct MediaFormatRow;
 // One output format: its container, the codecs it accepts, its presets and
 // its Custom preset. It turns a preset into the settings of an encoder run.
 class CMediaFormat : public CMediaItem {
-public:
+ public:
   // Sets the identity and codec lists from the row and creates the Custom
   // preset from the first built-in preset. The preset list starts empty.
   explicit CMediaFormat(const MediaFormatRow& row);
@@ -31,8 +31,8 @@ public:
   // Fills `out` (reset first) with the effective settings of `preset` for the
   // given source streams (either may be null): codec keys become encoder
   // names, the name becomes the muxer name. Returns 1.
-  virtual int ResolvePreset(MediaPresetRecord& out, const CMediaPreset& preset,
-                            const CMediaStreamInfo* videoSource, const CMediaStreamInfo* audioSource) const;
+  virtual int ResolvePreset(MediaPresetRecord& out, const CMediaPreset& preset, const CMediaStreamInfo* videoSource,
+                            const CMediaStreamInfo* audioSource) const;
   // Probes the job's input (and second input for audio) and applies the
   // preset. 0, or -1.
   virtual int PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const std::atomic<int>* stopFlag);

@@ -11,7 +11,7 @@ class CMediaFormat;
 // The one catalogue of output formats: categories own formats, formats own
 // their codecs and presets. The user's changes live in MediaFormats.xml.
 class CMediaFormatCatalog {
-public:
+ public:
   CMediaFormatCatalog();
   virtual ~CMediaFormatCatalog();
   CMediaFormatCatalog(const CMediaFormatCatalog&) = delete;
@@ -36,8 +36,8 @@ public:
   static QString DefaultFolder();
   static constexpr const char* kFileName = "MediaFormats.xml";
 
-  QString version = QStringLiteral("4.2.0");  // written to and required of the file
+  QString version = QStringLiteral("4.2.0");                // written to and required of the file
   std::vector<std::unique_ptr<CMediaCategory>> categories;  // display order
-  int modified = 0;  // the file must be written
-  QString filePath;  // empty until Load
+  int modified = 0;                                         // the file must be written
+  QString filePath;                                         // empty until Load
 };

@@ -20,7 +20,10 @@ namespace {
 constexpr const char* kRootElement = "MediaFormats";
 constexpr const char* kGenerator = "Brindlow - Tessaly";
 
-QString Text(const pugi::xml_attribute& attribute) { return QString::fromUtf8(attribute.value()); }
+QString Text(const pugi::xml_attribute& attribute)
+{
+  return QString::fromUtf8(attribute.value());
+}
 
 // One integer as "%d" reads it: leading blanks and a sign allowed; false when
 // no digits follow. Out-of-range values are clamped.

@@ -16,10 +16,10 @@ void CMediaPreset::DescribePreset(QString& videoText, QString& audioText) const
                          FormatBitRate(r.videoBitRate, "%.3f", true, true));
   }
   if (audioCodec) {
-    audioText = QStringLiteral("%1, Channel=%2, Sample Rate=%3, Bit Rate=%4")
-                    .arg(audioCodec->name, FormatChannels(r.channels, true),
-                         FormatSampleRate(r.sampleRate, "%d", false, true),
-                         FormatBitRate(r.audioBitRate, "%.3f", true, true));
+    audioText =
+        QStringLiteral("%1, Channel=%2, Sample Rate=%3, Bit Rate=%4")
+            .arg(audioCodec->name, FormatChannels(r.channels, true), FormatSampleRate(r.sampleRate, "%d", false, true),
+                 FormatBitRate(r.audioBitRate, "%.3f", true, true));
   }
 }
 

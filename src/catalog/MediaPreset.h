@@ -10,7 +10,7 @@ class CVideoCodec;
 // One preset of a format: its record and the format's codec objects that the
 // record's codec keys name (not owned; null when missing).
 class CMediaPreset {
-public:
+ public:
   // The video and audio parts as the format settings and the lists show them.
   void DescribePreset(QString& videoText, QString& audioText) const;
 

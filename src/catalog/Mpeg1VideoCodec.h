@@ -4,7 +4,7 @@
 
 // MPEG-1 video cannot encode below 20 fps; a slower source gets 20/1.
 class CMpeg1VideoCodec final : public CVideoCodec {
-public:
+ public:
   explicit CMpeg1VideoCodec(const VideoCodecRow& row) : CVideoCodec(row) {}
 
   int AdjustTask(CEncodeJob& job, const CMediaStreamInfo* sourceStream) override;

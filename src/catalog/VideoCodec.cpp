@@ -8,9 +8,18 @@
 
 namespace {
 
-bool IsBound(MediaSize size) { return size.width > 0 && size.height > 0; }
-bool IsBound(MediaRatio rate) { return rate.num > 0 && rate.den > 0; }
-double RealRate(MediaRatio rate) { return static_cast<double>(rate.num) / rate.den; }
+bool IsBound(MediaSize size)
+{
+  return size.width > 0 && size.height > 0;
+}
+bool IsBound(MediaRatio rate)
+{
+  return rate.num > 0 && rate.den > 0;
+}
+double RealRate(MediaRatio rate)
+{
+  return static_cast<double>(rate.num) / rate.den;
+}
 
 // The next multiple of `alignment` at or above `value`; 0 when nothing is to be stored.
 int AlignedUp(int value, int alignment)
@@ -22,7 +31,10 @@ int AlignedUp(int value, int alignment)
 
 }  // namespace
 
-CVideoCodec::CVideoCodec() { mediaType = 1; }
+CVideoCodec::CVideoCodec()
+{
+  mediaType = 1;
+}
 
 CVideoCodec::CVideoCodec(const VideoCodecRow& row)
     : CMediaCodec(row.flags, QString::fromUtf8(row.key), QString::fromUtf8(row.name), 1)

@@ -8,7 +8,7 @@
 struct VideoCodecRow;
 
 class CVideoCodec : public CMediaCodec {
-public:
+ public:
   CVideoCodec();
   explicit CVideoCodec(const VideoCodecRow& row);
   ~CVideoCodec() override = default;
@@ -21,7 +21,7 @@ public:
 
   int sizeAlignment = 1;
   std::vector<MediaSize> resolutions;  // (0,0) = same as source
-  MediaSize minSize;  // a bound applies only when both numbers are positive
+  MediaSize minSize;                   // a bound applies only when both numbers are positive
   MediaSize maxSize;
   MediaSize defaultSize;
   std::vector<MediaRatio> frameRates;  // (0,0) = same as source

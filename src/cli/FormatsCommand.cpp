@@ -26,7 +26,8 @@ int RunFormats(const QStringList& args)
     if (arg == QStringLiteral("--all")) {
       all = true;
     } else {
-      CliErr(QStringLiteral("tessaly-cli formats: unknown option \"%1\"\nUsage: tessaly-cli formats [--all]\n").arg(arg));
+      CliErr(
+          QStringLiteral("tessaly-cli formats: unknown option \"%1\"\nUsage: tessaly-cli formats [--all]\n").arg(arg));
       return 2;
     }
   }
@@ -49,8 +50,7 @@ int RunFormats(const QStringList& args)
       if (hidden && !all)
         continue;
       out += QStringLiteral("  %1  %2 (%3)%4\n")
-                 .arg(format->key, format->name, format->extension,
-                      hidden ? QStringLiteral(" [hidden]") : QString());
+                 .arg(format->key, format->name, format->extension, hidden ? QStringLiteral(" [hidden]") : QString());
       for (size_t i = 0; i < format->presets.size(); ++i)
         out += PresetLine(*format, *format->presets[i], static_cast<int>(i) == format->defaultPresetIndex);
       // The Convert page offers the Custom preset as the last item.

@@ -22,7 +22,7 @@ TEST(AdjustTask, VideoBaseAlignsAndCompletesTheSize)
       {2, {0, 0}, {1917, 1081}, {1918, 1082}},
       {1, {640, 0}, {1920, 1080}, {640, 1080}},  // half-given sizes are completed from the source
       {1, {0, 360}, {1920, 1080}, {1920, 360}},
-      {4, {641, 0}, {0, 0}, {644, 0}},           // no source to complete from
+      {4, {641, 0}, {0, 0}, {644, 0}},  // no source to complete from
   };
   for (const Case& c : cases) {
     CVideoCodec codec;
@@ -33,8 +33,8 @@ TEST(AdjustTask, VideoBaseAlignsAndCompletesTheSize)
     const CMediaStreamInfo source = VideoStream(c.source.width, c.source.height);
     EXPECT_EQ(codec.AdjustTask(job, c.source.width ? &source : nullptr), 0);
     EXPECT_EQ((MediaSize{job.width, job.height}), c.expected)
-        << "alignment " << c.alignment << ", job " << c.job.width << "x" << c.job.height << " gave " << job.width
-        << "x" << job.height;
+        << "alignment " << c.alignment << ", job " << c.job.width << "x" << c.job.height << " gave " << job.width << "x"
+        << job.height;
   }
 
   auto rv10 = CreateVideoCodec("VC_rv10");

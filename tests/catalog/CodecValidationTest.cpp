@@ -24,9 +24,12 @@ struct ScalarCase {
 int ValidateAudio(const CAudioCodec& codec, Quantity q, int value, int source)
 {
   switch (q) {
-  case Quantity::BitRate: return codec.ValidateBitRate(value, source);
-  case Quantity::Channels: return codec.ValidateChannels(value, source);
-  case Quantity::SampleRate: return codec.ValidateSampleRate(value, source);
+    case Quantity::BitRate:
+      return codec.ValidateBitRate(value, source);
+    case Quantity::Channels:
+      return codec.ValidateChannels(value, source);
+    case Quantity::SampleRate:
+      return codec.ValidateSampleRate(value, source);
   }
   return -1;
 }
@@ -69,10 +72,10 @@ TEST(CodecValidation, ScalarBounds)
   struct {
     int value, source, expected;
   } cases[] = {
-      {0, 32000, 64000},   // same as source, source below the minimum
-      {0, 128000, 0},      // same as source inside the bounds
-      {48000, 0, 64000},   // explicit value below the minimum
-      {-5, 0, -5},         // negative values are left to the caller
+      {0, 32000, 64000},  // same as source, source below the minimum
+      {0, 128000, 0},     // same as source inside the bounds
+      {48000, 0, 64000},  // explicit value below the minimum
+      {-5, 0, -5},        // negative values are left to the caller
   };
   for (const auto& c : cases)
     EXPECT_EQ(codec.ValidateBitRate(c.value, c.source), c.expected) << c.value << " " << c.source;
@@ -112,10 +115,9 @@ TEST(CodecValidation, SizeBounds)
   struct {
     MediaSize size, source, expected;
   } cases[] = {
-      {{0, 0}, {100, 720}, {160, 120}},       // same as source: the narrow side is raised, then both clamped
-      {{0, 0}, {3840, 2160}, {1920, 1080}},   // and a large source is capped
-      {{0, 0}, {640, 480}, {0, 0}},
-      {{100, 2000}, {0, 0}, {160, 1080}},     // each dimension clamped on its own
+      {{0, 0}, {100, 720}, {160, 120}},      // same as source: the narrow side is raised, then both clamped
+      {{0, 0}, {3840, 2160}, {1920, 1080}},  // and a large source is capped
+      {{0, 0}, {640, 480}, {0, 0}},         {{100, 2000}, {0, 0}, {160, 1080}},  // each dimension clamped on its own
       {{640, 480}, {0, 0}, {640, 480}},
   };
   for (const auto& c : cases) {
@@ -134,12 +136,12 @@ TEST(CodecValidation, FrameRates)
   struct {
     MediaRatio rate, source, expected;
   } cases[] = {
-      {{0, 0}, {15, 1}, {20, 1}},            // same as source below the minimum
-      {{0, 0}, {25, 1}, {0, 0}},             // kept, so no rate is written
-      {{0, 0}, {0, 0}, {0, 0}},              // unknown source rate
-      {{12, 1}, {25, 1}, {20, 1}},           // explicit rate below the minimum
+      {{0, 0}, {15, 1}, {20, 1}},   // same as source below the minimum
+      {{0, 0}, {25, 1}, {0, 0}},    // kept, so no rate is written
+      {{0, 0}, {0, 0}, {0, 0}},     // unknown source rate
+      {{12, 1}, {25, 1}, {20, 1}},  // explicit rate below the minimum
       {{30000, 1001}, {0, 0}, {30000, 1001}},
-      {{7, 0}, {25, 1}, {7, 0}},             // numerator without denominator passes untouched
+      {{7, 0}, {25, 1}, {7, 0}},  // numerator without denominator passes untouched
   };
   for (const auto& c : cases) {
     const MediaRatio got = mpeg1->ValidateFrameRate(c.rate, c.source);

@@ -20,7 +20,7 @@ using namespace catalogtest;
 namespace {
 
 class MediaFormatsFile : public ::testing::Test {
-protected:
+ protected:
   QString FilePath() const { return QDir(m_folder.path()).filePath(QStringLiteral("MediaFormats.xml")); }
 
   QByteArray ReadBytes() const
@@ -100,18 +100,19 @@ TEST_F(MediaFormatsFile, FirstRunUsesBuiltInPresetsAndWritesTheFile)
   ASSERT_EQ(catalog.Save(), 0);
   EXPECT_EQ(catalog.modified, 1);
   const QByteArray bytes = ReadBytes();
-  EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                               "<MediaFormats Version=\"4.2.0\" Generator=\"Brindlow - Tessaly\">\n"
-                               "\t<Categories>\n"
-                               "\t\t<MFC_Video Name=\"Video\" Flags=\"2097152\" DefaultFormat=\"0\">\n"
-                               "\t\t\t<Formats>\n"
-                               "\t\t\t\t<VF_mp4 Name=\"MP4\" Flags=\"3\" DefaultPreset=\"0\">\n"
-                               "\t\t\t\t\t<Presets>\n"
-                               "\t\t\t\t\t\t<Preset Name=\"H.264\" Flags=\"0\">\n"
-                               "\t\t\t\t\t\t\t<Video Flags=\"1\" Codec=\"VC_libx264\" Resolution=\"0x0\" "
-                               "Aspect=\"0/0\" FrameRate=\"0/0\" BitRate=\"0\" />\n"
-                               "\t\t\t\t\t\t\t<Audio Flags=\"1\" Codec=\"AC_aac\" Channels=\"0\" SampleRate=\"0\" "
-                               "BitRate=\"0\" />\n"))
+  EXPECT_TRUE(
+      bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<MediaFormats Version=\"4.2.0\" Generator=\"Brindlow - Tessaly\">\n"
+                       "\t<Categories>\n"
+                       "\t\t<MFC_Video Name=\"Video\" Flags=\"2097152\" DefaultFormat=\"0\">\n"
+                       "\t\t\t<Formats>\n"
+                       "\t\t\t\t<VF_mp4 Name=\"MP4\" Flags=\"3\" DefaultPreset=\"0\">\n"
+                       "\t\t\t\t\t<Presets>\n"
+                       "\t\t\t\t\t\t<Preset Name=\"H.264\" Flags=\"0\">\n"
+                       "\t\t\t\t\t\t\t<Video Flags=\"1\" Codec=\"VC_libx264\" Resolution=\"0x0\" "
+                       "Aspect=\"0/0\" FrameRate=\"0/0\" BitRate=\"0\" />\n"
+                       "\t\t\t\t\t\t\t<Audio Flags=\"1\" Codec=\"AC_aac\" Channels=\"0\" SampleRate=\"0\" "
+                       "BitRate=\"0\" />\n"))
       << bytes.left(800).toStdString();
   EXPECT_TRUE(bytes.contains("<CustomPreset Name=\"Custom\" Flags=\"1048576\">"));
 

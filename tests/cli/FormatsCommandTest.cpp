@@ -47,11 +47,13 @@ TEST(FormatsCommand, ListsVisibleFormatsAndWritesTheFirstCatalogueFile)
   QFile::remove(CatalogFile());
   const CliResult run = RunCli({QStringLiteral("formats")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_TRUE(run.out.startsWith(QStringLiteral("Video\n  VF_mp4  MP4 (.mp4)\n    H.264 (default): MP4; Video: H.264, "
-                                                "Resolution=Auto, Frame Rate=Auto, Bit Rate=Auto; Audio: AAC, ")))
+  EXPECT_TRUE(
+      run.out.startsWith(QStringLiteral("Video\n  VF_mp4  MP4 (.mp4)\n    H.264 (default): MP4; Video: H.264, "
+                                        "Resolution=Auto, Frame Rate=Auto, Bit Rate=Auto; Audio: AAC, ")))
       << run.out.left(400).toStdString();
-  EXPECT_TRUE(run.out.contains(QStringLiteral("\n    H.264 - HD 720p (1280 x 720): MP4; Video: H.264, "
-                                              "Resolution=1280x720,")));
+  EXPECT_TRUE(
+      run.out.contains(QStringLiteral("\n    H.264 - HD 720p (1280 x 720): MP4; Video: H.264, "
+                                      "Resolution=1280x720,")));
   EXPECT_TRUE(run.out.contains(QStringLiteral("\n    Custom: MP4; Video: H.264,")));
   EXPECT_TRUE(run.out.contains(QStringLiteral("\nAudio\n  AF_mp3  MP3 (.mp3)\n")));
   EXPECT_TRUE(run.out.contains(QStringLiteral("\nDevice\n  VF_Apple  Apple (.mp4)\n")));
@@ -79,6 +81,7 @@ TEST(FormatsCommand, ListsVisibleFormatsAndWritesTheFirstCatalogueFile)
 
 TEST(FormatsCommand, AllShowsHiddenFormats)
 {
+  QFile::remove(CatalogFile());
   const CliResult run = RunCli({QStringLiteral("formats"), QStringLiteral("--all")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains(QStringLiteral("\n  VF_apng  Animated PNG (.apng) [hidden]\n")));

@@ -11,8 +11,8 @@ struct MediaFormatRow {
   const char* name;
   const char* extension;
   const char* muxer;
-  uint32_t flags;  // MEDIA_VIDEO, MEDIA_AUDIO, MEDIA_DEVICE
-  bool hidden;     // left out of the format lists until the user enables it
+  uint32_t flags;           // MEDIA_VIDEO, MEDIA_AUDIO, MEDIA_DEVICE
+  bool hidden;              // left out of the format lists until the user enables it
   const char* videoCodecs;  // codec keys separated by blanks, the first is the default
   const char* audioCodecs;
 };
