@@ -84,6 +84,11 @@ TEST(CatalogBuild, CountsAndOrder)
   }
   EXPECT_EQ(formats, 83u);
   EXPECT_EQ(presets, 382u);
+  // The preset tables know the formats in the same order as the catalogue.
+  const auto tableKeys = BuiltInPresetFormatKeys();
+  ASSERT_EQ(tableKeys.size(), std::size(kPresetCounts));
+  for (size_t i = 0; i < tableKeys.size(); ++i)
+    EXPECT_STREQ(tableKeys[i], kPresetCounts[i].key);
 
   EXPECT_EQ(VisibleKeys(*catalog->categories[0]).join(QLatin1Char(' ')),
             QStringLiteral("VF_mp4 VF_3g2 VF_3gp VF_avi VF_flv VF_gif VF_hls VF_mkv VF_mov VF_ogv VF_ts VF_vob "
