@@ -45,7 +45,8 @@ int RunProbeCommand(const QStringList& args)
   for (const QString& file : files) {
     CMediaInfo info;
     if (info.Probe(file, nullptr) != 0) {
-      CliErr(QStringLiteral("tessaly-cli: %1: %2\n").arg(QDir::toNativeSeparators(file), ProbeFailureReason(file)));
+      const QString reason = info.failureDetail.isEmpty() ? ProbeFailureReason(file) : info.failureDetail;
+      CliErr(QStringLiteral("tessaly-cli: %1: %2\n").arg(QDir::toNativeSeparators(file), reason));
       status = 1;
       continue;
     }
@@ -56,6 +57,19 @@ int RunProbeCommand(const QStringList& args)
       const QString indent = row.heading ? QStringLiteral("  ") : QStringLiteral("    ");
       const QString name = (row.name + QLatin1Char(':')).leftJustified(row.heading ? 18 : 16);
       text += indent + name + row.value + QLatin1Char('\n');
+    }
+    if (!info.playlist.variants.empty()) {
+      text += QStringLiteral("  Variants:         %1 (the marked one is converted)\n").arg(info.playlist.variants.size());
+      for (const PlaylistVariantInfo& variant : info.playlist.variants) {
+        QString line = variant.chosen ? QStringLiteral("  * ") : QStringLiteral("    ");
+        line += variant.width > 0 ? QStringLiteral("%1 x %2").arg(variant.width).arg(variant.height)
+                                  : QStringLiteral("size not given");
+        if (variant.bandwidth > 0)
+          line += QStringLiteral(", %1 kbps").arg(variant.bandwidth / 1000);
+        if (variant.hasSeparateAudio)
+          line += QStringLiteral(", separate audio");
+        text += line + QStringLiteral(": ") + variant.uri + QLatin1Char('\n');
+      }
     }
     CliOut(text);
   }
