@@ -12,7 +12,7 @@ inline constexpr uint32_t kJobStreamDisabled = 0x20000000;  // bit 29
 // The parameters of one encoder run. Times are milliseconds, 0 = not set.
 class CEncodeJob {
 public:
-  CEncodeJob() { Reset(); }
+  CEncodeJob() = default;
   virtual ~CEncodeJob() = default;
   CEncodeJob(const CEncodeJob&) = default;
   CEncodeJob& operator=(const CEncodeJob&) = default;
