@@ -1,5 +1,7 @@
 #include "ConvertTask.h"
 
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
 #include "engine/Thumbnail.h"
 #include "services/PathUtils.h"
 #include "services/TextFormat.h"
@@ -319,14 +321,19 @@ QString CConvertTask::TemporaryOutputPath(const QString& outputPath)
                   QStringLiteral("[converting] ") + GetFileTitle(outputPath) + GetFileExtension(outputPath));
 }
 
-int CConvertTask::GetOutputKindFromFormat()
+int CConvertTask::GetOutputKindFromFormat(const CMediaFormatCatalog& catalog)
 {
-  return outputKind;
-}
-
-QString CConvertTask::MakeOutputPath() const
-{
-  return {};
+  const CMediaFormat* format = catalog.FindFormat(options.formatKey);
+  if (!format)
+    return outputKind;
+  int kind = format->GetMediaType();
+  if (kind == 1) {
+    const CMediaPreset* preset = format->FindPreset(options.presetKey);
+    if (preset && (preset->record.videoFlags & STREAM_DISABLED))
+      kind = 2;
+  }
+  outputKind = kind;
+  return kind;
 }
 
 EncoderProgress CConvertTask::GetEncoderProgress() const

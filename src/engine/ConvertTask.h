@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <mutex>
 
+class CMediaFormatCatalog;
+
 enum TaskKind { kTaskConvert = 1, kTaskMerge = 3 };
 enum MergeMethod { kMergeUndecided = 0, kMergeEncoder = 1, kMergeBinary = 2 };
 enum TaskState { kStateIdle = 0, kStateStarting = 10, kStateRunning = 30, kStateFinished = 100 };
@@ -123,7 +125,7 @@ class CConvertTask {
   virtual int SetThirdInput(const QString& path, const std::atomic<int>* stopFlag);
   // 1 video, 2 audio (also a video format whose preset disables video), from
   // the catalogue; the stored kind when the format is unknown.
-  virtual int GetOutputKindFromFormat();
+  virtual int GetOutputKindFromFormat(const CMediaFormatCatalog& catalog);
   // Probes the finished output and takes its thumbnail. 0 or -1.
   virtual int ProbeOutput(const std::atomic<int>* stopFlag);
   virtual void OnStateChanged() {}
@@ -141,9 +143,6 @@ class CConvertTask {
   // the subfolder, the title of outputName (or of the input) and the given
   // extension (with its dot). Empty when there is no destination folder.
   QString MakeOutputPath(const QString& extension) const;
-  // The same path as the catalogue's format for formatKey gives it; empty
-  // when the format is unknown.
-  QString MakeOutputPath() const;
   // "[converting] " before the title, same folder and extension.
   static QString TemporaryOutputPath(const QString& outputPath);
 
