@@ -13,6 +13,7 @@
 
 class CAudioCodec;
 class CEncodeJob;
+class IEncoderProgressSink;
 class CMediaStreamInfo;
 class CVideoCodec;
 struct MediaFormatRow;
@@ -39,6 +40,10 @@ class CMediaFormat : public CMediaItem {
   // Writes the resolved preset into the job and lets the codecs adjust it. 0, or -1.
   virtual int ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaStreamInfo* videoSource,
                           const CMediaStreamInfo* audioSource);
+  // Prepares the job for the preset and runs the encoder, reporting to
+  // `runner` (may be null). 0, 1 when stopped, -1 on failure.
+  virtual int Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderProgressSink* runner,
+                      const std::atomic<int>* stopFlag);
 
   // Exact (case-sensitive) key lookups; null when the format lacks the stream.
   CVideoCodec* FindVideoCodec(const QString& key) const;

@@ -82,6 +82,7 @@ void CConvertTask::ResetStatus()
   m_encoderProgress = {};
   m_byteProgress = {};
   m_encoderErrorTail.clear();
+  m_failureDetail.clear();
 }
 
 void CConvertTask::ResetAll()
@@ -111,6 +112,7 @@ void CConvertTask::ResetForRun()
   m_encoderProgress = {};
   m_byteProgress = {};
   m_encoderErrorTail.clear();
+  m_failureDetail.clear();
 }
 
 void CConvertTask::SetByteProgress(int64_t done, int64_t total, int mode)
@@ -256,6 +258,7 @@ TaskStatus CConvertTask::GetStatus() const
           status.detail = QStringLiteral("cannot access output folder");
           break;
         default:
+          status.detail = FailureDetail();
           break;
       }
       break;
@@ -400,4 +403,16 @@ void CConvertTask::SetEncoderErrorTail(const QString& text)
 {
   std::lock_guard lock(m_mutex);
   m_encoderErrorTail = text;
+}
+
+QString CConvertTask::FailureDetail() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_failureDetail;
+}
+
+void CConvertTask::SetFailureDetail(const QString& text)
+{
+  std::lock_guard lock(m_mutex);
+  m_failureDetail = text;
 }

@@ -159,6 +159,10 @@ class CConvertTask {
   // Last lines the encoder wrote to standard error, kept so that a failure can say why.
   QString EncoderErrorTail() const;
   void SetEncoderErrorTail(const QString& text);
+  // Why a run failed when its error code says nothing ("the output could not
+  // be moved into place ..."); the status detail of a failed task without one.
+  QString FailureDetail() const;
+  void SetFailureDetail(const QString& text);
 
   int kind = kTaskConvert;
   // Main input
@@ -206,4 +210,5 @@ class CConvertTask {
   EncoderProgress m_encoderProgress;
   ByteProgress m_byteProgress;
   QString m_encoderErrorTail;
+  QString m_failureDetail;
 };

@@ -29,11 +29,17 @@ bool EncoderExists(const QString& path)
   return !QStandardPaths::findExecutable(path).isEmpty();
 }
 
+std::atomic<int> g_defaultStopGraceMs{10000};
+
 bool StopRequested(const std::atomic<int>* stopFlag) { return stopFlag && stopFlag->load() != 0; }
 
 }  // namespace
 
-CEncoderProcess::CEncoderProcess(IEncoderProgressSink* sink) : m_sink(sink) {}
+CEncoderProcess::CEncoderProcess(IEncoderProgressSink* sink) : m_sink(sink), m_stopGraceMs(g_defaultStopGraceMs.load())
+{
+}
+
+void CEncoderProcess::SetDefaultStopGraceMs(int ms) { g_defaultStopGraceMs = ms; }
 
 QStringList CEncoderProcess::EncoderArguments(const CEncodeJob& job)
 {

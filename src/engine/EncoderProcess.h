@@ -41,6 +41,8 @@ public:
   QString ErrorTail() const;
   int ExitCode() const { return m_exitCode; }
   void SetStopGraceMs(int ms) { m_stopGraceMs = ms; }
+  // The grace of every process made afterwards (10 s unless tests shorten it).
+  static void SetDefaultStopGraceMs(int ms);
   void SetEncoderPath(const QString& path) { m_encoderPath = path; }
 
 private:
@@ -56,6 +58,6 @@ private:
   bool m_stopAsked = false;
   QByteArray m_errorTail;
   int m_exitCode = -1;
-  int m_stopGraceMs = 10000;
+  int m_stopGraceMs;
   CProgressChannelParser m_parser;
 };

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+CTaskBatch::CTaskBatch() = default;
+
 CTaskBatch::~CTaskBatch()
 {
   if (m_worker) {
@@ -52,6 +54,12 @@ int CTaskBatch::StopWorker()
   if (m_worker)
     HandleWorkerEnded(m_generation);
   return 0;
+}
+
+int CTaskBatch::RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag)
+{
+  CConvertRunner runner(task, observer, m_environment, stopFlag);
+  return runner.Run();
 }
 
 void CTaskBatch::NotifyTaskDone(int index, CConvertTask& task)

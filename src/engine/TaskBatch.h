@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ConvertRunner.h"
+
 #include <QObject>
 
 #include <atomic>
@@ -16,7 +18,7 @@ class QEventLoop;
 // destructor: the worker calls into the derived object.
 class CTaskBatch {
 public:
-  CTaskBatch() = default;
+  CTaskBatch();
   virtual ~CTaskBatch();
   CTaskBatch(const CTaskBatch&) = delete;
   CTaskBatch& operator=(const CTaskBatch&) = delete;
@@ -42,6 +44,10 @@ public:
   // declined, -1 when it failed.
   int RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag);
 
+  // The catalogue, settings and prompt the runs use. Set before StartWorker.
+  void SetRunEnvironment(RunEnvironment environment) { m_environment = std::move(environment); }
+  const RunEnvironment& GetRunEnvironment() const { return m_environment; }
+
 protected:
   // Owner's thread: one task has finished (the worker waits for the call).
   virtual void OnTaskDone(int index, CConvertTask& task) { (void)index; (void)task; }
@@ -56,6 +62,7 @@ private:
   void HandleWorkerEnded(int generation);
 
   // Lives on the owner's thread; notifications queued to it die with the batch.
+  RunEnvironment m_environment;
   std::unique_ptr<QObject> m_context;
   std::unique_ptr<CMediaConvertThread> m_worker;
   int m_generation = 0;

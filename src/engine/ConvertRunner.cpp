@@ -1,0 +1,346 @@
+#include "ConvertRunner.h"
+
+#include "app/AppSettings.h"
+#include "app/FolderTree.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertTask.h"
+#include "engine/EncodeJob.h"
+#include "engine/EncoderProcess.h"
+#include "engine/ITaskObserver.h"
+#include "engine/JobFromTask.h"
+#include "engine/SegmentFiles.h"
+#include "services/FileUtils.h"
+#include "services/PathUtils.h"
+#include "services/TempFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <thread>
+
+namespace {
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+}  // namespace
+
+CConvertRunner::CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
+                               const std::atomic<int>* stopFlag)
+  : m_task(task), m_observer(observer), m_environment(environment), m_stopFlag(stopFlag)
+{
+}
+
+void CConvertRunner::SetState(int state)
+{
+  m_task.SetState(state);
+  m_task.OnStateChanged();
+  if (m_observer)
+    m_observer->OnTaskChanged(m_task);
+}
+
+void CConvertRunner::SetStage(int stage)
+{
+  m_task.SetStage(stage);
+  if (m_observer)
+    m_observer->OnTaskChanged(m_task);
+}
+
+void CConvertRunner::SetError(int error, bool force)
+{
+  if (force || m_task.error.load() == kErrorNone)
+    m_task.SetError(error);
+}
+
+void CConvertRunner::SetSubResult(int subResult) { m_task.SetSubResult(subResult); }
+void CConvertRunner::SetResult(int result) { m_task.SetResult(result); }
+
+int CConvertRunner::Run()
+{
+  SetError(kErrorNone, true);
+  SetSubResult(kSubResultNone);
+  SetResult(kResultNone);
+  m_task.SetFailureDetail({});
+  SetState(kStateStarting);
+  SetState(kStateRunning);
+  m_task.progressSource = 1;
+
+  int result = -1;
+  if (m_task.kind == kTaskConvert)
+    result = RunConvert();
+  else if (m_task.kind == kTaskMerge)
+    result = RunMerge();
+
+  if (result == 0)
+    SetResult(kResultCompleted);
+  else if (Stopped() || result > 0)
+    SetResult(kResultCanceled);
+  else
+    SetResult(kResultFailed);
+  SetState(kStateFinished);
+  return result;
+}
+
+int CConvertRunner::PrepareOutput(QString& outputPath)
+{
+  if (m_environment.settings) {
+    int decision = 0;
+    if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision) == 1) {
+      if (PolicyCancels(decision)) {
+        SetSubResult(kSubResultOutputExists);
+        return 1;
+      }
+    }
+  } else {
+    int policy = OVERWRITE_PROMPT;
+    if (ResolveOutputConflict(outputPath, policy, m_environment.prompt) == 1) {
+      if (PolicyCancels(policy)) {
+        SetSubResult(kSubResultOutputExists);
+        return 1;
+      }
+    }
+  }
+  if (CreateFolderTree(GetFolderOfPath(outputPath)) < 0) {
+    SetSubResult(kSubResultFolderFailed);
+    return 1;
+  }
+  m_task.progressFlags |= kOutputReady;
+  m_task.SetOutputPath(outputPath);
+  SetStage(kStagePrepared);
+  SetStage(kStageConverting);
+  return 0;
+}
+
+int CConvertRunner::FinishOutput(const QString& temporaryPath, const QString& outputPath, bool& keepTemporary)
+{
+  keepTemporary = false;
+  const int64_t size = QFileInfo(temporaryPath).size();
+  m_task.outputSize = size;
+  if (size <= 0) {
+    SetSubResult(kSubResultConvertFailed);
+    return -1;
+  }
+  if (MoveIntoPlace(temporaryPath, outputPath, true) != 0) {
+    // The converted file is worth keeping: the user can rename it by hand.
+    keepTemporary = true;
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(QStringLiteral("the output could not be moved into place; it is kept as \"%1\"")
+                              .arg(QDir::toNativeSeparators(temporaryPath)));
+    return -1;
+  }
+  m_task.progressFlags |= kOutputWritten;
+  SetStage(kStageConverted);
+  SetStage(kStageFinishing);
+  m_task.ProbeOutput(m_stopFlag);
+  m_task.progressFlags |= kOutputProbed;
+  SetStage(kStageFinished);
+  return 0;
+}
+
+int CConvertRunner::RunConvert()
+{
+  m_task.ClearEncoderProgress();
+  if (!m_environment.catalog || m_task.options.formatKey.isEmpty())
+    return -1;
+  CMediaFormat* format = m_environment.catalog->FindFormat(m_task.options.formatKey);
+  if (!format)
+    return -1;
+  const CMediaPreset* preset = format->FindPreset(m_task.options.presetKey);
+  if (!preset)
+    return -1;
+  if (!QFileInfo(m_task.inputPath).isFile()) {
+    SetError(kErrorInputMissing);
+    return -1;
+  }
+  SetStage(kStagePreparing);
+  if (!(m_task.probeFlags.load() & kProbedInput) && m_task.ProbeInput(m_task.inputPath, m_stopFlag) != 0) {
+    SetError(kErrorInputUnsupported);
+    return -1;
+  }
+
+  QString outputPath = m_task.MakeOutputPath(format->extension);
+  if (outputPath.isEmpty()) {
+    SetSubResult(kSubResultFolderFailed);
+    return 1;
+  }
+  if (PrepareOutput(outputPath) != 0)
+    return 1;
+
+  const QString temporaryPath = CConvertTask::TemporaryOutputPath(outputPath);
+  CTempFileGuard guard(temporaryPath, true, true);
+  CEncodeJob job;
+  if (FillJobFromTask(m_task, job, temporaryPath) != 0) {
+    SetSubResult(kSubResultConvertFailed);
+    return -1;
+  }
+  const int result = format->Convert(job, *preset, this, m_stopFlag);
+  if (result == 0) {
+    bool keep = false;
+    const int finished = FinishOutput(temporaryPath, outputPath, keep);
+    if (keep)
+      guard.Release();
+    return finished;
+  }
+  if (Stopped())
+    return 1;
+  if (result < 0)
+    SetSubResult(kSubResultConvertFailed);
+  return -1;
+}
+
+int CConvertRunner::RunMerge()
+{
+  m_task.ClearEncoderProgress();
+  const QStringList segments = m_task.segments;
+  if (segments.isEmpty()) {
+    SetError(kErrorInputMissing);
+    return -1;
+  }
+  if (m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2) {
+    // Segments the probe understands on their own can be joined by the encoder.
+    CMediaInfo second;
+    m_task.mergeMethod = second.Probe(segments.at(1), m_stopFlag) == 0 ? kMergeEncoder : kMergeBinary;
+  }
+  SetStage(kStagePreparing);
+
+  const CConvertOptions& options = m_task.options;
+  QString folder = (options.flags & kOptionSameFolder) ? GetFolderOfPath(segments.first()) : options.outputFolder;
+  if (!options.outputSubfolder.isEmpty())
+    folder = JoinPath(folder, options.outputSubfolder);
+  QString title;
+  QString extension;
+  if (!options.outputName.isEmpty()) {
+    title = GetFileTitle(options.outputName);
+    extension = GetFileExtension(options.outputName);
+  } else {
+    title = TitleWithoutTrailingDigits(segments.first());
+    const CMediaFormat* format =
+      m_environment.catalog && !options.formatKey.isEmpty() ? m_environment.catalog->FindFormat(options.formatKey)
+                                                           : nullptr;
+    extension = format ? format->extension : QString();
+  }
+  if (extension.isEmpty())
+    extension = QStringLiteral(".mp4");
+  if (folder.isEmpty()) {
+    SetSubResult(kSubResultFolderFailed);
+    return 1;
+  }
+  QString outputPath = JoinPath(folder, title + extension);
+  if (PrepareOutput(outputPath) != 0)
+    return 1;
+
+  // Written beside the final name and renamed at the end, so that a failed or
+  // stopped merge never leaves a partial file under the final name.
+  const QString temporaryPath =
+    JoinPath(GetFolderOfPath(outputPath), QStringLiteral("[merging] ") + GetFileTitle(outputPath) + GetFileExtension(outputPath));
+  CTempFileGuard guard(temporaryPath, true, true);
+  const int result =
+    m_task.mergeMethod.load() == kMergeEncoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
+  if (result == 0) {
+    bool keep = false;
+    const int finished = FinishOutput(temporaryPath, outputPath, keep);
+    if (keep)
+      guard.Release();
+    return finished;
+  }
+  if (Stopped())
+    return 1;
+  if (result < 0)
+    SetSubResult(kSubResultConvertFailed);
+  return -1;
+}
+
+int CConvertRunner::AppendSegments(const QString& output)
+{
+  m_task.progressSource = 0;
+  const int64_t total = SumFileSizes(m_task.segments);
+  m_task.segmentsTotalSize = total;
+  if (total <= 0)
+    return -1;
+  return AppendFiles(m_task.segments, output, total, [this](int64_t done, int64_t all) {
+    m_task.SetByteProgress(done, all, 1);
+    if (m_observer)
+      m_observer->OnTaskProgress(m_task);
+  }, m_stopFlag);
+}
+
+int CConvertRunner::ConcatSegments(const QString& output)
+{
+  CTempFileGuard list(MakeUniqueTempPath(), true, true);
+  if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0)
+    return -1;
+  CEncodeJob job;
+  job.input1Path = list.Path();
+  job.input1Format = QStringLiteral("concat");
+  job.input1Safe = 0;
+  job.outputFormat = QStringLiteral("mp4");
+  job.outputCodec = QStringLiteral("copy");
+  job.outputPath = output;
+  const int64_t total = SumFileSizes(m_task.segments);
+  m_task.segmentsTotalSize = total;
+  const bool unknownTotal = total <= 0;
+  if (unknownTotal && m_observer)
+    m_observer->OnIndeterminateProgress(m_task, true);
+  CEncoderProcess process(this);
+  int result = process.Run(job, m_stopFlag);
+  if (result < 0) {
+    // Segments cut from a stream carry ADTS audio headers that MP4 does not take.
+    job.audioBitstreamFilter = QStringLiteral("aac_adtstoasc");
+    result = process.Run(job, m_stopFlag);
+  }
+  if (unknownTotal && m_observer)
+    m_observer->OnIndeterminateProgress(m_task, false);
+  return result;
+}
+
+bool CConvertRunner::Wait(int ms) const
+{
+  for (int waited = 0; waited < ms; waited += 100) {
+    if (Stopped())
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return !Stopped();
+}
+
+int CConvertRunner::MoveIntoPlace(const QString& source, const QString& target, bool replace)
+{
+  if (!QFileInfo::exists(source))
+    return -2;
+  if (QFileInfo::exists(target)) {
+    if (!replace)
+      return -1;
+    for (int retry = 0; DeleteFileIfExists(target) < 0; ++retry) {
+      if (retry >= m_tries || !Wait(m_retryMs))
+        return -1;
+    }
+  }
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileReplace(source, target, true) == 0)
+      return 0;
+    if (attempt >= m_tries || !Wait(m_retryMs))
+      return -1;
+  }
+}
+
+void CConvertRunner::StoreEncoderProgress(const EncoderProgress& progress) { m_task.SetEncoderProgress(progress); }
+
+void CConvertRunner::NotifyEncoderProgress()
+{
+  if (m_observer)
+    m_observer->OnTaskProgress(m_task);
+}
+
+int64_t CConvertRunner::KnownDuration(const QString& path) const
+{
+  return path == m_task.inputPath && (m_task.probeFlags.load() & kProbedInput) ? m_task.inputInfo.duration : 0;
+}
+
+void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail)
+{
+  if (result < 0)
+    m_task.SetEncoderErrorTail(errorTail);
+}

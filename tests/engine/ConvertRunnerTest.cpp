@@ -1,0 +1,293 @@
+#include "RunnerFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tessaly::test;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+}
+
+QStringList FixtureSegments()
+{
+  QStringList segments;
+  for (int i = 0; i < 4; ++i)
+    segments << FixturePath(QStringLiteral("hls/seg%1.ts").arg(i, 3, 10, QLatin1Char('0')));
+  return segments;
+}
+
+// A merge task of small files whose bytes are simply appended (the probe cannot read them).
+std::unique_ptr<CConvertTask> ByteMergeTask(const QStringList& segments, const QString& folder, const QString& name)
+{
+  auto task = std::make_unique<CConvertTask>();
+  task->kind = kTaskMerge;
+  task->segments = segments;
+  task->options.outputFolder = folder;
+  task->options.outputName = name;
+  return task;
+}
+
+TEST_F(RunnerTest, ConvertsThePlaylistToMp4WithTheSourceDuration)
+{
+  const QString input = FixturePath(QStringLiteral("hls/playlist.m3u8"));
+  auto task = ConvertTask(input, "VF_mp4");
+  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  EXPECT_EQ(task->result.load(), kResultCompleted);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed"));
+  EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QStringLiteral("playlist.mp4")));
+  EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("playlist.mp4")});  // no temporary name left
+
+  CMediaInfo output;
+  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_NE(output.SelectedVideo(), nullptr);
+  ASSERT_NE(output.SelectedAudio(), nullptr);
+  EXPECT_EQ(output.SelectedVideo()->codecName, QStringLiteral("h264"));
+  EXPECT_EQ(output.SelectedAudio()->codecName, QStringLiteral("aac"));
+  EXPECT_NEAR(output.duration / 1e6, task->inputInfo.duration / 1e6, 0.1);
+
+  EXPECT_EQ(observer.stages, (std::vector<int>{0, 0, kStagePreparing, kStagePrepared, kStageConverting,
+                                               kStageConverted, kStageFinishing, kStageFinished, kStageFinished}));
+  EXPECT_GT(observer.progress, 0);
+  const EncoderProgress progress = task->GetEncoderProgress();
+  EXPECT_EQ(progress.totalDuration, task->inputInfo.duration);
+  EXPECT_GT(progress.currentSize, 0);
+}
+
+TEST_F(RunnerTest, ConvertsToMp3)
+{
+  auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), "AF_mp3");
+  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  CMediaInfo output;
+  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  EXPECT_TRUE(task->OutputPath().endsWith(QStringLiteral(".mp3")));
+  EXPECT_EQ(output.videoStreams.size(), 0u);
+  ASSERT_NE(output.SelectedAudio(), nullptr);
+  EXPECT_EQ(output.SelectedAudio()->codecName, QStringLiteral("mp3"));
+  EXPECT_EQ(task->GetOutputKind(), 2);
+}
+
+TEST_F(RunnerTest, GoldenPresetsConvert)
+{
+  struct Case {
+    const char* format;
+    const char* preset;
+    const char* extension;
+    bool video;
+  } cases[] = {
+    {"VF_mp4", "H.264 - HD 720p", ".mp4", true}, {"AF_mp3", "High Quality", ".mp3", false},
+    {"VF_hls", "720p (HD)", ".m3u8", true},      {"VF_hls", "Audio Only", ".m3u8", false},
+    {"VF_DVD", "PAL - High Quality", ".vob", true}, {"VF_avi", "Xvid", ".avi", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " / " + c.preset);
+    auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), c.format, c.preset);
+    task->options.outputSubfolder = QString::fromLatin1(c.format) + QString::fromUtf8(c.preset).remove(QLatin1Char(' '));
+    ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+    EXPECT_TRUE(task->OutputPath().endsWith(QString::fromLatin1(c.extension))) << task->OutputPath().toStdString();
+    CMediaInfo output;
+    ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+    EXPECT_EQ(!output.videoStreams.empty(), c.video);
+    EXPECT_FALSE(output.audioStreams.empty());
+  }
+}
+
+TEST_F(RunnerTest, MergesTheFixtureSegmentsThroughTheEncoder)
+{
+  auto task = std::make_unique<CConvertTask>();
+  task->kind = kTaskMerge;
+  task->segments = FixtureSegments();
+  task->options.outputFolder = out;
+  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
+  EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QStringLiteral("seg.mp4")));
+  EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("seg.mp4")});
+  CMediaInfo output;
+  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  EXPECT_EQ(output.formatName.contains(QStringLiteral("mp4")), true);
+  EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
+}
+
+TEST_F(RunnerTest, ByteAppendEqualsTheConcatenatedSegments)
+{
+  auto task = ByteMergeTask(FixtureSegments(), out, QStringLiteral("joined.ts"));
+  task->mergeMethod = kMergeBinary;
+  ASSERT_EQ(Run(*task), 0);
+  EXPECT_EQ(task->progressSource.load(), 0);
+  QByteArray expected;
+  for (const QString& segment : FixtureSegments())
+    expected += ReadBytes(segment);
+  EXPECT_EQ(ReadBytes(QDir(out).filePath(QStringLiteral("joined.ts"))), expected);
+  const ByteProgress bytes = task->GetByteProgress();
+  EXPECT_EQ(bytes.done, expected.size());
+  EXPECT_EQ(bytes.total, expected.size());
+  CMediaInfo output;
+  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
+}
+
+TEST_F(RunnerTest, ConcatListCarriesQuotesInFileNames)
+{
+  const QString folder = dir.filePath(QStringLiteral("it's here"));
+  QStringList segments;
+  int n = 0;
+  for (const QString& source : FixtureSegments()) {
+    segments << QDir(folder).filePath(QStringLiteral("part'%1.ts").arg(n++));
+    WriteBytes(segments.last(), ReadBytes(source));
+  }
+  auto task = ByteMergeTask(segments, out, QStringLiteral("quoted.mp4"));
+  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
+  CMediaInfo output;
+  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
+}
+
+TEST_F(RunnerTest, MergeOutputNames)
+{
+  const QStringList segments = {dir.filePath(QStringLiteral("in/video12.ts")), dir.filePath(QStringLiteral("in/video13.ts"))};
+  WriteBytes(segments[0], QByteArray(1000, 'a'));
+  WriteBytes(segments[1], QByteArray(500, 'b'));
+  auto plain = ByteMergeTask(segments, out, QString());
+  ASSERT_EQ(Run(*plain), 0);
+  EXPECT_EQ(plain->mergeMethod.load(), kMergeBinary);  // the probe cannot read the second segment
+  EXPECT_EQ(plain->OutputPath(), QDir(out).filePath(QStringLiteral("video.mp4")));
+  EXPECT_EQ(QFileInfo(plain->OutputPath()).size(), 1500);
+
+  auto named = ByteMergeTask(segments, out, QStringLiteral("joined.ts"));
+  ASSERT_EQ(Run(*named), 0);
+  EXPECT_EQ(named->OutputPath(), QDir(out).filePath(QStringLiteral("joined.ts")));
+
+  auto single = ByteMergeTask({segments[0]}, QString(), QString());
+  single->options.flags = kOptionSameFolder;
+  ASSERT_EQ(Run(*single), 0);
+  EXPECT_EQ(single->mergeMethod.load(), kMergeUndecided);  // one segment: no probe, bytes copied
+  EXPECT_EQ(single->OutputPath(), dir.filePath(QStringLiteral("in/video.mp4")));
+}
+
+TEST_F(RunnerTest, AFailedMergeLeavesNothingBehind)
+{
+  const QStringList segments = {dir.filePath(QStringLiteral("in/a1.ts")), dir.filePath(QStringLiteral("in/gone.ts")),
+                                dir.filePath(QStringLiteral("in/a3.ts"))};
+  WriteBytes(segments[0], QByteArray(1000, 'a'));
+  WriteBytes(segments[2], QByteArray(1000, 'c'));
+  auto task = ByteMergeTask(segments, out, QStringLiteral("joined.ts"));
+  task->mergeMethod = kMergeBinary;
+  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
+  EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
+
+  auto empty = ByteMergeTask({}, out, QStringLiteral("joined.ts"));
+  EXPECT_EQ(Run(*empty), -1);
+  EXPECT_EQ(empty->GetStatus().detail, QStringLiteral("cannot find input file"));
+}
+
+// Every overwrite policy on a byte merge of two small files into out/a.mp4.
+class OverwriteTest : public RunnerTest {
+protected:
+  void SetUp() override
+  {
+    RunnerTest::SetUp();
+    segments = {dir.filePath(QStringLiteral("in/a1.ts")), dir.filePath(QStringLiteral("in/a2.ts"))};
+    WriteBytes(segments[0], "new-");
+    WriteBytes(segments[1], "bytes");
+    WriteBytes(QDir(out).filePath(QStringLiteral("a.mp4")), "old");
+  }
+  int Merge(QString* outputPath = nullptr)
+  {
+    auto task = ByteMergeTask(segments, out, QStringLiteral("a.mp4"));
+    const int result = Run(*task);
+    last = task->GetStatus();
+    if (outputPath)
+      *outputPath = task->OutputPath();
+    subResult = task->subResult.load();
+    return result;
+  }
+  QString Out(const char* name) const { return QDir(out).filePath(QString::fromUtf8(name)); }
+
+  QStringList segments;
+  TaskStatus last;
+  int subResult = 0;
+};
+
+TEST_F(OverwriteTest, StoredPolicies)
+{
+  WriteBytes(Out("a (1).mp4"), "older");
+  settings->SetOverwrite(OVERWRITE_ALWAYS_NEW_NAME);
+  QString path;
+  ASSERT_EQ(Merge(&path), 0);
+  EXPECT_EQ(path, Out("a (2).mp4"));
+  EXPECT_EQ(ReadBytes(path), "new-bytes");
+
+  settings->SetOverwrite(OVERWRITE_ALWAYS_REPLACE);
+  ASSERT_EQ(Merge(&path), 0);
+  EXPECT_EQ(path, Out("a.mp4"));
+  EXPECT_EQ(ReadBytes(Out("a.mp4")), "new-bytes");
+
+  WriteBytes(Out("a.mp4"), "old");
+  settings->SetOverwrite(OVERWRITE_ALWAYS_CANCEL);
+  EXPECT_EQ(Merge(), 1);
+  EXPECT_EQ(last.text, QStringLiteral("Canceled"));
+  EXPECT_EQ(last.detail, QStringLiteral("file already exists"));
+  EXPECT_EQ(subResult, kSubResultOutputExists);
+  EXPECT_EQ(ReadBytes(Out("a.mp4")), "old");
+  EXPECT_EQ(prompts, 0);
+}
+
+TEST_F(OverwriteTest, PromptAnswers)
+{
+  // Overwrite this file only: the next conflict asks again.
+  answers = {{OVERWRITE_REPLACE, {}}};
+  ASSERT_EQ(Merge(), 0);
+  EXPECT_EQ(ReadBytes(Out("a.mp4")), "new-bytes");
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(settings->Overwrite(), OVERWRITE_PROMPT);
+
+  // A typed name that exists too is asked about again.
+  WriteBytes(Out("taken.mp4"), "x");
+  answers = {{OVERWRITE_NEW_NAME, QStringLiteral("taken")}, {OVERWRITE_NEW_NAME, QStringLiteral("custom")}};
+  QString path;
+  ASSERT_EQ(Merge(&path), 0);
+  EXPECT_EQ(path, Out("custom.mp4"));
+  EXPECT_EQ(prompts, 3);
+
+  // Cancel ends only this task.
+  answers = {{OVERWRITE_CANCEL, {}}};
+  EXPECT_EQ(Merge(), 1);
+  EXPECT_EQ(last.detail, QStringLiteral("file already exists"));
+
+  // "Always" holds for later conflicts without asking.
+  answers = {{OVERWRITE_ALWAYS_NEW_NAME, QStringLiteral("first")}};
+  ASSERT_EQ(Merge(&path), 0);
+  EXPECT_EQ(path, Out("first.mp4"));
+  EXPECT_EQ(settings->Overwrite(), OVERWRITE_ALWAYS_NEW_NAME);
+  const int asked = prompts;
+  ASSERT_EQ(Merge(&path), 0);
+  EXPECT_EQ(path, Out("a (1).mp4"));
+  EXPECT_EQ(prompts, asked);
+}
+
+TEST_F(OverwriteTest, AFolderThatCannotBeCreatedCancels)
+{
+  WriteBytes(dir.filePath(QStringLiteral("plainfile")), "x");
+  out = dir.filePath(QStringLiteral("plainfile/sub"));
+  EXPECT_EQ(Merge(), 1);
+  EXPECT_EQ(last.text, QStringLiteral("Canceled"));
+  EXPECT_EQ(last.detail, QString());
+  EXPECT_EQ(subResult, kSubResultFolderFailed);
+}
+
+}  // namespace

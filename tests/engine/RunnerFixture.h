@@ -1,0 +1,54 @@
+#pragma once
+
+#include "EngineTestUtil.h"
+#include "app/AppSettings.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertRunner.h"
+#include "engine/ConvertTask.h"
+#include "engine/ITaskObserver.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace tessaly::test {
+
+// The catalogue with the built-in presets, shared by every test.
+const CMediaFormatCatalog& Catalog();
+
+// Counts what a runner tells its observer (the worker's calls included).
+class CountingObserver : public ITaskObserver {
+public:
+  void OnTaskChanged(CConvertTask& task) override
+  {
+    ++changes;
+    stages.push_back(task.stage.load());
+  }
+  void OnTaskProgress(CConvertTask&) override { ++progress; }
+  std::atomic<int> changes{0};
+  std::atomic<int> progress{0};
+  std::vector<int> stages;
+};
+
+// A folder for outputs, a settings file and a scripted file-exists prompt.
+class RunnerTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+
+  RunEnvironment Environment();
+  std::unique_ptr<CConvertTask> ConvertTask(const QString& input, const char* format, const char* preset = "");
+  int Run(CConvertTask& task, const std::atomic<int>* stop = nullptr);
+
+  QTemporaryDir dir;
+  QString out;
+  std::unique_ptr<CAppSettings> settings;
+  CountingObserver observer;
+  std::vector<FileExistsAnswer> answers;
+  int prompts = 0;
+};
+
+}  // namespace tessaly::test

@@ -1,0 +1,182 @@
+#include "RunnerFixture.h"
+#include "engine/TaskBatch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+using namespace tessaly::test;
+
+namespace {
+
+// A batch that runs its tasks in order, as the pages do, and records what the
+// owner's thread hears.
+class TestBatch final : public CTaskBatch, public CountingObserver {
+public:
+  ~TestBatch() override { StopWorker(); }
+
+  int PreRun() override { return preRunResult; }
+  int RunAll(const std::atomic<int>* stopFlag) override
+  {
+    for (int i = 0; i < static_cast<int>(tasks.size()) && stopFlag->load() == 0; ++i) {
+      tasks[i]->ResetForRun();
+      RunTask(*tasks[i], this, stopFlag);
+      NotifyTaskDone(i, *tasks[i]);
+    }
+    return stopFlag->load() != 0 ? 1 : 0;
+  }
+  void PostRun() override { ++postRuns; }
+
+  void OnTaskProgress(CConvertTask& task) override
+  {
+    CountingObserver::OnTaskProgress(task);
+    firstProgress = true;
+  }
+  void OnTaskDone(int index, CConvertTask& task) override
+  {
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(task.state.load(), kStateFinished);  // the worker waits for this call
+    doneIndexes.push_back(index);
+  }
+  void OnWorkerEnded() override
+  {
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    ++workerEnded;
+  }
+
+  // Serves the owner's events until the worker has ended.
+  void WaitForEnd(int timeoutMs = 120000)
+  {
+    QElapsedTimer clock;
+    clock.start();
+    while (HasWorker() && clock.elapsed() < timeoutMs)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+
+  std::vector<std::unique_ptr<CConvertTask>> tasks;
+  int preRunResult = 0;
+  std::atomic<int> postRuns{0};
+  std::atomic<bool> firstProgress{false};
+  std::vector<int> doneIndexes;
+  int workerEnded = 0;
+};
+
+class TaskBatchTest : public RunnerTest {
+protected:
+  std::unique_ptr<CConvertTask> SmallMerge(const QString& name)
+  {
+    const QString segment = dir.filePath(name + QStringLiteral(".ts"));
+    QFile file(segment);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'x'));
+    auto task = std::make_unique<CConvertTask>();
+    task->kind = kTaskMerge;
+    task->segments = {segment};
+    task->options.outputFolder = out;
+    task->options.outputName = name;
+    return task;
+  }
+  QObject owner;
+};
+
+TEST_F(TaskBatchTest, ThreeTasksNotifyDoneThreeTimesAndTheWorkerEndsOnce)
+{
+  TestBatch batch;
+  batch.SetRunEnvironment(Environment());
+  for (const char* name : {"one", "two", "three"})
+    batch.tasks.push_back(SmallMerge(QString::fromLatin1(name)));
+  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  EXPECT_EQ(batch.StartWorker(&owner), 1);  // one worker per batch
+  batch.WaitForEnd();
+  EXPECT_FALSE(batch.HasWorker());
+  EXPECT_EQ(batch.doneIndexes, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(batch.workerEnded, 1);
+  EXPECT_EQ(batch.postRuns.load(), 1);
+  for (const auto& task : batch.tasks)
+    EXPECT_EQ(task->result.load(), kResultCompleted);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(batch.workerEnded, 1);  // no late second notice
+  EXPECT_EQ(batch.StopWorker(), 1);
+
+  // A batch runs again, and a PreRun that refuses runs nothing.
+  batch.preRunResult = 1;
+  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  batch.WaitForEnd();
+  EXPECT_EQ(batch.workerEnded, 2);
+  EXPECT_EQ(batch.doneIndexes.size(), 3u);
+  EXPECT_EQ(batch.postRuns.load(), 1);
+}
+
+TEST_F(TaskBatchTest, AStopDuringTheEncoderCancelsTheTaskAndRunsNoFurtherTask)
+{
+  TestBatch batch;
+  batch.SetRunEnvironment(Environment());
+  for (int i = 0; i < 3; ++i) {
+    batch.tasks.push_back(ConvertTask(FixturePath(QStringLiteral("long.mp4")), "VF_mp4"));
+    batch.tasks.back()->options.outputName = QStringLiteral("long%1").arg(i);
+  }
+  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  QElapsedTimer clock;
+  clock.start();
+  while (!batch.firstProgress && clock.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(batch.firstProgress);
+
+  clock.restart();
+  EXPECT_EQ(batch.StopWorker(), 0);
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_FALSE(batch.HasWorker());
+  const TaskStatus status = batch.tasks[0]->GetStatus();
+  EXPECT_EQ(status.text, QStringLiteral("Canceled"));
+  EXPECT_EQ(status.detail, QString());
+  EXPECT_EQ(batch.tasks[1]->state.load(), kStateIdle);
+  EXPECT_EQ(batch.tasks[2]->state.load(), kStateIdle);
+  EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
+  EXPECT_EQ(batch.workerEnded, 1);
+  EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
+}
+
+// The file-exists prompt of the desktop runs on the owner's thread while the
+// worker waits; StopWorker must keep answering it.
+TEST_F(TaskBatchTest, APromptOnTheOwnersThreadIsAnsweredWhileStopping)
+{
+  TestBatch batch;
+  RunEnvironment environment = Environment();
+  std::atomic<int> asked{0};
+  std::atomic<bool> asking{false};
+  environment.prompt = [this, &asked, &asking](const FileExistsQuestion& question) {
+    FileExistsAnswer answer;
+    asking = true;
+    QMetaObject::invokeMethod(
+      &owner,
+      [&] {
+        ++asked;
+        answer = {OVERWRITE_NEW_NAME, question.proposedTitle};
+      },
+      Qt::BlockingQueuedConnection);
+    return answer;
+  };
+  batch.SetRunEnvironment(environment);
+  batch.tasks.push_back(SmallMerge(QStringLiteral("dup")));
+  QDir().mkpath(out);
+  QFile existing(QDir(out).filePath(QStringLiteral("dup.mp4")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  // The worker now waits for this thread, which does not serve events until it stops.
+  QElapsedTimer clock;
+  clock.start();
+  while (!asking && clock.elapsed() < 30000)
+    QThread::msleep(5);
+  ASSERT_TRUE(asking);
+  EXPECT_EQ(batch.StopWorker(), 0);
+  EXPECT_FALSE(batch.HasWorker());
+  EXPECT_EQ(batch.workerEnded, 1);
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
+  EXPECT_EQ(batch.tasks[0]->GetStatus().text, QStringLiteral("Canceled"));
+}
+
+}  // namespace
