@@ -1,6 +1,8 @@
 #include "ConvertCommand.h"
 
+#include "CliBatch.h"
 #include "CliCommand.h"
+#include "app/AppSettings.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertJob.h"
@@ -18,8 +20,8 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: tessaly-cli convert --dry-run [OPTIONS] FILE...\n"
-    "Prints the encoder command line that converting each file would run.\n"
+    "Usage: tessaly-cli convert [OPTIONS] FILE...\n"
+    "Converts each file (an HLS playlist or any media file) in turn.\n"
     "\n"
     "  --format KEY        output format (default VF_mp4; see tessaly-cli formats)\n"
     "  --preset NAME       preset of the format (default: the format's default preset)\n"
@@ -31,6 +33,9 @@ const char kUsage[] =
     "  --grayscale         remove the colours\n"
     "  --negate            invert the colours\n"
     "  --volume PERCENT    audio volume, 100 = unchanged, 0 = mute\n"
+    "  --overwrite MODE    prompt, rename, overwrite or skip when an output exists\n"
+    "                      (default: the stored setting; prompt renames when standard\n"
+    "                      input is not a terminal)\n"
     "  --dry-run           print the command lines without running anything\n";
 
 // A time in milliseconds; -1 when the text is not a time or too large.
@@ -193,6 +198,9 @@ int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options,
         error = QStringLiteral("--volume takes a percentage from 0 to 1000");
         return -1;
       }
+    } else if (name == QStringLiteral("--overwrite")) {
+      if (!takeValue() || ParseOverwriteMode(value, options.overwrite, error) != 0)
+        return -1;
     } else {
       error = QStringLiteral("unknown option \"%1\"").arg(arg);
       return -1;
@@ -242,6 +250,23 @@ QString Native(const QString& path)
   return QDir::toNativeSeparators(path);
 }
 
+// Converts every file on the engine's worker, as the convert page does.
+int RunBatch(const ConvertCommandOptions& options, const CMediaFormatCatalog& catalog)
+{
+  CAppSettings settings;
+  settings.Load();
+  CCliTerminal terminal;
+  InstallInterruptHandler();
+  CCliBatch batch(terminal, MakeCliEnvironment(catalog, settings, terminal, options.overwrite));
+  for (const QString& file : options.files) {
+    auto task = std::make_unique<CConvertTask>();
+    task->inputPath = file;  // probed by the run, which reports an unreadable input
+    options.ApplyTo(task->options);
+    batch.AddTask(std::move(task), QFileInfo(file).fileName());
+  }
+  return batch.Execute();
+}
+
 int RunConvert(const QStringList& args)
 {
   ConvertCommandOptions options;
@@ -254,11 +279,6 @@ int RunConvert(const QStringList& args)
                .arg(error, QString::fromLatin1(kUsage).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')));
     return 2;
   }
-  if (!options.dryRun) {
-    CliErr(QStringLiteral("tessaly-cli convert: only --dry-run is available so far\n"));
-    return 2;
-  }
-
   CMediaFormatCatalog catalog;
   if (catalog.Load(CMediaFormatCatalog::DefaultFolder()) != 0) {
     CliErr(QStringLiteral("tessaly-cli convert: the format catalogue could not be built\n"));
@@ -276,6 +296,8 @@ int RunConvert(const QStringList& args)
     return 2;
   }
   options.presetName = preset->record.name.str();
+  if (!options.dryRun)
+    return RunBatch(options, catalog);
   const QString encoder =
       GetMediaTools().encoderPath.isEmpty() ? QStringLiteral("ffmpeg") : GetMediaTools().encoderPath;
 
@@ -308,8 +330,8 @@ int RunConvert(const QStringList& args)
 }
 
 const CliCommandRegistration registration({QStringLiteral("convert"),
-                                           QStringLiteral("convert --dry-run [OPTIONS] FILE..."),
-                                           QStringLiteral("Shows the encoder command line for converting each file."),
+                                           QStringLiteral("convert [--dry-run] [OPTIONS] FILE..."),
+                                           QStringLiteral("Converts each file, or shows the encoder command lines."),
                                            RunConvert});
 
 }  // namespace

@@ -21,6 +21,7 @@ struct ConvertCommandOptions {
   bool grayscale = false;
   bool negate = false;
   int volumePercent = 100;
+  int overwrite = -1;  // stored overwrite policy for this run; -1: the settings' own
   QStringList files;  // absolute paths, in the order given
 
   // Destination, format, preset and edits into a task's options.

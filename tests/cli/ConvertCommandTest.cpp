@@ -115,7 +115,7 @@ TEST(ConvertCommand, UsageErrorsExitWithTwo)
       {{QStringLiteral("--dry-run"), out, QStringLiteral("--volume")}, "--volume needs a value"},
       {{QStringLiteral("--dry-run"), out, QStringLiteral("--flip-h=1"), Playlist()}, "takes no value"},
       {{QStringLiteral("--dry-run"), out, QStringLiteral("--bogus"), Playlist()}, "unknown option"},
-      {{out, Playlist()}, "only --dry-run"},
+      {{out, QStringLiteral("--overwrite"), QStringLiteral("never"), Playlist()}, "--overwrite takes"},
   };
   for (const auto& c : cases) {
     const ConvertRun run = Convert(c.args);

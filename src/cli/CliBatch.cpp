@@ -1,0 +1,239 @@
+#include "CliBatch.h"
+
+#include "app/AppSettings.h"
+#include "engine/ConvertTask.h"
+#include "services/TextFormat.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+std::atomic<int> g_interrupt{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnInterrupt(int)
+{
+  if (g_interrupt.exchange(2) != 0) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+}
+
+QString Clock(int64_t us)
+{
+  const int64_t seconds = std::max<int64_t>(0, us / 1000000);
+  if (seconds >= 3600)
+    return QString::asprintf("%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                             static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return QString::asprintf("%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+}
+
+QString Bytes(int64_t bytes) { return bytes > 0 ? FormatByteSize(bytes) : QStringLiteral("0 bytes"); }
+
+QString StatusText(const CConvertTask& task)
+{
+  const TaskStatus status = task.GetStatus();
+  if (task.state.load() == kStateRunning && status.text.isEmpty())
+    return task.stage.load() >= kStageConverting ? QStringLiteral("Converting") : QStringLiteral("Preparing");
+  if (task.state.load() == kStateIdle)
+    return QStringLiteral("Waiting");
+  QString text = status.text;
+  QString detail = status.detail;
+  if (detail.isEmpty())
+    detail = task.FailureDetail();
+  if (!detail.isEmpty())
+    text += QStringLiteral(": ") + detail;
+  return text;
+}
+
+}  // namespace
+
+void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
+bool InterruptRequested() { return g_interrupt.load() != 0; }
+const std::atomic<int>* InterruptFlag() { return &g_interrupt; }
+
+StatusLine DescribeStatus(int index, int count, const QString& name, const CConvertTask& task, int64_t elapsedMs)
+{
+  const QString status = StatusText(task);
+  StatusLine line;
+  line.text = QStringLiteral("[%1/%2] %3  %4").arg(index + 1).arg(count).arg(name, status);
+  line.key = line.text;
+  if (task.state.load() != kStateRunning || task.stage.load() != kStageConverting)
+    return line;
+  const double seconds = std::max<int64_t>(elapsedMs, 1) / 1000.0;
+  int percent = -1;
+  if (task.progressSource.load() == 0) {
+    const ByteProgress bytes = task.GetByteProgress();
+    percent = bytes.total > 0 ? static_cast<int>(std::clamp<int64_t>(bytes.done * 100 / bytes.total, 0, 100)) : 0;
+    line.text += QStringLiteral("  %1%  %2 / %3  %4/s")
+                   .arg(percent)
+                   .arg(Bytes(bytes.done), Bytes(bytes.total), Bytes(static_cast<int64_t>(bytes.done / seconds)));
+  } else {
+    const EncoderProgress progress = task.GetEncoderProgress();
+    const int64_t total = progress.totalDuration;
+    const int64_t sizeTotal = task.segmentsTotalSize.load();
+    if (total > 0)
+      percent = static_cast<int>(std::clamp<int64_t>(progress.currentTime * 100 / total, 0, 100));
+    else if (sizeTotal > 0)
+      percent = static_cast<int>(std::clamp<int64_t>(progress.currentSize * 100 / sizeTotal, 0, 100));
+    if (percent >= 0)
+      line.text += QStringLiteral("  %1%").arg(percent);
+    line.text += QStringLiteral("  %1").arg(Clock(progress.currentTime));
+    if (total > 0)
+      line.text += QStringLiteral(" / %1").arg(Clock(total));
+    line.text += QStringLiteral("  %1").arg(Bytes(progress.currentSize));
+    if (progress.currentTime > 0)
+      line.text += QStringLiteral("  %1x").arg(progress.currentTime / 1e6 / seconds, 0, 'f', 2);
+  }
+  line.key += QStringLiteral(" %1").arg(percent / 10);
+  return line;
+}
+
+CCliBatch::CCliBatch(CCliTerminal& terminal, RunEnvironment environment) : m_terminal(terminal)
+{
+  SetRunEnvironment(std::move(environment));
+}
+
+CCliBatch::~CCliBatch() { StopWorker(); }
+
+void CCliBatch::AddTask(std::unique_ptr<CConvertTask> task, const QString& name)
+{
+  m_entries.push_back(Entry{std::move(task), name, {}});
+}
+
+int CCliBatch::RunAll(const std::atomic<int>* stopFlag)
+{
+  // Ctrl+C is the stop request here; the worker's own flag is set by StopWorker as well.
+  const std::atomic<int>* stop = InterruptFlag();
+  for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
+    if (stopFlag->load() != 0 || stop->load() != 0)
+      break;
+    Entry& entry = m_entries[i];
+    entry.task->ResetForRun();
+    entry.clock.start();
+    m_current = i;
+    RunTask(*entry.task, this, stop);
+    NotifyTaskDone(i, *entry.task);
+  }
+  m_current = -1;
+  return stopFlag->load() != 0 || stop->load() != 0 ? 1 : 0;
+}
+
+void CCliBatch::OnTaskChanged(CConvertTask&) {}
+void CCliBatch::OnTaskProgress(CConvertTask&) {}
+
+void CCliBatch::DrawCurrent(bool final)
+{
+  const int index = m_current.load();
+  if (index < 0)
+    return;
+  const Entry& entry = m_entries[index];
+  const StatusLine line = DescribeStatus(index, static_cast<int>(m_entries.size()), entry.name, *entry.task,
+                                         entry.clock.isValid() ? entry.clock.elapsed() : 0);
+  m_terminal.ShowStatusLine(line.text, line.key, final);
+}
+
+void CCliBatch::OnTaskDone(int index, CConvertTask& task)
+{
+  const Entry& entry = m_entries[index];
+  const StatusLine line =
+    DescribeStatus(index, static_cast<int>(m_entries.size()), entry.name, task, entry.clock.elapsed());
+  m_terminal.ShowStatusLine(line.text, line.key, true);
+}
+
+void CCliBatch::OnWorkerEnded()
+{
+  if (m_loop)
+    m_loop->quit();
+}
+
+int CCliBatch::Execute()
+{
+  if (StartWorker(&m_owner) != 0)
+    return 1;
+  // Status lines are drawn here, on the main thread, from the tasks' snapshots.
+  QEventLoop loop;
+  m_loop = &loop;
+  QTimer tick;
+  tick.setInterval(200);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (InterruptRequested() && HasWorker())
+      StopWorker();
+    if (!HasWorker()) {
+      loop.quit();
+      return;
+    }
+    DrawCurrent(false);
+  });
+  tick.start();
+  if (HasWorker())
+    loop.exec();
+  m_loop = nullptr;
+  PrintSummary();
+  if (InterruptRequested())
+    return 130;
+  for (const Entry& entry : m_entries) {
+    if (entry.task->state.load() != kStateFinished || entry.task->result.load() != kResultCompleted)
+      return 1;
+  }
+  return 0;
+}
+
+void CCliBatch::PrintSummary()
+{
+  QString text = QStringLiteral("\nSummary:\n");
+  for (const Entry& entry : m_entries) {
+    const CConvertTask& task = *entry.task;
+    QString status = task.state.load() == kStateFinished ? StatusText(task) : QStringLiteral("Not run");
+    text += QStringLiteral("  %1  %2").arg(entry.name, status);
+    if (task.result.load() == kResultCompleted) {
+      text += QStringLiteral("  -> %1").arg(QDir::toNativeSeparators(task.OutputPath()));
+      if (task.kind == kTaskMerge)
+        text += task.mergeMethod.load() == kMergeEncoder ? QStringLiteral(" (joined by the encoder)")
+                                                          : QStringLiteral(" (bytes appended)");
+    }
+    text += QLatin1Char('\n');
+    const QString tail = task.EncoderErrorTail();
+    if (task.result.load() == kResultFailed && !tail.isEmpty())
+      text += QStringLiteral("      encoder: %1\n").arg(tail.section(QLatin1Char('\n'), -1));
+  }
+  m_terminal.PrintLines(text);
+}
+
+int ParseOverwriteMode(const QString& text, int& policy, QString& error)
+{
+  if (text == QLatin1String("prompt"))
+    policy = OVERWRITE_PROMPT;
+  else if (text == QLatin1String("rename"))
+    policy = OVERWRITE_ALWAYS_NEW_NAME;
+  else if (text == QLatin1String("overwrite"))
+    policy = OVERWRITE_ALWAYS_REPLACE;
+  else if (text == QLatin1String("skip"))
+    policy = OVERWRITE_ALWAYS_CANCEL;
+  else {
+    error = QStringLiteral("--overwrite takes prompt, rename, overwrite or skip");
+    return -1;
+  }
+  return 0;
+}
+
+RunEnvironment MakeCliEnvironment(const CMediaFormatCatalog& catalog, CAppSettings& settings, CCliTerminal& terminal,
+                                  int overwrite)
+{
+  // Held in memory only: the command line never saves the settings.
+  if (overwrite >= 0)
+    settings.SetOverwrite(overwrite);
+  RunEnvironment environment;
+  environment.catalog = &catalog;
+  environment.settings = &settings;
+  if (terminal.InputIsTerminal()) {
+    environment.prompt = [&terminal](const FileExistsQuestion& question) {
+      return terminal.Ask(question, InterruptFlag());
+    };
+  }
+  return environment;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "CliTerminal.h"
+#include "engine/ConvertRunner.h"
+#include "engine/ITaskObserver.h"
+#include "engine/TaskBatch.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CConvertTask;
+
+// Runs the command line's tasks on the engine's worker, one status line per
+// task, and stops like the desktop's Stop button on Ctrl+C.
+class CCliBatch final : public CTaskBatch, public ITaskObserver {
+public:
+  CCliBatch(CCliTerminal& terminal, RunEnvironment environment);
+  ~CCliBatch() override;
+
+  // Takes the task; its name is what the status line and the summary show.
+  void AddTask(std::unique_ptr<CConvertTask> task, const QString& name);
+  // Runs every task and waits for the end. 0 when every task completed,
+  // 130 after Ctrl+C, else 1.
+  int Execute();
+
+  int PreRun() override { return 0; }
+  int RunAll(const std::atomic<int>* stopFlag) override;
+  void PostRun() override {}
+
+  void OnTaskChanged(CConvertTask& task) override;
+  void OnTaskProgress(CConvertTask& task) override;
+
+private:
+  void OnTaskDone(int index, CConvertTask& task) override;
+  void OnWorkerEnded() override;
+  void DrawCurrent(bool final);
+  void PrintSummary();
+
+  struct Entry {
+    std::unique_ptr<CConvertTask> task;
+    QString name;
+    QElapsedTimer clock;
+  };
+  CCliTerminal& m_terminal;
+  std::vector<Entry> m_entries;
+  std::atomic<int> m_current{-1};
+  QObject m_owner;
+  QEventLoop* m_loop = nullptr;
+};
+
+// The status line of one task: position, name, status text and, while it
+// converts, percent, time done of total (or bytes), size and speed. `key`
+// changes only with the status text and each ten percent: where lines cannot
+// be redrawn in place, a new one is printed only when it changes.
+struct StatusLine {
+  QString text;
+  QString key;
+};
+StatusLine DescribeStatus(int index, int count, const QString& name, const CConvertTask& task, int64_t elapsedMs);
+
+// Ctrl+C: the first asks the batch to stop, the second ends the program.
+void InstallInterruptHandler();
+bool InterruptRequested();
+// The flag the tasks watch: set by Ctrl+C at once, so that a child tool
+// killed by the same Ctrl+C is seen as a stop and not as a failure.
+const std::atomic<int>* InterruptFlag();
+
+class CAppSettings;
+class CMediaFormatCatalog;
+
+// "prompt", "rename", "overwrite" or "skip" as a stored overwrite policy (0, 11, 12, 13). 0, or -1 with `error`.
+int ParseOverwriteMode(const QString& text, int& policy, QString& error);
+// The engine's surroundings for a command-line batch: the policy given on the
+// command line (or the stored one, when -1) for this run only, and a question
+// on the terminal when the policy is "prompt" and standard input is a
+// terminal; otherwise a prompt takes the proposed new name.
+RunEnvironment MakeCliEnvironment(const CMediaFormatCatalog& catalog, CAppSettings& settings, CCliTerminal& terminal,
+                                  int overwrite);
