@@ -25,7 +25,7 @@ struct RunEnvironment {
 // overwrite policy, folder, the format's conversion (or the merge), the
 // rename into place and the probe of the result.
 class CConvertRunner : public IEncoderProgressSink {
-public:
+ public:
   CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
                  const std::atomic<int>* stopFlag);
   ~CConvertRunner() override = default;
@@ -61,14 +61,14 @@ public:
   int64_t KnownDuration(const QString& path) const override;
   void OnEncoderEnded(int result, const QString& errorTail) override;
 
-protected:
+ protected:
   void SetState(int state);
   void SetStage(int stage);
   void SetError(int error, bool force = false);
   void SetSubResult(int subResult);
   void SetResult(int result);
 
-private:
+ private:
   // Overwrite policy and folder for a computed output path; stage 20 when
   // ready (0), else 1 with the sub-result set.
   int PrepareOutput(QString& outputPath);

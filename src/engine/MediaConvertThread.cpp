@@ -13,5 +13,6 @@ void CMediaConvertThread::run()
     m_batch.RunAll(&m_stopFlag);
     m_batch.PostRun();
   }
+  m_bodyDone.store(true, std::memory_order_release);
   m_batch.PostWorkerEnded(m_generation);
 }

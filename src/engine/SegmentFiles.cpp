@@ -42,8 +42,8 @@ int64_t SumFileSizes(const QStringList& paths)
   return total;
 }
 
-int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total,
-                const ByteProgressFn& onProgress, const std::atomic<int>* stopFlag)
+int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total, const ByteProgressFn& onProgress,
+                const std::atomic<int>* stopFlag)
 {
   auto stopped = [stopFlag] { return stopFlag && stopFlag->load() != 0; };
   auto report = [&](int64_t done) {
