@@ -248,6 +248,7 @@ RunEnvironment MakeCliEnvironment(const CMediaFormatCatalog& catalog, CAppSettin
   RunEnvironment environment;
   environment.catalog = &catalog;
   environment.settings = &settings;
+  environment.probeOutput = false;  // nothing here shows the output's media information
   if (terminal.InputIsTerminal()) {
     environment.prompt = [&terminal](const FileExistsQuestion& question) {
       return terminal.Ask(question, InterruptFlag());

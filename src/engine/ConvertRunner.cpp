@@ -140,8 +140,10 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, const QString& ou
   m_task.progressFlags |= kOutputWritten;
   SetStage(kStageConverted);
   SetStage(kStageFinishing);
-  m_task.ProbeOutput(m_stopFlag);
-  m_task.progressFlags |= kOutputProbed;
+  if (m_environment.probeOutput) {
+    m_task.ProbeOutput(m_stopFlag);
+    m_task.progressFlags |= kOutputProbed;
+  }
   SetStage(kStageFinished);
   return 0;
 }

@@ -19,6 +19,9 @@ struct RunEnvironment {
   const CMediaFormatCatalog* catalog = nullptr;
   CAppSettings* settings = nullptr;
   PromptFileExists prompt;
+  // Probe the finished output and take its thumbnail; a front end that shows
+  // neither (the command line) saves the two tool runs.
+  bool probeOutput = true;
 };
 
 // Drives one task through its stages on the worker thread: output name,
