@@ -13,6 +13,7 @@ void CMediaConvertThread::run()
     m_batch.RunAll(&m_stopFlag);
     m_batch.PostRun();
   }
-  m_bodyDone.store(true, std::memory_order_release);
   m_batch.PostWorkerEnded(m_generation);
+  // Last: everything this thread did, posting included, comes before it.
+  m_bodyDone.store(true, std::memory_order_release);
 }

@@ -18,10 +18,10 @@ class CMediaConvertThread final : public QThread {
   // The only value written is 2.
   void RequestStop() { m_stopFlag.store(2); }
   const std::atomic<int>& StopFlag() const { return m_stopFlag; }
-  // After wait(): true once the batch's work is over. The acquire pairs with
-  // the body's release, so that what the worker wrote is seen afterwards by
-  // tools that cannot see QThread::wait (ThreadSanitizer with an
-  // uninstrumented Qt).
+  // After wait(): true once the body has ended. The acquire pairs with the
+  // body's last release, so that everything the worker did is ordered before
+  // what follows for tools that cannot see QThread::wait (ThreadSanitizer
+  // with an uninstrumented Qt).
   bool BodyDone() const { return m_bodyDone.load(std::memory_order_acquire); }
 
  protected:
