@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "PreparedPlaylist.h"
+
 namespace Json {
 class Value;
 }
@@ -103,12 +105,27 @@ public:
   int selectedAudio = -1;
   int selectedSubtitle = -1;
   int selectedCaption = -1;
+
+  // Set when the file is an HLS playlist (filled by Probe).
+  struct PlaylistFacts {
+    bool isPlaylist = false;
+    bool selfContained = false;
+    bool hasDiscontinuity = false;
+    bool isEncrypted = false;
+    int fileCount = 0;
+    std::vector<PlaylistVariantInfo> variants;  // of a master playlist
+  } playlist;
+  // Why the last Probe failed, when there is more to say than "not supported"
+  // ("segment missing: part7.ts (3 of 120 missing)").
+  QString failureDetail;
 };
 
 // Runs the probe tool for `path` and parses its report into `info`. The tool
 // runs with the file's folder as its working directory so that a playlist's
-// relative references resolve. 0, 1 when stopped, or -1.
-int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request, const std::atomic<int>* stopFlag);
+// relative references resolve; `inputOptions` go before the input. 0, 1 when
+// stopped, or -1.
+int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request, const std::atomic<int>* stopFlag,
+             const QStringList& inputOptions = {});
 
 // The largest probe report accepted.
 inline constexpr int64_t kMaxProbeReportBytes = 4 * 1024 * 1024;

@@ -1,0 +1,83 @@
+#include "CliCommand.h"
+
+#include "engine/MediaInfo.h"
+#include "engine/MediaTools.h"
+#include "services/MediaInfoRows.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Why a file could not be probed, in one line.
+QString ProbeFailureReason(const QString& path)
+{
+  if (GetMediaTools().probePath.isEmpty())
+    return QStringLiteral("the probe tool (ffprobe) was not found");
+  const QFileInfo info(path);
+  if (!info.exists())
+    return QStringLiteral("file does not exist");
+  if (!info.isFile())
+    return QStringLiteral("not a file");
+  if (!info.isReadable())
+    return QStringLiteral("file cannot be read");
+  return QStringLiteral("input format is not supported");
+}
+
+int RunProbeCommand(const QStringList& args)
+{
+  QStringList files;
+  for (const QString& arg : args) {
+    if (arg == QStringLiteral("--help")) {
+      CliOut(QStringLiteral("Usage: tessaly-cli probe FILE...\n"
+                            "Prints what each file contains; exits 1 when a file cannot be probed.\n"));
+      return 0;
+    }
+    files << arg;
+  }
+  if (files.isEmpty()) {
+    CliErr(QStringLiteral("tessaly-cli probe: no file given\n"));
+    return 2;
+  }
+
+  int status = 0;
+  bool first = true;
+  for (const QString& file : files) {
+    CMediaInfo info;
+    if (info.Probe(file, nullptr) != 0) {
+      const QString reason = info.failureDetail.isEmpty() ? ProbeFailureReason(file) : info.failureDetail;
+      CliErr(QStringLiteral("tessaly-cli: %1: %2\n").arg(QDir::toNativeSeparators(file), reason));
+      status = 1;
+      continue;
+    }
+    QString text = first ? QString() : QStringLiteral("\n");
+    first = false;
+    text += QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) + QLatin1Char('\n');
+    for (const MediaInfoRow& row : BuildMediaInfoRows(info, file)) {
+      const QString indent = row.heading ? QStringLiteral("  ") : QStringLiteral("    ");
+      const QString name = (row.name + QLatin1Char(':')).leftJustified(row.heading ? 18 : 16);
+      text += indent + name + row.value + QLatin1Char('\n');
+    }
+    if (!info.playlist.variants.empty()) {
+      text += QStringLiteral("  Variants:         %1 (the marked one is converted)\n").arg(info.playlist.variants.size());
+      for (const PlaylistVariantInfo& variant : info.playlist.variants) {
+        QString line = variant.chosen ? QStringLiteral("  * ") : QStringLiteral("    ");
+        line += variant.width > 0 ? QStringLiteral("%1 x %2").arg(variant.width).arg(variant.height)
+                                  : QStringLiteral("size not given");
+        if (variant.bandwidth > 0)
+          line += QStringLiteral(", %1 kbps").arg(variant.bandwidth / 1000);
+        if (variant.hasSeparateAudio)
+          line += QStringLiteral(", separate audio");
+        text += line + QStringLiteral(": ") + variant.uri + QLatin1Char('\n');
+      }
+    }
+    CliOut(text);
+  }
+  return status;
+}
+
+const CliCommandRegistration registration({QStringLiteral("probe"), QStringLiteral("probe FILE..."),
+                                           QStringLiteral("Shows what media files and playlists contain."),
+                                           RunProbeCommand});
+
+}  // namespace

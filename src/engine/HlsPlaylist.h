@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// A file an HLS playlist names, and where in the playlist it is named.
+struct HlsReference {
+  enum class Kind { Segment, Key, InitSegment, Variant, Rendition };
+  Kind kind = Kind::Segment;
+  QString uri;         // as written in the playlist
+  int line = -1;       // index into HlsPlaylist::lines
+  bool inTag = false;  // the URI is a URI="..." attribute of the tag on that line
+};
+
+struct HlsVariant {
+  int reference = -1;  // index into HlsPlaylist::references
+  int64_t bandwidth = 0;
+  int width = 0;
+  int height = 0;
+  QString audioGroup;
+  int tagLine = -1;  // the #EXT-X-STREAM-INF line
+};
+
+struct HlsRendition {
+  int reference = -1;  // index into references; -1 when the rendition is carried by the variant
+  QString type;        // AUDIO, VIDEO, SUBTITLES, CLOSED-CAPTIONS
+  QString groupId;
+  QString name;
+  bool isDefault = false;
+  int tagLine = -1;
+};
+
+// What a playlist says, read tolerantly: a byte-order mark, CRLF or CR line
+// ends, blank lines and unknown tags are accepted.
+class HlsPlaylist final {
+public:
+  static HlsPlaylist Parse(const QByteArray& bytes);
+  // Whether the bytes look like an HLS playlist (#EXTM3U first, after a byte-order mark).
+  static bool LooksLikePlaylist(const QByteArray& head);
+
+  bool IsMaster() const { return !variants.empty(); }
+  int SegmentCount() const;
+
+  QStringList lines;  // without line ends and byte-order mark
+  std::vector<HlsReference> references;
+  std::vector<HlsVariant> variants;
+  std::vector<HlsRendition> renditions;
+  bool hasHeader = false;
+  bool hasByteOrderMark = false;
+  bool hasEndList = false;
+  bool hasDiscontinuity = false;
+  bool hasByteRange = false;
+  bool isEncrypted = false;  // an #EXT-X-KEY with a method other than NONE
+};
+
+// The value of one attribute in an attribute list ("A=1,URI=\"x\"" -> x for URI).
+QString HlsAttribute(const QString& attributes, const QString& name);
+// The attribute list with the URI attribute's value replaced.
+QString HlsReplaceUriAttribute(const QString& line, const QString& newUri);

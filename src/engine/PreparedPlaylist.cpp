@@ -1,0 +1,306 @@
+#include "PreparedPlaylist.h"
+
+#include "services/FileUtils.h"
+#include "services/TempFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+constexpr int kMaxDepth = 4;
+constexpr qint64 kMaxPlaylistBytes = 64 * 1024 * 1024;
+
+bool ReadPlaylistBytes(const QString& path, QByteArray& bytes)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPlaylistBytes)
+    return false;
+  bytes = file.readAll();
+  return true;
+}
+
+bool HasScheme(const QString& uri)
+{
+  // Two letters at least, so that a drive letter "C:" is a path.
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+  return scheme.match(uri).hasMatch();
+}
+
+QString KindWord(HlsReference::Kind kind)
+{
+  switch (kind) {
+  case HlsReference::Kind::Segment: return QStringLiteral("segment");
+  case HlsReference::Kind::Key: return QStringLiteral("key");
+  case HlsReference::Kind::InitSegment: return QStringLiteral("init segment");
+  default: return QStringLiteral("playlist");
+  }
+}
+
+}  // namespace
+
+CPreparedPlaylist::CPreparedPlaylist() = default;
+CPreparedPlaylist::~CPreparedPlaylist() = default;
+
+bool CPreparedPlaylist::IsPlaylistPath(const QString& path)
+{
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("m3u8") || suffix == QLatin1String("hls"))
+    return true;
+  if (suffix == QLatin1String("m3u"))
+    return false;  // a plain list of media files, expanded by the pages
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  return HlsPlaylist::LooksLikePlaylist(file.read(64));
+}
+
+QStringList CPreparedPlaylist::InputOptions(bool toolHasExtensionPicky) const
+{
+  if (m_toolPath.isEmpty() || !m_selfContained)
+    return {};
+  QStringList options{QStringLiteral("-allowed_extensions"), QStringLiteral("ALL")};
+  if (toolHasExtensionPicky)
+    options << QStringLiteral("-extension_picky") << QStringLiteral("0");
+  return options;
+}
+
+int CPreparedPlaylist::Prepare(const QString& path)
+{
+  const QFileInfo info(path);
+  m_sourcePath = info.absoluteFilePath();
+  m_root = info.absoluteDir().canonicalPath();
+  if (!info.isFile() || m_root.isEmpty()) {
+    m_error = QStringLiteral("file does not exist");
+    return -1;
+  }
+  m_toolPath = WriteCopy(m_sourcePath, 0);
+  if (m_toolPath.isEmpty()) {
+    if (m_error.isEmpty())
+      m_error = QStringLiteral("playlist cannot be read");
+    return -1;
+  }
+  if (m_missingCount > 0) {
+    m_error = QStringLiteral("%1 missing: %2 (%3 of %4 missing)")
+                  .arg(m_firstMissingKind, m_firstMissing)
+                  .arg(m_missingCount)
+                  .arg(m_fileCount);
+    m_toolPath.clear();
+    return -1;
+  }
+  return 0;
+}
+
+CPreparedPlaylist::Resolved CPreparedPlaylist::Resolve(const QString& rawUri, const QString& baseFolder) const
+{
+  const QString uri = rawUri.trimmed();
+  Resolved result;
+  if (uri.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+    result.local = true;
+    result.path = QDir::cleanPath(QUrl(uri).toLocalFile());
+    return result;
+  }
+  if (HasScheme(uri)) {
+    result.path = uri;
+    return result;
+  }
+  result.local = true;
+  auto absolute = [&baseFolder](const QString& p) {
+    return QDir::cleanPath(QDir::isAbsolutePath(p) ? p : baseFolder + QLatin1Char('/') + p);
+  };
+  // Written as a plain name first; then as a URI (percent-encoded, or with a query).
+  QStringList candidates{absolute(uri)};
+  const QString decoded = QUrl::fromPercentEncoding(uri.toUtf8());
+  if (decoded != uri)
+    candidates << absolute(decoded);
+  for (const QString& text : {uri, decoded}) {
+    const qsizetype query = text.indexOf(QLatin1Char('?'));
+    if (query > 0)
+      candidates << absolute(text.left(query));
+  }
+  result.path = candidates.first();
+  for (const QString& candidate : candidates) {
+    if (QFileInfo(candidate).isFile()) {
+      result.path = candidate;
+      break;
+    }
+  }
+  return result;
+}
+
+bool CPreparedPlaylist::IsInsideRoot(const QString& path) const
+{
+  const QFileInfo info(path);
+  QString real = info.exists() ? info.canonicalFilePath() : QString();
+  if (real.isEmpty()) {
+    // A missing file: judge by its folder, which may exist.
+    const QString folder = info.absoluteDir().canonicalPath();
+    real = folder.isEmpty() ? QDir::cleanPath(path) : folder + QLatin1Char('/') + info.fileName();
+  }
+  return real.startsWith(m_root + QLatin1Char('/'));
+}
+
+void CPreparedPlaylist::NoteMissing(const QString& kind, const QString& uri)
+{
+  if (m_missingCount++ == 0) {
+    m_firstMissingKind = kind;
+    m_firstMissing = uri;
+  }
+}
+
+QString CPreparedPlaylist::WriteCopy(const QString& path, int depth)
+{
+  if (depth > kMaxDepth) {
+    m_error = QStringLiteral("playlists nested too deeply");
+    return {};
+  }
+  QByteArray bytes;
+  if (!ReadPlaylistBytes(path, bytes)) {
+    m_error = QStringLiteral("playlist cannot be read: %1").arg(QFileInfo(path).fileName());
+    return {};
+  }
+  const HlsPlaylist playlist = HlsPlaylist::Parse(bytes);
+  if (!playlist.hasHeader) {
+    m_error = QStringLiteral("not an HLS playlist: %1").arg(QFileInfo(path).fileName());
+    return {};
+  }
+  return playlist.IsMaster() ? WriteMasterCopy(path, playlist, depth) : WriteMediaCopy(path, playlist);
+}
+
+QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist& playlist)
+{
+  const QString folder = QFileInfo(path).absolutePath();
+  QStringList lines = playlist.lines;
+  m_hasDiscontinuity = m_hasDiscontinuity || playlist.hasDiscontinuity;
+  m_encrypted = m_encrypted || playlist.isEncrypted;
+  for (const HlsReference& reference : playlist.references) {
+    const Resolved resolved = Resolve(reference.uri, folder);
+    if (!resolved.local) {
+      m_selfContained = false;
+    } else {
+      if (!IsInsideRoot(resolved.path))
+        m_selfContained = false;
+      if (!m_countedFiles.contains(resolved.path)) {
+        m_countedFiles << resolved.path;
+        ++m_fileCount;
+        if (!QFileInfo(resolved.path).isFile())
+          NoteMissing(KindWord(reference.kind), reference.uri);
+      }
+      if (reference.kind == HlsReference::Kind::Segment)
+        m_segmentFiles << resolved.path;
+    }
+    lines[reference.line] =
+        reference.inTag ? HlsReplaceUriAttribute(lines[reference.line].trimmed(), resolved.path) : resolved.path;
+  }
+  while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+    lines.removeLast();
+  // Saved from a live stream: without the end tag the tools keep reloading it.
+  if (!playlist.hasEndList)
+    lines << QStringLiteral("#EXT-X-ENDLIST");
+  return WriteTemp(lines);
+}
+
+QString CPreparedPlaylist::WriteMasterCopy(const QString& path, const HlsPlaylist& playlist, int depth)
+{
+  const QString folder = QFileInfo(path).absolutePath();
+  // The highest resolution, then the highest bandwidth.
+  int chosen = 0;
+  for (int i = 1; i < static_cast<int>(playlist.variants.size()); ++i) {
+    const HlsVariant& a = playlist.variants[i];
+    const HlsVariant& b = playlist.variants[chosen];
+    const int64_t areaA = int64_t(a.width) * a.height, areaB = int64_t(b.width) * b.height;
+    if (areaA > areaB || (areaA == areaB && a.bandwidth > b.bandwidth))
+      chosen = i;
+  }
+  const HlsVariant& variant = playlist.variants[chosen];
+  // Its audio: the default rendition of its group, else the group's first.
+  int audio = -1;
+  for (int i = 0; i < static_cast<int>(playlist.renditions.size()); ++i) {
+    const HlsRendition& rendition = playlist.renditions[i];
+    if (rendition.type != QLatin1String("AUDIO") || variant.audioGroup.isEmpty() ||
+        rendition.groupId != variant.audioGroup)
+      continue;
+    if (audio < 0 || (rendition.isDefault && !playlist.renditions[audio].isDefault))
+      audio = i;
+  }
+  if (depth == 0) {
+    for (int i = 0; i < static_cast<int>(playlist.variants.size()); ++i) {
+      const HlsVariant& v = playlist.variants[i];
+      PlaylistVariantInfo info;
+      info.uri = playlist.references[v.reference].uri;
+      info.width = v.width;
+      info.height = v.height;
+      info.bandwidth = v.bandwidth;
+      info.chosen = i == chosen;
+      for (const HlsRendition& r : playlist.renditions)
+        info.hasSeparateAudio |= r.type == QLatin1String("AUDIO") && r.groupId == v.audioGroup && r.reference >= 0;
+      m_variants.push_back(info);
+    }
+  }
+
+  auto copyOf = [&](const HlsReference& reference) -> QString {
+    const Resolved resolved = Resolve(reference.uri, folder);
+    if (!resolved.local) {
+      m_selfContained = false;
+      return resolved.path;
+    }
+    if (!IsInsideRoot(resolved.path))
+      m_selfContained = false;
+    if (!QFileInfo(resolved.path).isFile()) {
+      ++m_fileCount;
+      NoteMissing(QStringLiteral("playlist"), reference.uri);
+      return resolved.path;
+    }
+    return WriteCopy(resolved.path, depth + 1);
+  };
+
+  // Header lines, the chosen audio rendition and the chosen variant; other
+  // variants and renditions are left out so the tools cannot mix them.
+  QStringList lines;
+  for (int i = 0; i < playlist.lines.size(); ++i) {
+    const QString line = playlist.lines[i].trimmed();
+    if (line.isEmpty() || !line.startsWith(QLatin1Char('#')))
+      continue;
+    if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF")) || line.startsWith(QLatin1String("#EXT-X-MEDIA:")) ||
+        line.startsWith(QLatin1String("#EXT-X-I-FRAME-STREAM-INF")) ||
+        line.startsWith(QLatin1String("#EXT-X-SESSION-KEY")))
+      continue;
+    lines << line;
+  }
+  if (audio >= 0) {
+    const HlsRendition& rendition = playlist.renditions[audio];
+    QString line = playlist.lines[rendition.tagLine].trimmed();
+    if (rendition.reference >= 0) {
+      const QString copy = copyOf(playlist.references[rendition.reference]);
+      if (copy.isEmpty())
+        return {};
+      line = HlsReplaceUriAttribute(line, copy);
+    }
+    lines << line;
+  }
+  const QString variantCopy = copyOf(playlist.references[variant.reference]);
+  if (variantCopy.isEmpty())
+    return {};
+  lines << playlist.lines[variant.tagLine].trimmed() << variantCopy;
+  return WriteTemp(lines);
+}
+
+QString CPreparedPlaylist::WriteTemp(const QStringList& lines)
+{
+  const QString path = MakeUniqueTempPath() + QStringLiteral(".m3u8");
+  m_copies.push_back(std::make_unique<CTempFileGuard>(path, true, true));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_error = QStringLiteral("cannot write to the temporary folder");
+    return {};
+  }
+  const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  if (file.write(bytes) != bytes.size()) {
+    m_error = QStringLiteral("cannot write to the temporary folder");
+    return {};
+  }
+  return path;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "HlsPlaylist.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CTempFileGuard;
+
+struct PlaylistVariantInfo {
+  QString uri;  // as written in the master playlist
+  int width = 0;
+  int height = 0;
+  int64_t bandwidth = 0;
+  bool hasSeparateAudio = false;
+  bool chosen = false;
+};
+
+// An HLS playlist made ready for the media tools: a normalised copy in the
+// temporary folder (no byte-order mark, every file reference an absolute plain
+// path, #EXT-X-ENDLIST added when missing, only the chosen variant of a master
+// playlist), checked for missing files, and judged self-contained or not. The
+// copies are deleted when the object goes.
+class CPreparedPlaylist final {
+public:
+  CPreparedPlaylist();
+  ~CPreparedPlaylist();
+  CPreparedPlaylist(const CPreparedPlaylist&) = delete;
+  CPreparedPlaylist& operator=(const CPreparedPlaylist&) = delete;
+
+  // Whether a path is an HLS playlist (by extension ".m3u8"/".hls", or by content).
+  static bool IsPlaylistPath(const QString& path);
+
+  // 0 when the copy is ready; -1 with Error() set otherwise.
+  int Prepare(const QString& path);
+
+  const QString& SourcePath() const { return m_sourcePath; }
+  // The normalised copy to give the tools.
+  const QString& ToolInputPath() const { return m_toolPath; }
+  // Every file named lies in the playlist's own folder or below it.
+  bool IsSelfContained() const { return m_selfContained; }
+  bool HasDiscontinuity() const { return m_hasDiscontinuity; }
+  bool IsEncrypted() const { return m_encrypted; }
+  bool IsMaster() const { return !m_variants.empty(); }
+  const std::vector<PlaylistVariantInfo>& Variants() const { return m_variants; }
+  int ReferencedFileCount() const { return m_fileCount; }
+  int MissingFileCount() const { return m_missingCount; }
+  // The local segment files of the chosen media playlist, in order.
+  const QStringList& SegmentFiles() const { return m_segmentFiles; }
+  // "segment missing: part7.ts (3 of 120 missing)" and other reasons.
+  const QString& Error() const { return m_error; }
+
+  // Options given before the tool's "-i": only a self-contained playlist lifts
+  // the tools' extension checks, so a stranger's playlist cannot pull other
+  // local files into an output.
+  QStringList InputOptions(bool toolHasExtensionPicky) const;
+
+private:
+  struct Resolved {
+    bool local = false;
+    QString path;  // absolute local path, or the remote URI unchanged
+  };
+  Resolved Resolve(const QString& uri, const QString& baseFolder) const;
+  bool IsInsideRoot(const QString& path) const;
+  // Writes a normalised copy of the media or master playlist at `path`;
+  // returns the copy's path, or empty on failure (m_error set).
+  QString WriteCopy(const QString& path, int depth);
+  QString WriteMasterCopy(const QString& path, const HlsPlaylist& playlist, int depth);
+  QString WriteMediaCopy(const QString& path, const HlsPlaylist& playlist);
+  QString WriteTemp(const QStringList& lines);
+  void NoteMissing(const QString& kind, const QString& uri);
+
+  QString m_sourcePath;
+  QString m_toolPath;
+  QString m_root;  // canonical folder of the source playlist
+  bool m_selfContained = true;
+  bool m_hasDiscontinuity = false;
+  bool m_encrypted = false;
+  int m_fileCount = 0;
+  int m_missingCount = 0;
+  QString m_firstMissingKind;
+  QString m_firstMissing;
+  QStringList m_segmentFiles;
+  QStringList m_countedFiles;
+  std::vector<PlaylistVariantInfo> m_variants;
+  QString m_error;
+  std::vector<std::unique_ptr<CTempFileGuard>> m_copies;
+};

@@ -1,0 +1,28 @@
+// Stands in for the probe tool in tests: prints a valid report padded to the
+// size given by FAKE_PROBE_BYTES, or exits with FAKE_PROBE_EXIT.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main()
+{
+  if (const char* code = std::getenv("FAKE_PROBE_EXIT"))
+    return std::atoi(code);
+  const std::string head =
+      R"({"format":{"format_name":"mpegts","nb_streams":1,"duration":"1.0"},)"
+      R"("streams":[{"index":0,"codec_type":"video","codec_name":"h264","width":16,"height":16}],"pad":")";
+  const std::string tail = "\"}\n";
+  long total = 0;
+  if (const char* bytes = std::getenv("FAKE_PROBE_BYTES"))
+    total = std::atol(bytes);
+  long pad = total - static_cast<long>(head.size() + tail.size());
+  std::fwrite(head.data(), 1, head.size(), stdout);
+  const std::string chunk(4096, 'x');
+  while (pad > 0) {
+    const long n = pad < 4096 ? pad : 4096;
+    std::fwrite(chunk.data(), 1, static_cast<size_t>(n), stdout);
+    pad -= n;
+  }
+  std::fwrite(tail.data(), 1, tail.size(), stdout);
+  return 0;
+}
