@@ -1,14 +1,13 @@
 #include "AboutDlg.h"
 
 #include "app/AppInfo.h"
+#include "ui/DialogButtons.h"
 #include "ui/LinkButton.h"
 #include "ui/UiResources.h"
 
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CCXDialog(parent)
@@ -69,10 +68,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CCXDialog(parent)
   layout->addLayout(top);
   layout->addSpacing(18);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
-  layout->addWidget(buttons);
+  layout->addWidget(MakeDialogButtons(this, QDialogButtonBox::Ok));
   setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 }
 

@@ -2,13 +2,12 @@
 
 #include "app/AppSettings.h"
 #include "app/OverwritePolicy.h"
+#include "ui/DialogButtons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -54,13 +53,8 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
   layout->addWidget(m_streamCopy);
   layout->addStretch(1);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsDlg::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &CSettingsDlg::reject);
   layout->addSpacing(6);
-  layout->addWidget(buttons);
+  layout->addWidget(MakeDialogButtons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
 
   m_overwrite->button(RadioForOverwrite(m_settings.Overwrite()))->setChecked(true);
   m_updateCheck->setChecked(m_settings.UpdateCheckAuto());
