@@ -10,8 +10,23 @@ inline constexpr const char* kAppTitle = "Tessaly";
 inline constexpr const char* kAppVersion = "7.1.0";
 inline constexpr int kAppMajorVersion = 7;
 
-inline QString MakerName() { return QString::fromLatin1(kMakerName); }
-inline QString AppTitle() { return QString::fromLatin1(kAppTitle); }
-inline QString AppVersion() { return QString::fromLatin1(kAppVersion); }
-inline QString MakerWebSite() { return QStringLiteral(TESSALY_MAKER_SITE); }
-inline QString SupportMail() { return QStringLiteral(TESSALY_SUPPORT_MAIL); }
+inline QString MakerName()
+{
+  return QString::fromLatin1(kMakerName);
+}
+inline QString AppTitle()
+{
+  return QString::fromLatin1(kAppTitle);
+}
+inline QString AppVersion()
+{
+  return QString::fromLatin1(kAppVersion);
+}
+inline QString MakerWebSite()
+{
+  return QStringLiteral(TESSALY_MAKER_SITE);
+}
+inline QString SupportMail()
+{
+  return QStringLiteral(TESSALY_SUPPORT_MAIL);
+}

@@ -1,9 +1,21 @@
 #include "PlatformProbes.h"
 
-bool Is64BitWindows() { return false; }
+bool Is64BitWindows()
+{
+  return false;
+}
 
-bool IsVistaOrLater() { return false; }
+bool IsVistaOrLater()
+{
+  return false;
+}
 
-bool AreThemesActive() { return false; }
+bool AreThemesActive()
+{
+  return false;
+}
 
-int AllowDropFromLowerIntegrity() { return 1; }
+int AllowDropFromLowerIntegrity()
+{
+  return 1;
+}

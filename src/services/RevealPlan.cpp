@@ -6,9 +6,15 @@
 
 namespace {
 
-bool IsFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool IsFile(const QString& path)
+{
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
-bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool IsFolder(const QString& path)
+{
+  return !path.isEmpty() && QFileInfo(path).isDir();
+}
 
 RevealPlan OpenFolderOrMissing(const QString& folder)
 {

@@ -17,6 +17,12 @@ QString SpecialFolder(QStandardPaths::StandardLocation location, bool create)
 
 }  // namespace
 
-QString GetMyVideosFolder(bool create) { return SpecialFolder(QStandardPaths::MoviesLocation, create); }
+QString GetMyVideosFolder(bool create)
+{
+  return SpecialFolder(QStandardPaths::MoviesLocation, create);
+}
 
-QString GetMyMusicFolder(bool create) { return SpecialFolder(QStandardPaths::MusicLocation, create); }
+QString GetMyMusicFolder(bool create)
+{
+  return SpecialFolder(QStandardPaths::MusicLocation, create);
+}

@@ -9,7 +9,7 @@ class CAutoCompleteComboBoxEx : public QComboBox {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CAutoCompleteComboBoxEx)
 
-public:
+ public:
   enum DropKinds { kDropFiles = 0x1, kDropFolders = 0x2 };
 
   // mode: kCompleteFilesOnly, kCompleteFoldersOnly or anything else for both (FileCompletion.h).
@@ -33,12 +33,12 @@ public:
   // Takes the first path of the right kind; true when one was taken.
   bool TakeDroppedPaths(const QStringList& paths);
 
-protected:
+ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
-private:
+ private:
   int m_mode;
   int m_drops = kDropFiles | kDropFolders;
   bool m_attached = false;

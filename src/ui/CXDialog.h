@@ -10,7 +10,7 @@ class CCXDialog : public QDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CCXDialog)
 
-public:
+ public:
   explicit CCXDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
   // Registers a tooltip; line breaks in the text start new lines.
@@ -25,7 +25,7 @@ public:
   // Reads the controls back into the dialog's values.
   virtual void SaveData() {}
 
-private:
+ private:
   CCommandUpdater m_commands;
 };
 

@@ -75,7 +75,7 @@ void CCXHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logic
     const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
     const QVariant alignValue = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole);
     const Qt::Alignment horizontal =
-      (alignValue.isValid() ? Qt::Alignment(alignValue.toInt()) : defaultAlignment()) & Qt::AlignHorizontal_Mask;
+        (alignValue.isValid() ? Qt::Alignment(alignValue.toInt()) : defaultAlignment()) & Qt::AlignHorizontal_Mask;
     const QRect textRect = TextRect(rect, imageSize.width());
     painter->setFont(font());
     painter->setPen(m_text);

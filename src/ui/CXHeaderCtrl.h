@@ -10,17 +10,49 @@ class CCXHeaderCtrl final : public QHeaderView {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CCXHeaderCtrl)
 
-public:
+ public:
   explicit CCXHeaderCtrl(QWidget* parent = nullptr);
 
-  void SetBackgroundColor(const QColor& color) { m_background = color; viewport()->update(); }
-  void SetTextColor(const QColor& color) { m_text = color; viewport()->update(); }
-  void SetBottomLineColor(const QColor& color) { m_bottomLine = color; viewport()->update(); }
-  void SetSeparatorColor(const QColor& color) { m_separator = color; viewport()->update(); }
-  void SetOwnerDrawItems(bool on) { m_ownerDraw = on; viewport()->update(); }
-  void SetNoBottomLine(bool on) { m_noBottomLine = on; viewport()->update(); }
-  void SetNoSeparators(bool on) { m_noSeparators = on; viewport()->update(); }
-  void SetFadingSeparators(bool on) { m_fadingSeparators = on; viewport()->update(); }
+  void SetBackgroundColor(const QColor& color)
+  {
+    m_background = color;
+    viewport()->update();
+  }
+  void SetTextColor(const QColor& color)
+  {
+    m_text = color;
+    viewport()->update();
+  }
+  void SetBottomLineColor(const QColor& color)
+  {
+    m_bottomLine = color;
+    viewport()->update();
+  }
+  void SetSeparatorColor(const QColor& color)
+  {
+    m_separator = color;
+    viewport()->update();
+  }
+  void SetOwnerDrawItems(bool on)
+  {
+    m_ownerDraw = on;
+    viewport()->update();
+  }
+  void SetNoBottomLine(bool on)
+  {
+    m_noBottomLine = on;
+    viewport()->update();
+  }
+  void SetNoSeparators(bool on)
+  {
+    m_noSeparators = on;
+    viewport()->update();
+  }
+  void SetFadingSeparators(bool on)
+  {
+    m_fadingSeparators = on;
+    viewport()->update();
+  }
   // Height in pixels; 0 or less keeps the natural height.
   void SetFixedHeight(int pixels);
 
@@ -33,11 +65,11 @@ public:
 
   QSize sizeHint() const override;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
-private:
+ private:
   QColor m_background{255, 255, 255};
   QColor m_text{128, 128, 128};
   QColor m_bottomLine{240, 240, 240};

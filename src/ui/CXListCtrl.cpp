@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 
 class CCXListCtrl::CDelegate final : public QStyledItemDelegate {
-public:
+ public:
   explicit CDelegate(CCXListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -20,7 +20,7 @@ public:
     QStyledItemDelegate::paint(painter, option, index);
   }
 
-private:
+ private:
   CCXListCtrl* m_list;
 };
 
@@ -69,7 +69,10 @@ void CCXListCtrl::SelectRow(int row)
   scrollTo(index);
 }
 
-void CCXListCtrl::SelectAllRows() { selectAll(); }
+void CCXListCtrl::SelectAllRows()
+{
+  selectAll();
+}
 
 QRect CCXListCtrl::RowRect(int row) const
 {
@@ -99,13 +102,25 @@ void CCXListCtrl::DrawItemReportView(QPainter* painter, const QStyleOptionViewIt
   m_delegate->PaintDefault(painter, option, index);
 }
 
-int CCXListCtrl::HitCellButton(int, const QPoint&) const { return 0; }
+int CCXListCtrl::HitCellButton(int, const QPoint&) const
+{
+  return 0;
+}
 
-void CCXListCtrl::CellButtonHover(int, int) { viewport()->update(); }
+void CCXListCtrl::CellButtonHover(int, int)
+{
+  viewport()->update();
+}
 
-void CCXListCtrl::CellButtonClicked(int row, int code) { emit cellButtonClicked(row, code); }
+void CCXListCtrl::CellButtonClicked(int row, int code)
+{
+  emit cellButtonClicked(row, code);
+}
 
-int CCXListCtrl::DropItem(int from, int to) { return MoveItem(from, to); }
+int CCXListCtrl::DropItem(int from, int to)
+{
+  return MoveItem(from, to);
+}
 
 int CCXListCtrl::MoveItem(int from, int to)
 {
@@ -166,8 +181,7 @@ void CCXListCtrl::mouseMoveEvent(QMouseEvent* event)
     event->accept();
     return;
   }
-  if ((event->buttons() & Qt::LeftButton) && m_dragEnabled &&
-      m_drag.Move(pos, RowAt(pos), m_cells.IsPressed())) {
+  if ((event->buttons() & Qt::LeftButton) && m_dragEnabled && m_drag.Move(pos, RowAt(pos), m_cells.IsPressed())) {
     StartDrag(pos);
     event->accept();
     return;

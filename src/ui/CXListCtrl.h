@@ -18,7 +18,7 @@ class CCXListCtrl : public QTreeView {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CCXListCtrl)
 
-public:
+ public:
   explicit CCXListCtrl(QWidget* parent = nullptr);
   ~CCXListCtrl() override;
 
@@ -51,11 +51,11 @@ public:
   // Moves the row so that it ends at position to. 0 when moved.
   virtual int MoveItem(int from, int to);
 
-signals:
+ signals:
   void cellButtonClicked(int row, int code);
   void rowMoved(int from, int to);
 
-protected:
+ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -63,7 +63,7 @@ protected:
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   class CDelegate;
   friend class CDelegate;
 

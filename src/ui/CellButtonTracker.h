@@ -3,7 +3,7 @@
 // Clickable parts of list cells: which one is pressed and which one the
 // mouse is over. A button code above 0 names a part; 0 is none.
 class CCellButtonTracker final {
-public:
+ public:
   void Press(int row, int code);
   // The clicked code when released over the part that was pressed, else 0. Always clears the press.
   int Release(int row, int code);
@@ -17,7 +17,7 @@ public:
   int HoverRow() const { return m_hoverRow; }
   int HoverCode() const { return m_hoverCode; }
 
-private:
+ private:
   int m_pressedRow = -1;
   int m_pressedCode = 0;
   int m_hoverRow = -1;

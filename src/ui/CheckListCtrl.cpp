@@ -14,8 +14,17 @@ CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeView(parent), m_model(new
   setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
-int CCheckListCtrl::AddRow(const QString& text) { return m_model->AddRow(text); }
+int CCheckListCtrl::AddRow(const QString& text)
+{
+  return m_model->AddRow(text);
+}
 
-int CCheckListCtrl::GetCheckedRow() const { return m_model->CheckedRow(); }
+int CCheckListCtrl::GetCheckedRow() const
+{
+  return m_model->CheckedRow();
+}
 
-void CCheckListCtrl::CheckRow(int row) { m_model->CheckRow(row); }
+void CCheckListCtrl::CheckRow(int row)
+{
+  m_model->CheckRow(row);
+}

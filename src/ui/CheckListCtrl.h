@@ -9,7 +9,7 @@ class CCheckListCtrl final : public QTreeView {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CCheckListCtrl)
 
-public:
+ public:
   explicit CCheckListCtrl(QWidget* parent = nullptr);
 
   CSingleChoiceModel* Model() const { return m_model; }
@@ -17,6 +17,6 @@ public:
   int GetCheckedRow() const;
   void CheckRow(int row);
 
-private:
+ private:
   CSingleChoiceModel* m_model;
 };

@@ -9,9 +9,15 @@ void CCommandUpdater::Register(QAction* action, UpdateHandler handler)
     m_entries.insert(action, Entry{action, std::move(handler)});
 }
 
-void CCommandUpdater::Unregister(QAction* action) { m_entries.remove(action); }
+void CCommandUpdater::Unregister(QAction* action)
+{
+  m_entries.remove(action);
+}
 
-bool CCommandUpdater::IsRegistered(QAction* action) const { return m_entries.contains(action); }
+bool CCommandUpdater::IsRegistered(QAction* action) const
+{
+  return m_entries.contains(action);
+}
 
 void CCommandUpdater::Update(const QList<QAction*>& actions) const
 {

@@ -22,7 +22,7 @@ struct CommandState {
 // opens each item asks its update handler; an item that nobody handles is
 // disabled, so a command without a handler can never be chosen.
 class CCommandUpdater final {
-public:
+ public:
   using UpdateHandler = std::function<void(CommandState& state)>;
 
   // Commands with an identifier at or above this are the window system's own and are left alone.
@@ -41,7 +41,7 @@ public:
   // Updates the menu's items every time it is about to show.
   void Attach(QMenu* menu);
 
-private:
+ private:
   struct Entry {
     QPointer<QAction> action;
     UpdateHandler handler;

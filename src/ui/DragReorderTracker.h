@@ -7,7 +7,7 @@
 // The state of a row drag inside one list: armed by a press, started once
 // the mouse has moved 4 pixels, aimed at a target row, ended by the release.
 class CDragReorderTracker final {
-public:
+ public:
   static constexpr int kThreshold = 4;
 
   enum class Edge { kNone, kTop, kBottom };
@@ -35,7 +35,7 @@ public:
   // A target that would accept the row (the move cursor rather than no-drop).
   bool CanDrop() const { return m_dragging && m_target >= 0 && m_target != m_pressedRow; }
 
-private:
+ private:
   int m_pressedRow = -1;
   QPoint m_pressPoint;
   bool m_dragging = false;

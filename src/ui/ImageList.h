@@ -10,7 +10,7 @@ class QPoint;
 // A row of equally sized images addressed by index: state pictures, skin
 // slices, corner images.
 class CImageList final {
-public:
+ public:
   CImageList() = default;
   explicit CImageList(QSize imageSize) : m_size(imageSize) {}
 
@@ -26,7 +26,7 @@ public:
   // Draws the image at its own size with its top-left corner at the point; false for a bad index.
   bool Draw(QPainter& painter, int index, const QPoint& topLeft) const;
 
-private:
+ private:
   QSize m_size{16, 16};
   QVector<QPixmap> m_images;
 };

@@ -26,7 +26,10 @@ void CImageStatic::SetBackgroundColor(const QColor& color)
   update();
 }
 
-QSize CImageStatic::sizeHint() const { return m_list ? m_list->ImageSize() : QSize(16, 16); }
+QSize CImageStatic::sizeHint() const
+{
+  return m_list ? m_list->ImageSize() : QSize(16, 16);
+}
 
 void CImageStatic::paintEvent(QPaintEvent*)
 {

@@ -10,7 +10,7 @@ class CImageStatic final : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CImageStatic)
 
-public:
+ public:
   explicit CImageStatic(QWidget* parent = nullptr);
 
   // The list is not owned. Index -1 shows nothing.
@@ -22,10 +22,10 @@ public:
 
   QSize sizeHint() const override;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   const CImageList* m_list = nullptr;
   int m_index = -1;
   QColor m_background;

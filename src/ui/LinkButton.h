@@ -11,18 +11,38 @@ class CLinkButton final : public QAbstractButton {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CLinkButton)
 
-public:
+ public:
   explicit CLinkButton(QWidget* parent = nullptr);
 
   // The caption defaults to the URL when none is given.
   void SetLink(const QString& url, const QString& toolTip = {}, const QString& caption = {});
   const QString& Link() const { return m_url; }
   void SetColors(const QColor& normal, const QColor& hover);
-  void SetHoverFont(const QFont& font) { m_hoverFont = font; update(); }
-  void SetBackgroundColor(const QColor& color) { m_background = color; update(); }
-  void SetTransparent(bool on) { m_transparent = on; update(); }
-  void SetAlignment(Qt::Alignment alignment) { m_alignment = alignment; update(); }
-  void SetWordWrap(bool on) { m_wordWrap = on; updateGeometry(); }
+  void SetHoverFont(const QFont& font)
+  {
+    m_hoverFont = font;
+    update();
+  }
+  void SetBackgroundColor(const QColor& color)
+  {
+    m_background = color;
+    update();
+  }
+  void SetTransparent(bool on)
+  {
+    m_transparent = on;
+    update();
+  }
+  void SetAlignment(Qt::Alignment alignment)
+  {
+    m_alignment = alignment;
+    update();
+  }
+  void SetWordWrap(bool on)
+  {
+    m_wordWrap = on;
+    updateGeometry();
+  }
   bool IsHovered() const { return m_hovered; }
 
   // Narrows the control to its caption (plus 4 pixels); left and top stay.
@@ -32,12 +52,12 @@ public:
 
   QSize sizeHint() const override;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
-private:
+ private:
   QString m_url;
   QColor m_normal{0, 0, 255};
   QColor m_hover{255, 0, 0};

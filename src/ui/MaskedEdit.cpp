@@ -14,7 +14,10 @@ CMaskedEdit::CMaskedEdit(QWidget* parent) : QLineEdit(parent)
   setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
-void CMaskedEdit::SetMask(const QString& mask, const QString& allowed) { m_logic.SetMask(mask, allowed); }
+void CMaskedEdit::SetMask(const QString& mask, const QString& allowed)
+{
+  m_logic.SetMask(mask, allowed);
+}
 
 void CMaskedEdit::LoadState()
 {

@@ -10,7 +10,7 @@ class CMaskedEdit : public QLineEdit {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CMaskedEdit)
 
-public:
+ public:
   explicit CMaskedEdit(QWidget* parent = nullptr);
 
   void SetMask(const QString& mask, const QString& allowed);
@@ -20,11 +20,11 @@ public:
   void ClearSelection();
   void PasteClipboard();
 
-protected:
+ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+ private:
   void LoadState();
   void StoreState();
 

@@ -7,7 +7,7 @@
 // allowed character and anything else is a literal that the edit writes by
 // itself. Typing overwrites; nothing ever shifts.
 class CMaskedEditLogic final {
-public:
+ public:
   explicit CMaskedEditLogic(const QString& mask = QStringLiteral("##.##.##.###"),
                             const QString& allowed = QStringLiteral("0123456789"));
 
@@ -27,7 +27,7 @@ public:
   void Clear();
   void Paste(const QString& clipboard);
 
-private:
+ private:
   bool IsSlot(int pos) const { return pos < m_mask.size() && m_mask[pos] == QLatin1Char('#'); }
   bool IsAllowed(QChar ch) const { return m_allowed.contains(ch); }
   QChar MaskAt(int pos) const { return pos < m_mask.size() ? m_mask[pos] : QLatin1Char(' '); }

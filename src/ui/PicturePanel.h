@@ -12,7 +12,7 @@ class CPicturePanel final : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CPicturePanel)
 
-public:
+ public:
   explicit CPicturePanel(QWidget* parent = nullptr);
 
   void SetPicture(const QPixmap& picture);
@@ -20,10 +20,10 @@ public:
   void SetCornerImages(const CImageList* corners);
   void SetBackgroundColor(const QColor& color);
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   QPixmap m_picture;
   const CImageList* m_corners = nullptr;
   QColor m_background;

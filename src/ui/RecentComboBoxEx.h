@@ -10,7 +10,7 @@ class CRecentComboBoxEx : public CAutoCompleteComboBoxEx {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CRecentComboBoxEx)
 
-public:
+ public:
   explicit CRecentComboBoxEx(QWidget* parent = nullptr, int mode = 0);
 
   // The list is not owned.
@@ -20,11 +20,11 @@ public:
   bool HasClearItem() const { return m_clearIndex >= 0; }
   int ClearItemIndex() const { return m_clearIndex; }
 
-signals:
+ signals:
   // The user chose the clearing item: the bound list and the control are empty now.
   void recentListCleared();
 
-private:
+ private:
   void OnActivated(int index);
 
   CRecentFolderList* m_list = nullptr;

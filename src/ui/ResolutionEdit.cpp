@@ -53,11 +53,20 @@ void CResolutionEdit::SetResolution(int width, int height)
   m_notify = true;
 }
 
-int CResolutionEdit::ResolutionWidth() const { return m_width->text().trimmed().toInt(); }
+int CResolutionEdit::ResolutionWidth() const
+{
+  return m_width->text().trimmed().toInt();
+}
 
-int CResolutionEdit::ResolutionHeight() const { return m_height->text().trimmed().toInt(); }
+int CResolutionEdit::ResolutionHeight() const
+{
+  return m_height->text().trimmed().toInt();
+}
 
-QString CResolutionEdit::Text() const { return m_combo->currentText(); }
+QString CResolutionEdit::Text() const
+{
+  return m_combo->currentText();
+}
 
 void CResolutionEdit::SetPresets(const QStringList& items)
 {
@@ -94,15 +103,15 @@ void CResolutionEdit::LayoutParts()
   option.initFrom(m_combo);
   option.editable = true;
   option.frame = true;
-  const QRect area = m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
-                                                      m_combo);
+  const QRect area =
+      m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, m_combo);
   QRect width, separator, height;
   SplitArea(area.translated(m_combo->pos()), width, separator, height);
   m_width->setGeometry(width);
   m_separator->setGeometry(separator.adjusted(0, 1, 0, -1));
   m_height->setGeometry(height);
-  for (QWidget* part : {static_cast<QWidget*>(m_width), static_cast<QWidget*>(m_separator),
-                        static_cast<QWidget*>(m_height)})
+  for (QWidget* part :
+       {static_cast<QWidget*>(m_width), static_cast<QWidget*>(m_separator), static_cast<QWidget*>(m_height)})
     part->raise();
 }
 

@@ -14,7 +14,7 @@ class CResolutionEdit final : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CResolutionEdit)
 
-public:
+ public:
   static constexpr int kSeparatorWidth = 12;
 
   explicit CResolutionEdit(QWidget* parent = nullptr);
@@ -36,14 +36,14 @@ public:
   // The three parts inside the combo's text area: width edit, separator, height edit.
   static void SplitArea(const QRect& area, QRect& width, QRect& separator, QRect& height);
 
-signals:
+ signals:
   // The user typed a number; the host reads as an edited combo box.
   void editTextChanged(const QString& text);
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   void LayoutParts();
   void OnPresetChosen(int index);
   void OnNumberEdited();

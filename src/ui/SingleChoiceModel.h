@@ -9,7 +9,7 @@ class CSingleChoiceModel final : public QStandardItemModel {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CSingleChoiceModel)
 
-public:
+ public:
   explicit CSingleChoiceModel(QObject* parent = nullptr);
 
   // Appends an unchecked row; its index.

@@ -11,7 +11,10 @@ namespace {
 constexpr int kIconTextGap = 4;
 }
 
-CSkinButton::CSkinButton(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
+CSkinButton::CSkinButton(QWidget* parent) : QPushButton(parent)
+{
+  setAttribute(Qt::WA_Hover);
+}
 
 CSkinButton::CSkinButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {

@@ -13,7 +13,7 @@ class CSkinButton final : public QPushButton {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CSkinButton)
 
-public:
+ public:
   enum SkinMode { kSkinSingle = 0, kSkinHorizontal = 1, kSkinVertical = 2 };
 
   explicit CSkinButton(QWidget* parent = nullptr);
@@ -25,18 +25,26 @@ public:
   void SetSkin(const CImageList* skin, SkinMode mode);
   // Invalid colours mean the style's own.
   void SetColors(const QColor& text, const QColor& disabledText);
-  void SetNoPressOffset(bool on) { m_noPressOffset = on; update(); }
-  void SetTextAlignment(Qt::Alignment alignment) { m_alignment = alignment; update(); }
+  void SetNoPressOffset(bool on)
+  {
+    m_noPressOffset = on;
+    update();
+  }
+  void SetTextAlignment(Qt::Alignment alignment)
+  {
+    m_alignment = alignment;
+    update();
+  }
 
   // Skin state: 4 disabled, 3 pressed or checked, 1 hot, 2 focused, 0 normal.
   static int SkinState(bool enabled, bool pressed, bool checked, bool hot, bool focused);
 
   QSize sizeHint() const override;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   void PaintSkin(QPainter& painter, int state) const;
   void PaintContent(QPainter& painter) const;
 

@@ -1,6 +1,9 @@
 #include "SkinCheckBox.h"
 
-CSkinCheckBox::CSkinCheckBox(QWidget* parent) : QCheckBox(parent) { setAttribute(Qt::WA_Hover); }
+CSkinCheckBox::CSkinCheckBox(QWidget* parent) : QCheckBox(parent)
+{
+  setAttribute(Qt::WA_Hover);
+}
 
 CSkinCheckBox::CSkinCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
 {

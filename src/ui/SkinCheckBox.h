@@ -9,7 +9,7 @@ class CSkinCheckBox final : public QCheckBox {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CSkinCheckBox)
 
-public:
+ public:
   explicit CSkinCheckBox(QWidget* parent = nullptr);
   explicit CSkinCheckBox(const QString& text, QWidget* parent = nullptr);
 

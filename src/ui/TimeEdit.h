@@ -9,7 +9,7 @@ class CTimeEdit final : public CMaskedEdit {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CTimeEdit)
 
-public:
+ public:
   explicit CTimeEdit(QWidget* parent = nullptr);
 
   void SetValue(int64_t ms);

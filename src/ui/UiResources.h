@@ -8,7 +8,7 @@
 // Fonts, cursors, colours and pictures shared by the kit's widgets. One per
 // process; the fonts are made by the main window from its own font.
 class CUiResources final {
-public:
+ public:
   static CUiResources& Instance();
 
   // Loads the program's pictures; -1 when they are missing from the build.
@@ -28,7 +28,7 @@ public:
 
   const QIcon& AppIcon() const { return m_appIcon; }
 
-private:
+ private:
   CUiResources() = default;
 
   QFont m_normal;

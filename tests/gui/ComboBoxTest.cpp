@@ -5,6 +5,7 @@
 #include "ui/RecentComboBoxEx.h"
 #include "ui/ResolutionEdit.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -134,8 +134,8 @@ TEST(RecentComboBoxEx, ClearingItemOnlyWithEntries)
   list.Add(QStringLiteral("/music"));
   list.Add(QStringLiteral("/videos"));
   combo.Refill();
-  EXPECT_EQ(Items(combo), (QStringList{QStringLiteral("/videos"), QStringLiteral("/music"),
-                                       QStringLiteral("Clear Recent List")}));
+  EXPECT_EQ(Items(combo),
+            (QStringList{QStringLiteral("/videos"), QStringLiteral("/music"), QStringLiteral("Clear Recent List")}));
   EXPECT_TRUE(combo.itemIcon(2).isNull());
 
   bool cleared = false;

@@ -9,12 +9,12 @@
 #include "ui/SingleChoiceModel.h"
 #include "ui/SkinButton.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 TEST(CheckList, OneChoiceAtMost)
 {

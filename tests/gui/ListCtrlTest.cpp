@@ -2,25 +2,25 @@
 #include "ui/CXHeaderCtrl.h"
 #include "ui/CXListCtrl.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStringListModel>
-#include <gtest/gtest.h>
 
 namespace {
 
 // A list whose first 20 pixels of every row are a clickable part (code 7).
 class CButtonList final : public CCXListCtrl {
-public:
+ public:
   int HitCellButton(int, const QPoint& pos) const override { return pos.x() < 20 ? 7 : 0; }
   void CellButtonHover(int row, int code) override { hovers.push_back({row, code}); }
   std::vector<std::pair<int, int>> hovers;
 };
 
 class ListCtrl : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override
   {
     m_model.setStringList({QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"),

@@ -6,18 +6,18 @@
 #include "support/TestEnv.h"
 #include "ui/LinkButton.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSettings>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -25,7 +25,7 @@ namespace {
 
 // A settings store on its own file, with raw values written the way another run would have left them.
 class MainWindow : public ::testing::Test {
-protected:
+ protected:
   QString IniPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
   void WriteRaw(const char* key, const QVariant& value)
   {
@@ -242,5 +242,6 @@ TEST(AboutDialog, Texts)
   EXPECT_EQ(CAboutDlg::Description(), QStringLiteral("+ Convert M3U8 (.m3u8) files to MP4 or any other format.\r\n"
                                                      "+ Merge M3U8 segment files (.ts) into a single file."));
   EXPECT_EQ(dlg.findChild<CLinkButton*>(QStringLiteral("aboutWebSite"))->Link(), MakerWebSite());
-  EXPECT_EQ(dlg.findChild<CLinkButton*>(QStringLiteral("aboutMail"))->Link(), QStringLiteral("mailto:") + SupportMail());
+  EXPECT_EQ(dlg.findChild<CLinkButton*>(QStringLiteral("aboutMail"))->Link(),
+            QStringLiteral("mailto:") + SupportMail());
 }

@@ -3,10 +3,10 @@
 #include "ui/MaskedEditLogic.h"
 #include "ui/TimeEdit.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include "services/gui/SystemImageList.h"
 #include "support/TestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
 // Records what would have been launched, and restores the real launchers afterwards.
 class ShellCommands : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override
   {
     m_oldOpener = SetUrlOpener([this](const QUrl& url) {
@@ -43,11 +43,12 @@ protected:
 TEST_F(ShellCommands, MailUrl)
 {
   EXPECT_EQ(BuildMailUrl(QStringLiteral("support@brindlow.example"), QStringLiteral("About Tessaly 7.1.0"), QString())
-              .toString(QUrl::FullyEncoded),
+                .toString(QUrl::FullyEncoded),
             QStringLiteral("mailto:support@brindlow.example?subject=About%20Tessaly%207.1.0"));
   // Separators inside a text stay inside it.
   const QUrl url = BuildMailUrl(QStringLiteral("a@b.example"), QStringLiteral("Q&A #1"), QStringLiteral("50% done"));
-  EXPECT_EQ(url.toString(QUrl::FullyEncoded), QStringLiteral("mailto:a@b.example?subject=Q%26A%20%231&body=50%25%20done"));
+  EXPECT_EQ(url.toString(QUrl::FullyEncoded),
+            QStringLiteral("mailto:a@b.example?subject=Q%26A%20%231&body=50%25%20done"));
 
   ComposeMail(QStringLiteral("a@b.example"), QStringLiteral("Hi"));
   ASSERT_EQ(m_opened.size(), 1);

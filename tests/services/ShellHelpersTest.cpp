@@ -4,12 +4,12 @@
 #include "services/SpecialFolders.h"
 #include "support/TestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -89,21 +89,21 @@ TEST(RevealPlan, SourceAndDestination)
     RevealPlan::Kind kind;
     QString path;
   } cases[] = {
-    {"existing source", PlanRevealSource(input), RevealPlan::kShowFile, input},
-    {"gone source, folder left", PlanRevealSource(inFolder + QStringLiteral("/gone.m3u8")), RevealPlan::kOpenFolder,
-     inFolder},
-    {"nothing left", PlanRevealSource(dir.filePath(QStringLiteral("x/y.m3u8"))), RevealPlan::kMissing,
-     dir.filePath(QStringLiteral("x"))},
-    {"existing output", PlanRevealDestination(input, QString(), false, outFolder), RevealPlan::kShowFile, input},
-    {"output not written yet", PlanRevealDestination(outFolder + QStringLiteral("/a.mp4"), input, true, QString()),
-     RevealPlan::kOpenFolder, outFolder},
-    // No output path yet and the output goes next to the input: the input's folder.
-    {"same folder as input", PlanRevealDestination(QString(), input, true, outFolder), RevealPlan::kOpenFolder,
-     inFolder},
-    {"destination folder", PlanRevealDestination(QString(), input, false, outFolder), RevealPlan::kOpenFolder,
-     outFolder},
-    {"destination missing", PlanRevealDestination(QString(), input, false, QString()), RevealPlan::kMissing,
-     QString()},
+      {"existing source", PlanRevealSource(input), RevealPlan::kShowFile, input},
+      {"gone source, folder left", PlanRevealSource(inFolder + QStringLiteral("/gone.m3u8")), RevealPlan::kOpenFolder,
+       inFolder},
+      {"nothing left", PlanRevealSource(dir.filePath(QStringLiteral("x/y.m3u8"))), RevealPlan::kMissing,
+       dir.filePath(QStringLiteral("x"))},
+      {"existing output", PlanRevealDestination(input, QString(), false, outFolder), RevealPlan::kShowFile, input},
+      {"output not written yet", PlanRevealDestination(outFolder + QStringLiteral("/a.mp4"), input, true, QString()),
+       RevealPlan::kOpenFolder, outFolder},
+      // No output path yet and the output goes next to the input: the input's folder.
+      {"same folder as input", PlanRevealDestination(QString(), input, true, outFolder), RevealPlan::kOpenFolder,
+       inFolder},
+      {"destination folder", PlanRevealDestination(QString(), input, false, outFolder), RevealPlan::kOpenFolder,
+       outFolder},
+      {"destination missing", PlanRevealDestination(QString(), input, false, QString()), RevealPlan::kMissing,
+       QString()},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.plan.kind, c.kind) << c.name;

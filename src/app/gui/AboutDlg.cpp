@@ -75,6 +75,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CCXDialog(parent)
 QString CAboutDlg::Description()
 {
   return QStringLiteral(
-    "+ Convert M3U8 (.m3u8) files to MP4 or any other format.\r\n+ Merge M3U8 segment files (.ts) into a single "
-    "file.");
+      "+ Convert M3U8 (.m3u8) files to MP4 or any other format.\r\n+ Merge M3U8 segment files (.ts) into a single "
+      "file.");
 }

@@ -8,7 +8,7 @@ class CAboutDlg final : public CCXDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CAboutDlg)
 
-public:
+ public:
   explicit CAboutDlg(QWidget* parent = nullptr);
 
   static QString Description();

@@ -62,7 +62,7 @@ QToolButton:pressed, QToolButton:checked, QToolButton[down="true"] { background:
 
 CMainDlg::CMainDlg(CAppSettings& settings, QWidget* parent)
     : CCXDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                          Qt::WindowCloseButtonHint),
+                            Qt::WindowCloseButtonHint),
       m_settings(settings)
 {
   setObjectName(QStringLiteral("mainWindow"));
@@ -109,7 +109,7 @@ void CMainDlg::CreateBand()
   m_tabs->setTabToolTip(kConvertPage,
                         QStringLiteral("Convert M3U8 files (.m3u8) to MP4 or any other format in batch mode"));
   m_tabs->setTabToolTip(
-    kMergePage, QStringLiteral("Merge M3U8 segment files (.ts) into a single file (if you don't have a .m3u8 file)"));
+      kMergePage, QStringLiteral("Merge M3U8 segment files (.ts) into a single file (if you don't have a .m3u8 file)"));
   // Measured once: the tab strip keeps this width.
   m_tabsWidth = m_tabs->sizeHint().width();
   connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -181,11 +181,20 @@ void CMainDlg::ShowPage(int page)
   update();
 }
 
-int CMainDlg::CurrentPage() const { return m_tabs->currentIndex() == kMergePage ? kMergePage : kConvertPage; }
+int CMainDlg::CurrentPage() const
+{
+  return m_tabs->currentIndex() == kMergePage ? kMergePage : kConvertPage;
+}
 
-QWidget* CMainDlg::PageWidget(int page) const { return page == kMergePage ? m_pages[kMergePage] : m_pages[0]; }
+QWidget* CMainDlg::PageWidget(int page) const
+{
+  return page == kMergePage ? m_pages[kMergePage] : m_pages[0];
+}
 
-bool CMainDlg::IsAlwaysOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+bool CMainDlg::IsAlwaysOnTop() const
+{
+  return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
 
 void CMainDlg::ToggleAlwaysOnTop()
 {
@@ -223,8 +232,8 @@ void CMainDlg::ShowMainMenu()
 void CMainDlg::StoreState()
 {
   m_settings.SetActivePage(CurrentPage());
-  m_settings.SetMainWindow(PlacementToStore(m_settings.MainWindow(), isMinimized(), isMaximized(),
-                                            QRect(pos(), size())));
+  m_settings.SetMainWindow(
+      PlacementToStore(m_settings.MainWindow(), isMinimized(), isMaximized(), QRect(pos(), size())));
 }
 
 void CMainDlg::done(int result)

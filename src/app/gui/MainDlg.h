@@ -17,7 +17,7 @@ class CMainDlg final : public CCXDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CMainDlg)
 
-public:
+ public:
   // Command numbers; each menu action carries its number as data.
   enum Command {
     kCmdAlwaysOnTop = 32,
@@ -53,19 +53,19 @@ public:
   // Stores the page and the placement now (also done when the window closes).
   void StoreState();
 
-signals:
+ signals:
   // Sent while the program is idle, for pages to update their controls.
   void idleUpdate();
 
-public slots:
+ public slots:
   void done(int result) override;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
-private:
+ private:
   void CreateBand();
   void CreateMenu();
   void RestorePlacement();

@@ -28,10 +28,10 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
     const char* name;
     const char* text;
   } choices[] = {
-    {"overwritePrompt", "Prompt me"},
-    {"overwriteNewName", "Always generate a new name automatically"},
-    {"overwriteReplace", "Always overwrite existing file"},
-    {"overwriteCancel", "Always cancel conversion"},
+      {"overwritePrompt", "Prompt me"},
+      {"overwriteNewName", "Always generate a new name automatically"},
+      {"overwriteReplace", "Always overwrite existing file"},
+      {"overwriteCancel", "Always cancel conversion"},
   };
   int id = 0;
   for (const auto& choice : choices) {
@@ -83,7 +83,10 @@ int CSettingsDlg::OverwriteForRadio(int radio)
   return radio >= 0 && radio < 4 ? values[radio] : OVERWRITE_PROMPT;
 }
 
-int CSettingsDlg::SelectedRadio() const { return qMax(0, m_overwrite->checkedId()); }
+int CSettingsDlg::SelectedRadio() const
+{
+  return qMax(0, m_overwrite->checkedId());
+}
 
 void CSettingsDlg::SaveData()
 {

@@ -13,7 +13,7 @@ class CSettingsDlg final : public CCXDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CSettingsDlg)
 
-public:
+ public:
   explicit CSettingsDlg(CAppSettings& settings, QWidget* parent = nullptr);
 
   // Radio 0 "Prompt me" for any value but 11, 12 and 13 (radios 1, 2, 3).
@@ -23,10 +23,10 @@ public:
   int SelectedRadio() const;
   void SaveData() override;
 
-public slots:
+ public slots:
   void accept() override;
 
-private:
+ private:
   CAppSettings& m_settings;
   QButtonGroup* m_overwrite;
   QCheckBox* m_updateCheck;

@@ -28,8 +28,8 @@ bool ShowItemsOverDBus(const QString& filePath)
   if (!bus.isConnected())
     return OpenDesktopUrl(folderUrl);
   QDBusMessage message = QDBusMessage::createMethodCall(
-    QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-    QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   message << QStringList{QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath()).toString()} << QString();
   // Asynchronous so that a slow or absent file manager never freezes the window.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 5000), QCoreApplication::instance());
@@ -43,9 +43,15 @@ bool ShowItemsOverDBus(const QString& filePath)
 
 }  // namespace
 
-UrlOpener SetUrlOpener(UrlOpener opener) { return std::exchange(CurrentOpener(), std::move(opener)); }
+UrlOpener SetUrlOpener(UrlOpener opener)
+{
+  return std::exchange(CurrentOpener(), std::move(opener));
+}
 
-ItemRevealer SetItemRevealer(ItemRevealer revealer) { return std::exchange(CurrentRevealer(), std::move(revealer)); }
+ItemRevealer SetItemRevealer(ItemRevealer revealer)
+{
+  return std::exchange(CurrentRevealer(), std::move(revealer));
+}
 
 bool OpenDesktopUrl(const QUrl& url)
 {

@@ -7,7 +7,10 @@
 #include <QMessageBox>
 #include <QUrlQuery>
 
-void ShowInExplorer(const QString& file) { RevealItem(QDir::cleanPath(QDir::fromNativeSeparators(file))); }
+void ShowInExplorer(const QString& file)
+{
+  RevealItem(QDir::cleanPath(QDir::fromNativeSeparators(file)));
+}
 
 void OpenFolderInExplorer(const QString& folder)
 {
@@ -54,9 +57,8 @@ int OpenSourceFolder(QWidget* parent, const QString& sourcePath)
   return ExecuteRevealPlan(parent, PlanRevealSource(sourcePath));
 }
 
-int OpenDestinationFolder(QWidget* parent, const QString& outputPath, const QString& sourcePath,
-                          bool sameFolderAsInput, const QString& destinationFolder)
+int OpenDestinationFolder(QWidget* parent, const QString& outputPath, const QString& sourcePath, bool sameFolderAsInput,
+                          const QString& destinationFolder)
 {
-  return ExecuteRevealPlan(parent,
-                           PlanRevealDestination(outputPath, sourcePath, sameFolderAsInput, destinationFolder));
+  return ExecuteRevealPlan(parent, PlanRevealDestination(outputPath, sourcePath, sameFolderAsInput, destinationFolder));
 }

@@ -20,5 +20,5 @@ void ComposeMail(const QString& address, const QString& subject, const QString& 
 // message "Folder/file does not exist!".
 int ExecuteRevealPlan(QWidget* parent, const RevealPlan& plan);
 int OpenSourceFolder(QWidget* parent, const QString& sourcePath);
-int OpenDestinationFolder(QWidget* parent, const QString& outputPath, const QString& sourcePath,
-                          bool sameFolderAsInput, const QString& destinationFolder);
+int OpenDestinationFolder(QWidget* parent, const QString& outputPath, const QString& sourcePath, bool sameFolderAsInput,
+                          const QString& destinationFolder);

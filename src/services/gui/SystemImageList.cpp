@@ -51,7 +51,10 @@ QIcon CSystemImageList::Icon(int index) const
   return index >= 0 && index < m_icons.size() ? m_icons[index] : QIcon();
 }
 
-QSize CSystemImageList::IconSize(Kind kind) { return kind == kSmall ? QSize(16, 16) : QSize(32, 32); }
+QSize CSystemImageList::IconSize(Kind kind)
+{
+  return kind == kSmall ? QSize(16, 16) : QSize(32, 32);
+}
 
 int GetFileIconIndex(const QString& path, int /*extraFlags*/)
 {
@@ -60,4 +63,7 @@ int GetFileIconIndex(const QString& path, int /*extraFlags*/)
   return CSystemImageList::Instance().IconIndex(path, QFileInfo(path).isDir());
 }
 
-QIcon GetFileIcon(const QString& path) { return CSystemImageList::Instance().Icon(GetFileIconIndex(path)); }
+QIcon GetFileIcon(const QString& path)
+{
+  return CSystemImageList::Instance().Icon(GetFileIconIndex(path));
+}

@@ -14,7 +14,7 @@ class QFileIconProvider;
 // keep a small number instead of an icon. One per process, attached at
 // start-up.
 class CSystemImageList final {
-public:
+ public:
   enum Kind { kLarge = 0, kSmall = 1 };
 
   static CSystemImageList& Instance();
@@ -29,7 +29,7 @@ public:
   QIcon Icon(int index) const;
   static QSize IconSize(Kind kind);
 
-private:
+ private:
   CSystemImageList();
   ~CSystemImageList();
 
