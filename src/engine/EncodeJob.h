@@ -12,7 +12,7 @@ inline constexpr uint32_t kJobStreamDisabled = 0x20000000;  // bit 29
 // The parameters of one encoder run. Times are milliseconds, 0 = not set.
 class CEncodeJob {
 public:
-  CEncodeJob() { Reset(); }
+  CEncodeJob() = default;
   virtual ~CEncodeJob() = default;
   CEncodeJob(const CEncodeJob&) = default;
   CEncodeJob& operator=(const CEncodeJob&) = default;
@@ -83,6 +83,16 @@ public:
   int flipHorizontal = 0;
   int grayscale = 0;
   int negate = 0;
+
+  // Options of input 1's reader, given before its "-i" (a playlist's lifted
+  // extension checks).
+  QStringList input1Options;
+  // Streams may be copied instead of encoded (the user's setting, and an input
+  // that allows it); set before the preset is applied.
+  bool streamCopyAllowed = false;
+  // What applying the preset decided.
+  bool videoCopied = false;
+  bool audioCopied = false;
 };
 
 // The encoder's arguments for a job, built by one walk over the option rows:

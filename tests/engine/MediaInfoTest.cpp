@@ -33,11 +33,11 @@ CMediaInfo Fill(const char* json)
 
 // Restores the real tools after a test swapped in a fake one.
 class ToolsGuard {
-public:
+ public:
   ToolsGuard() : m_saved(GetMediaTools()) {}
   ~ToolsGuard() { SetMediaTools(m_saved); }
 
-private:
+ private:
   MediaTools m_saved;
 };
 
@@ -96,7 +96,7 @@ TEST(MediaInfoReport, SubtypeByFormatName)
     const char* format;
     int subtype;
   } cases[] = {{"png_pipe", kSubtypeStillImage}, {"image2", kSubtypeStillImage}, {"gif", kSubtypeAnimated},
-               {"apng", kSubtypeAnimated},       {"tty", kSubtypeText},         {"mpegts", kSubtypeNone}};
+               {"apng", kSubtypeAnimated},       {"tty", kSubtypeText},          {"mpegts", kSubtypeNone}};
   for (const Case& c : cases) {
     const std::string json = std::string(R"({"format":{"format_name":")") + c.format +
                              R"(","nb_streams":1},"streams":[{"codec_type":"video"}]})";
@@ -138,12 +138,12 @@ TEST(MediaProbe, RealFixtures)
     int subtype;
     size_t video, audio, subtitle;
   } cases[] = {
-    {"hls/playlist.m3u8", kMediaVideo, kSubtypeNone, 1, 1, 0},
-    {"clip.mp4", kMediaVideo, kSubtypeNone, 1, 1, 0},
-    {"audio.mp3", kMediaAudio, kSubtypeNone, 0, 1, 0},
-    {"still.png", kMediaVideo, kSubtypeStillImage, 1, 0, 0},
-    {"anim.gif", kMediaVideo, kSubtypeAnimated, 1, 0, 0},
-    {"subtitled.mkv", kMediaVideo, kSubtypeNone, 1, 1, 1},
+      {"hls/playlist.m3u8", kMediaVideo, kSubtypeNone, 1, 1, 0},
+      {"clip.mp4", kMediaVideo, kSubtypeNone, 1, 1, 0},
+      {"audio.mp3", kMediaAudio, kSubtypeNone, 0, 1, 0},
+      {"still.png", kMediaVideo, kSubtypeStillImage, 1, 0, 0},
+      {"anim.gif", kMediaVideo, kSubtypeAnimated, 1, 0, 0},
+      {"subtitled.mkv", kMediaVideo, kSubtypeNone, 1, 1, 1},
   };
   for (const Case& c : cases) {
     CMediaInfo info;

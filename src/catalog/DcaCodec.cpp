@@ -1,0 +1,9 @@
+#include "catalog/DcaCodec.h"
+
+#include "engine/EncodeJob.h"
+
+int CDcaCodec::AdjustTask(CEncodeJob& job, const CMediaStreamInfo*)
+{
+  job.strict = -2;
+  return 0;
+}

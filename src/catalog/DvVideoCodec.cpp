@@ -1,0 +1,9 @@
+#include "catalog/DvVideoCodec.h"
+
+#include "engine/EncodeJob.h"
+
+int CDvVideoCodec::AdjustTask(CEncodeJob& job, const CMediaStreamInfo* sourceStream)
+{
+  pixelFormat = job.width == 720 && job.height == 480 ? QStringLiteral("yuv411p") : QString();
+  return CVideoCodec::AdjustTask(job, sourceStream);
+}

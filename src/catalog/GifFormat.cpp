@@ -1,0 +1,3 @@
+#include "catalog/GifFormat.h"
+
+CGifFormat::~CGifFormat() = default;

@@ -1,0 +1,3 @@
+#include "catalog/HlsFormat.h"
+
+CHlsFormat::~CHlsFormat() = default;

@@ -1,0 +1,315 @@
+#include "ConvertCommand.h"
+
+#include "CliCommand.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertJob.h"
+#include "engine/ConvertTask.h"
+#include "engine/EncodeJob.h"
+#include "engine/MediaTools.h"
+#include "services/TextFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <climits>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tessaly-cli convert --dry-run [OPTIONS] FILE...\n"
+    "Prints the encoder command line that converting each file would run.\n"
+    "\n"
+    "  --format KEY        output format (default VF_mp4; see tessaly-cli formats)\n"
+    "  --preset NAME       preset of the format (default: the format's default preset)\n"
+    "  --output DIR        destination folder\n"
+    "  --same-folder       write each output beside its input\n"
+    "  --cut START-END     keep only this part; times as [[HH:]MM:]SS[.mmm], END may be left out\n"
+    "  --rotate DEGREES    90, 180 or 270\n"
+    "  --flip-h, --flip-v  flip horizontally, vertically\n"
+    "  --grayscale         remove the colours\n"
+    "  --negate            invert the colours\n"
+    "  --volume PERCENT    audio volume, 100 = unchanged, 0 = mute\n"
+    "  --dry-run           print the command lines without running anything\n";
+
+// A time in milliseconds; -1 when the text is not a time or too large.
+int ParseCutTime(const QString& text)
+{
+  // Milliseconds take exactly three digits: ParseTimecode reads "1.5" as 1.005 s, which nobody means.
+  static const QRegularExpression pattern(QStringLiteral("^\\d+(:\\d+){0,2}(\\.\\d{3})?$"));
+  if (!pattern.match(text).hasMatch())
+    return -1;
+  const int64_t ms = ParseTimecode(text);
+  return ms > INT_MAX ? -1 : static_cast<int>(ms);
+}
+
+int ParseCut(const QString& value, ConvertCommandOptions& options, QString& error)
+{
+  const qsizetype dash = value.indexOf(QLatin1Char('-'));
+  const QString start = dash < 0 ? value : value.left(dash).trimmed();
+  const QString end = dash < 0 ? QString() : value.mid(dash + 1).trimmed();
+  options.cutStart = start.isEmpty() ? 0 : ParseCutTime(start);
+  options.cutEnd = end.isEmpty() ? -1 : ParseCutTime(end);
+  if (dash < 0 || options.cutStart < 0 || (!end.isEmpty() && options.cutEnd < 0) ||
+      (start.isEmpty() && end.isEmpty())) {
+    error = QStringLiteral("--cut takes START-END as [[HH:]MM:]SS[.mmm], for example 1:30-2:45.500 or 90-");
+    return -1;
+  }
+  if (options.cutEnd >= 0 && options.cutEnd <= options.cutStart) {
+    error = QStringLiteral("the end of --cut must come after its start");
+    return -1;
+  }
+  return 0;
+}
+
+bool ParseInt(const QString& text, int& value)
+{
+  bool ok = false;
+  value = text.toInt(&ok);
+  return ok;
+}
+
+// Every input the probe reads is named by an absolute path, so the command lines stand on their own.
+QString AbsolutePath(const QString& path)
+{
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+}  // namespace
+
+void ConvertCommandOptions::ApplyTo(CConvertOptions& options) const
+{
+  options.Reset();
+  options.flags = sameFolder ? kOptionSameFolder : 0;
+  options.outputFolder = outputFolder;
+  options.formatKey = formatKey;
+  options.presetKey = presetName;
+  options.cutStart = cutStart;
+  options.cutEnd = cutEnd;
+  options.rotate = rotate;
+  options.flipHorizontal = flipHorizontal ? 1 : 0;
+  options.flipVertical = flipVertical ? 1 : 0;
+  options.grayscale = grayscale ? 1 : 0;
+  options.negate = negate ? 1 : 0;
+  options.volumePercent = volumePercent;
+}
+
+int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error)
+{
+  options = ConvertCommandOptions();
+  bool filesOnly = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    if (filesOnly || !arg.startsWith(QLatin1Char('-')) || arg == QStringLiteral("-")) {
+      options.files << AbsolutePath(arg);
+      continue;
+    }
+    // "--name=value" and "--name value" both work.
+    QString name = arg;
+    QString value;
+    bool hasValue = false;
+    if (const qsizetype eq = arg.indexOf(QLatin1Char('=')); eq > 0) {
+      name = arg.left(eq);
+      value = arg.mid(eq + 1);
+      hasValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (hasValue)
+        return true;
+      if (i + 1 >= args.size()) {
+        error = QStringLiteral("%1 needs a value").arg(name);
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    auto noValue = [&]() -> bool {
+      if (hasValue)
+        error = QStringLiteral("%1 takes no value").arg(name);
+      return !hasValue;
+    };
+
+    if (name == QStringLiteral("--")) {
+      filesOnly = true;
+    } else if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
+      CliOut(QString::fromLatin1(kUsage));
+      return 1;
+    } else if (name == QStringLiteral("--dry-run")) {
+      if (!noValue())
+        return -1;
+      options.dryRun = true;
+    } else if (name == QStringLiteral("--format")) {
+      if (!takeValue())
+        return -1;
+      options.formatKey = value;
+    } else if (name == QStringLiteral("--preset")) {
+      if (!takeValue())
+        return -1;
+      options.presetName = value;
+    } else if (name == QStringLiteral("--output")) {
+      if (!takeValue())
+        return -1;
+      if (value.isEmpty()) {
+        error = QStringLiteral("--output needs a folder");
+        return -1;
+      }
+      options.outputFolder = AbsolutePath(value);
+    } else if (name == QStringLiteral("--same-folder")) {
+      if (!noValue())
+        return -1;
+      options.sameFolder = true;
+    } else if (name == QStringLiteral("--cut")) {
+      if (!takeValue() || ParseCut(value, options, error) != 0)
+        return -1;
+    } else if (name == QStringLiteral("--rotate")) {
+      if (!takeValue())
+        return -1;
+      if (!ParseInt(value, options.rotate) ||
+          (options.rotate != 90 && options.rotate != 180 && options.rotate != 270)) {
+        error = QStringLiteral("--rotate takes 90, 180 or 270");
+        return -1;
+      }
+    } else if (name == QStringLiteral("--flip-h")) {
+      if (!noValue())
+        return -1;
+      options.flipHorizontal = true;
+    } else if (name == QStringLiteral("--flip-v")) {
+      if (!noValue())
+        return -1;
+      options.flipVertical = true;
+    } else if (name == QStringLiteral("--grayscale")) {
+      if (!noValue())
+        return -1;
+      options.grayscale = true;
+    } else if (name == QStringLiteral("--negate")) {
+      if (!noValue())
+        return -1;
+      options.negate = true;
+    } else if (name == QStringLiteral("--volume")) {
+      if (!takeValue())
+        return -1;
+      if (!ParseInt(value, options.volumePercent) || options.volumePercent < 0 || options.volumePercent > 1000) {
+        error = QStringLiteral("--volume takes a percentage from 0 to 1000");
+        return -1;
+      }
+    } else {
+      error = QStringLiteral("unknown option \"%1\"").arg(arg);
+      return -1;
+    }
+  }
+  if (options.sameFolder && !options.outputFolder.isEmpty()) {
+    error = QStringLiteral("give either --output or --same-folder, not both");
+    return -1;
+  }
+  if (!options.sameFolder && options.outputFolder.isEmpty()) {
+    error = QStringLiteral("give a destination: --output DIR or --same-folder");
+    return -1;
+  }
+  if (options.files.isEmpty()) {
+    error = QStringLiteral("no file given");
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The preset the user named, or the format's default; null (with `error`) when there is none of that name.
+const CMediaPreset* ChoosePreset(const CMediaFormat& format, const QString& name, QString& error)
+{
+  if (name.isEmpty()) {
+    const int index = format.defaultPresetIndex;
+    if (index >= 0 && index < static_cast<int>(format.presets.size()))
+      return format.presets[index].get();
+    return format.FindPreset({});
+  }
+  // FindPreset falls back to the first preset; a typed name must match.
+  const CMediaPreset* preset = format.FindPreset(name);
+  if (preset &&
+      (preset == format.customPreset.get() || preset->record.name.str().compare(name, Qt::CaseInsensitive) == 0))
+    return preset;
+  QStringList names;
+  for (const auto& p : format.presets)
+    names << QStringLiteral("\"%1\"").arg(p->record.name.str());
+  error = QStringLiteral("format %1 has no preset \"%2\"; its presets: %3")
+              .arg(format.key, name, names.join(QStringLiteral(", ")));
+  return nullptr;
+}
+
+QString Native(const QString& path)
+{
+  return QDir::toNativeSeparators(path);
+}
+
+int RunConvert(const QStringList& args)
+{
+  ConvertCommandOptions options;
+  QString error;
+  const int parsed = ParseConvertCommand(args, options, error);
+  if (parsed == 1)
+    return 0;
+  if (parsed != 0) {
+    CliErr(QStringLiteral("tessaly-cli convert: %1\n%2")
+               .arg(error, QString::fromLatin1(kUsage).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')));
+    return 2;
+  }
+  if (!options.dryRun) {
+    CliErr(QStringLiteral("tessaly-cli convert: only --dry-run is available so far\n"));
+    return 2;
+  }
+
+  CMediaFormatCatalog catalog;
+  if (catalog.Load(CMediaFormatCatalog::DefaultFolder()) != 0) {
+    CliErr(QStringLiteral("tessaly-cli convert: the format catalogue could not be built\n"));
+    return 1;
+  }
+  const CMediaFormat* format = catalog.FindFormat(options.formatKey);
+  if (!format) {
+    CliErr(QStringLiteral("tessaly-cli convert: unknown format \"%1\" (see tessaly-cli formats --all)\n")
+               .arg(options.formatKey));
+    return 2;
+  }
+  const CMediaPreset* preset = ChoosePreset(*format, options.presetName, error);
+  if (!preset) {
+    CliErr(QStringLiteral("tessaly-cli convert: %1\n").arg(error));
+    return 2;
+  }
+  options.presetName = preset->record.name.str();
+  const QString encoder =
+      GetMediaTools().encoderPath.isEmpty() ? QStringLiteral("ffmpeg") : GetMediaTools().encoderPath;
+
+  int status = 0;
+  for (const QString& file : options.files) {
+    CConvertTask task;
+    options.ApplyTo(task.options);
+    if (!QFileInfo::exists(file)) {
+      CliErr(QStringLiteral("tessaly-cli convert: %1: cannot find input file\n").arg(Native(file)));
+      status = 1;
+      continue;
+    }
+    if (task.ProbeInput(file, nullptr) != 0) {
+      const QString why = task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("input format is not supported")
+                                                                 : task.inputInfo.failureDetail;
+      CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(Native(file), why));
+      status = 1;
+      continue;
+    }
+    CEncodeJob job;
+    if (PrepareConvertJob(task, catalog, job, nullptr, &error) != 0) {
+      CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(Native(file), error));
+      status = 1;
+      continue;
+    }
+    job.Normalize();
+    CliOut(QStringLiteral("\"%1\" %2\n").arg(Native(encoder), BuildEncoderArguments(job).display));
+  }
+  return status;
+}
+
+const CliCommandRegistration registration({QStringLiteral("convert"),
+                                           QStringLiteral("convert --dry-run [OPTIONS] FILE..."),
+                                           QStringLiteral("Shows the encoder command line for converting each file."),
+                                           RunConvert});
+
+}  // namespace

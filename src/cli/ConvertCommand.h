@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CConvertOptions;
+
+// The options of "tessaly-cli convert", parsed from its arguments.
+struct ConvertCommandOptions {
+  QString formatKey = QStringLiteral("VF_mp4");
+  QString presetName;    // empty: the format's default preset
+  QString outputFolder;  // absolute; empty with sameFolder
+  bool sameFolder = false;
+  bool dryRun = false;
+  // Per-task edits, as the conversion settings dialog stores them.
+  int cutStart = 0;  // milliseconds
+  int cutEnd = -1;   // milliseconds, -1 to the end
+  int rotate = 0;
+  bool flipHorizontal = false;
+  bool flipVertical = false;
+  bool grayscale = false;
+  bool negate = false;
+  int volumePercent = 100;
+  QStringList files;  // absolute paths, in the order given
+
+  // Destination, format, preset and edits into a task's options.
+  void ApplyTo(CConvertOptions& options) const;
+};
+
+// 0 parsed, 1 help asked for (usage printed), -1 with `error` set.
+int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error);

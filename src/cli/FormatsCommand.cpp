@@ -1,0 +1,74 @@
+#include "CliCommand.h"
+
+#include "catalog/MediaCategory.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "catalog/MediaTypes.h"
+
+#include <QDir>
+
+namespace {
+
+QString PresetLine(const CMediaFormat& format, const CMediaPreset& preset, bool isDefault)
+{
+  QString label = GetPresetLabel(preset, false);
+  if (label.isEmpty())
+    label = preset.record.name;
+  if (isDefault)
+    label += QStringLiteral(" (default)");
+  return QStringLiteral("    %1: %2\n").arg(label, format.GetPresetSummary(preset));
+}
+
+int RunFormats(const QStringList& args)
+{
+  bool all = false;
+  for (const QString& arg : args) {
+    if (arg == QStringLiteral("--all")) {
+      all = true;
+    } else {
+      CliErr(
+          QStringLiteral("tessaly-cli formats: unknown option \"%1\"\nUsage: tessaly-cli formats [--all]\n").arg(arg));
+      return 2;
+    }
+  }
+
+  // The program creates the user data folder at start-up; do the same so that
+  // the first run can write MediaFormats.xml.
+  const QString folder = CMediaFormatCatalog::DefaultFolder();
+  QDir().mkpath(folder);
+  CMediaFormatCatalog catalog;
+  if (catalog.Load(folder) != 0) {
+    CliErr(QStringLiteral("tessaly-cli formats: the format catalogue could not be built\n"));
+    return 1;
+  }
+
+  QString out;
+  for (const auto& category : catalog.categories) {
+    out += QStringLiteral("%1\n").arg(category->name);
+    for (const auto& format : category->formats) {
+      const bool hidden = (format->flags & MEDIA_HIDDEN) != 0;
+      if (hidden && !all)
+        continue;
+      out += QStringLiteral("  %1  %2 (%3)%4\n")
+                 .arg(format->key, format->name, format->extension, hidden ? QStringLiteral(" [hidden]") : QString());
+      for (size_t i = 0; i < format->presets.size(); ++i)
+        out += PresetLine(*format, *format->presets[i], static_cast<int>(i) == format->defaultPresetIndex);
+      // The Convert page offers the Custom preset as the last item.
+      out += PresetLine(*format, *format->customPreset, false);
+    }
+  }
+  CliOut(out);
+
+  if (catalog.modified && catalog.Save() < 0) {
+    CliErr(QStringLiteral("tessaly-cli formats: could not write %1\n").arg(QDir::toNativeSeparators(catalog.filePath)));
+    return 1;
+  }
+  return 0;
+}
+
+const CliCommandRegistration registration(CliCommand{
+    QStringLiteral("formats"), QStringLiteral("formats [--all]"),
+    QStringLiteral("output formats and presets as the Convert page offers them (--all: hidden formats too)"),
+    RunFormats});
+
+}  // namespace

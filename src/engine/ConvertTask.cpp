@@ -1,0 +1,403 @@
+#include "ConvertTask.h"
+
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/Thumbnail.h"
+#include "services/PathUtils.h"
+#include "services/TextFormat.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Thumbnails are taken one second in, unless the media is shorter than that.
+int ThumbnailTime(const CMediaInfo& info)
+{
+  return info.duration >= 1'000'000 ? 1000 : 0;
+}
+
+int KindOf(const CMediaInfo& info)
+{
+  if (!info.videoStreams.empty())
+    return 1;
+  return info.audioStreams.empty() ? 0 : 2;
+}
+
+// Sizes in the progress texts: whole kilobytes rounded up, so 0 bytes shows 1.00 KB.
+double KiloBytes(int64_t bytes)
+{
+  return static_cast<double>(bytes + 1023) / 1024.0;
+}
+
+// Whole seconds, truncated: the decimals of the progress texts always print .00.
+double WholeSeconds(int64_t us)
+{
+  return static_cast<double>(us / 1'000'000);
+}
+
+QString JoinPath(QString folder, const QString& name)
+{
+  while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+    folder.chop(1);
+  return folder + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+void CConvertTask::ResetInputs()
+{
+  inputPath.clear();
+  inputInfo.Reset();
+  inputKind = 0;
+  inputSize = -1;
+  secondInputPath.clear();
+  secondInputInfo.Reset();
+  thirdInputPath.clear();
+  thirdInputInfo.Reset();
+  segments.clear();
+  mergeMethod = kMergeUndecided;
+  segmentsTotalSize = 0;
+  SetInputThumbnail({});
+}
+
+void CConvertTask::ResetOutput()
+{
+  SetOutputPath({});
+  outputInfo.Reset();
+  outputSize = -1;
+  SetOutputThumbnail({});
+}
+
+void CConvertTask::ResetStatus()
+{
+  probeFlags = 0;
+  state = kStateIdle;
+  stage = 0;
+  progressFlags = 0;
+  result = kResultNone;
+  subResult = kSubResultNone;
+  error = kErrorNone;
+  progressSource = 1;
+  std::lock_guard lock(m_mutex);
+  m_encoderProgress = {};
+  m_byteProgress = {};
+  m_encoderErrorTail.clear();
+}
+
+void CConvertTask::ResetAll()
+{
+  options.Reset();
+  ResetInputsAndOutput();
+}
+
+void CConvertTask::ResetInputsAndOutput()
+{
+  kind = kTaskConvert;
+  ResetInputs();
+  ResetOutput();
+  outputKind = 0;
+  ResetStatus();
+}
+
+void CConvertTask::ResetForRun()
+{
+  ResetOutput();
+  probeFlags &= ~(kProbedOutput | kThumbnailOutput);
+  // Describe the output of the previous run, which is gone.
+  progressFlags = 0;
+  state = kStateIdle;
+  stage = 0;
+  std::lock_guard lock(m_mutex);
+  m_encoderProgress = {};
+  m_byteProgress = {};
+  m_encoderErrorTail.clear();
+}
+
+void CConvertTask::SetByteProgress(int64_t done, int64_t total, int mode)
+{
+  std::lock_guard lock(m_mutex);
+  m_byteProgress = {mode, total, done};
+}
+
+bool CConvertTask::HasByteProgress() const
+{
+  const ByteProgress p = GetByteProgress();
+  return p.mode > 0 && p.total > 0 && p.done >= 0;
+}
+
+int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFlag)
+{
+  // A probe of another file says nothing about this one.
+  if (path != inputPath)
+    probeFlags &= ~(kProbedInput | kThumbnailInput);
+  inputPath = path;
+  if (!(probeFlags & kProbedInput)) {
+    if (inputInfo.Probe(path, stopFlag) != 0)
+      return -1;
+    probeFlags |= kProbedInput;
+  }
+  if (inputInfo.mediaKind == kMediaVideo && inputInfo.mediaSubtype == kSubtypeStillImage)
+    return -1;
+  inputSize = inputInfo.size;
+  inputKind = KindOf(inputInfo);
+  return 0;
+}
+
+int CConvertTask::SetInput(const QString& path, const std::atomic<int>* stopFlag)
+{
+  if (ProbeInput(path, stopFlag) != 0)
+    return -1;
+  if (!(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
+    QImage image;
+    if (MakeThumbnail(path, image, ThumbnailTime(inputInfo), stopFlag) == 0) {
+      SetInputThumbnail(image);
+      probeFlags |= kThumbnailInput;
+    }
+  }
+  return 0;
+}
+
+int CConvertTask::SetSecondInput(const QString& path, const std::atomic<int>* stopFlag)
+{
+  if (path != secondInputPath)
+    probeFlags &= ~kProbedSecondInput;
+  secondInputPath = path;
+  if (!(probeFlags & kProbedSecondInput)) {
+    if (secondInputInfo.Probe(path, stopFlag) != 0)
+      return -1;
+    probeFlags |= kProbedSecondInput;
+  }
+  return secondInputInfo.audioStreams.empty() ? -1 : 0;
+}
+
+int CConvertTask::SetThirdInput(const QString& path, const std::atomic<int>* stopFlag)
+{
+  if (path != thirdInputPath)
+    probeFlags &= ~kProbedThirdInput;
+  thirdInputPath = path;
+  if (!(probeFlags & kProbedThirdInput)) {
+    if (thirdInputInfo.Probe(path, stopFlag) != 0)
+      return -1;
+    probeFlags |= kProbedThirdInput;
+  }
+  return thirdInputInfo.subtitleStreams.empty() ? -1 : 0;
+}
+
+int CConvertTask::ProbeOutput(const std::atomic<int>* stopFlag)
+{
+  const QString path = OutputPath();
+  if (!(probeFlags & kProbedOutput)) {
+    if (outputInfo.Probe(path, stopFlag) != 0)
+      return -1;
+    probeFlags |= kProbedOutput;
+  }
+  outputKind = KindOf(outputInfo);
+  if (!(probeFlags & kThumbnailOutput) && !outputInfo.videoStreams.empty()) {
+    QImage image;
+    if (MakeThumbnail(path, image, ThumbnailTime(outputInfo), stopFlag) == 0) {
+      SetOutputThumbnail(image);
+      probeFlags |= kThumbnailOutput;
+    }
+  }
+  return 0;
+}
+
+TaskStatus CConvertTask::GetStatus() const
+{
+  TaskStatus status;
+  const int s = state;
+  if (s == kStateRunning) {
+    switch (stage.load()) {
+      case kStagePreparing:
+        status = {kImageBusy, kProgressBusy, QStringLiteral("Preparing"), {}};
+        break;
+      case kStageConverting:
+        status = {kImageConverting, kProgressConverting, QStringLiteral("Converting"), {}};
+        break;
+      case kStageFinishing:
+        status = {kImageBusy, kProgressBusy, QStringLiteral("Finishing"), {}};
+        break;
+      default:
+        break;
+    }
+    return status;
+  }
+  if (s != kStateFinished)
+    return status;
+  switch (result.load()) {
+    case kResultCompleted:
+      status.image = kImageCompleted;
+      status.text = QStringLiteral("Completed");
+      break;
+    case kResultCanceled:
+      status.text = QStringLiteral("Canceled");
+      if (subResult == kSubResultOutputExists) {
+        status.image = kImageCanceledExists;
+        status.detail = QStringLiteral("file already exists");
+      } else {
+        status.image = kImageCanceled;
+      }
+      break;
+    case kResultFailed:
+      status.image = kImageFailed;
+      status.text =
+          subResult == kSubResultConvertFailed ? QStringLiteral("Failed to convert") : QStringLiteral("Failed");
+      switch (error.load()) {
+        case kErrorInputUnsupported:
+          status.detail = QStringLiteral("input format is not supported");
+          break;
+        case kErrorInputMissing:
+          status.detail = QStringLiteral("cannot find input file");
+          break;
+        case kErrorEncoderMissing:
+          status.detail = QStringLiteral("media encoding module is missing");
+          break;
+        case kErrorOutputFolder:
+          status.detail = QStringLiteral("cannot access output folder");
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  return status;
+}
+
+TaskStatus CConvertTask::GetProgressText() const
+{
+  TaskStatus status;
+  status.text = QStringLiteral("Converting");
+  if (progressSource == 1) {
+    const EncoderProgress p = GetEncoderProgress();
+    const int64_t segmentsTotal = segmentsTotalSize;
+    if (p.totalDuration > 0)
+      status.detail = QString::asprintf("Time = %0.2f s / %0.2f s, Size = %.2f KB", WholeSeconds(p.currentTime),
+                                        WholeSeconds(p.totalDuration), KiloBytes(p.currentSize));
+    else if (segmentsTotal > 0)
+      status.detail = QString::asprintf("Time = %0.2f s, Size = %.2f KB / %.2f KB", WholeSeconds(p.currentTime),
+                                        KiloBytes(p.currentSize), KiloBytes(segmentsTotal));
+    else
+      status.detail =
+          QString::asprintf("Time = %0.2f s, Size = %.2f KB", WholeSeconds(p.currentTime), KiloBytes(p.currentSize));
+  } else {
+    const ByteProgress p = GetByteProgress();
+    status.detail = QString::asprintf("Size = %.2f KB / %.2f KB", KiloBytes(p.done), KiloBytes(p.total));
+  }
+  return status;
+}
+
+InputDisplayTexts CConvertTask::DescribeInput() const
+{
+  InputDisplayTexts texts;
+  texts.name = QFileInfo(inputPath).fileName();
+  if (inputSize >= 0)
+    texts.size = FormatKBSize(inputSize);
+  texts.duration = FormatDurationMicro(inputInfo.duration, false, false, false);
+  const CMediaStreamInfo* video = inputInfo.SelectedVideo();
+  if (!video && !inputInfo.videoStreams.empty())
+    video = inputInfo.videoStreams.front();
+  if (video)
+    texts.resolution = QStringLiteral("%1 x %2").arg(video->width).arg(video->height);
+  return texts;
+}
+
+QString CConvertTask::MakeOutputPath(const QString& extension) const
+{
+  QString folder = (options.flags & kOptionSameFolder) ? GetFolderOfPath(inputPath) : options.outputFolder;
+  // Without a destination the name would land in the file system's root.
+  if (folder.isEmpty())
+    return {};
+  if (!options.outputSubfolder.isEmpty())
+    folder = JoinPath(folder, options.outputSubfolder);
+  const QString title = GetFileTitle(options.outputName.isEmpty() ? inputPath : options.outputName);
+  return JoinPath(folder, title + extension);
+}
+
+QString CConvertTask::TemporaryOutputPath(const QString& outputPath)
+{
+  return JoinPath(GetFolderOfPath(outputPath),
+                  QStringLiteral("[converting] ") + GetFileTitle(outputPath) + GetFileExtension(outputPath));
+}
+
+int CConvertTask::GetOutputKindFromFormat(const CMediaFormatCatalog& catalog)
+{
+  const CMediaFormat* format = catalog.FindFormat(options.formatKey);
+  if (!format)
+    return outputKind;
+  int kind = format->GetMediaType();
+  if (kind == 1) {
+    const CMediaPreset* preset = format->FindPreset(options.presetKey);
+    if (preset && (preset->record.videoFlags & STREAM_DISABLED))
+      kind = 2;
+  }
+  outputKind = kind;
+  return kind;
+}
+
+EncoderProgress CConvertTask::GetEncoderProgress() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_encoderProgress;
+}
+
+void CConvertTask::SetEncoderProgress(const EncoderProgress& progress)
+{
+  std::lock_guard lock(m_mutex);
+  m_encoderProgress = progress;
+}
+
+ByteProgress CConvertTask::GetByteProgress() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_byteProgress;
+}
+
+QString CConvertTask::OutputPath() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_outputPath;
+}
+
+void CConvertTask::SetOutputPath(const QString& path)
+{
+  std::lock_guard lock(m_mutex);
+  m_outputPath = path;
+}
+
+QImage CConvertTask::InputThumbnail() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_inputThumbnail;
+}
+
+void CConvertTask::SetInputThumbnail(const QImage& image)
+{
+  std::lock_guard lock(m_mutex);
+  m_inputThumbnail = image;
+}
+
+QImage CConvertTask::OutputThumbnail() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_outputThumbnail;
+}
+
+void CConvertTask::SetOutputThumbnail(const QImage& image)
+{
+  std::lock_guard lock(m_mutex);
+  m_outputThumbnail = image;
+}
+
+QString CConvertTask::EncoderErrorTail() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_encoderErrorTail;
+}
+
+void CConvertTask::SetEncoderErrorTail(const QString& text)
+{
+  std::lock_guard lock(m_mutex);
+  m_encoderErrorTail = text;
+}

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "engine/ConvertOptions.h"
+#include "engine/EncoderProgress.h"
+#include "engine/MediaInfo.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class CMediaFormatCatalog;
+
+enum TaskKind { kTaskConvert = 1, kTaskMerge = 3 };
+enum MergeMethod { kMergeUndecided = 0, kMergeEncoder = 1, kMergeBinary = 2 };
+enum TaskState { kStateIdle = 0, kStateStarting = 10, kStateRunning = 30, kStateFinished = 100 };
+enum TaskStage {
+  kStagePreparing = 10,
+  kStagePrepared = 11,
+  kStageConverting = 20,
+  kStageConverted = 21,
+  kStageFinishing = 30,
+  kStageFinished = 31,
+};
+enum TaskResult { kResultNone = 0, kResultCompleted = 100, kResultCanceled = 20, kResultFailed = -1 };
+enum TaskSubResult {
+  kSubResultNone = 0,
+  kSubResultConvertFailed = -100,
+  kSubResultOutputExists = 200,
+  kSubResultFolderFailed = -1000,
+};
+enum TaskError {
+  kErrorNone = 0,
+  kErrorInputMissing = -2000,
+  kErrorInputUnsupported = -2010,
+  kErrorEncoderMissing = -1100,
+  kErrorOutputFolder = -1000,
+};
+
+// Bits of CConvertTask::probeFlags: a step whose bit is set is not repeated.
+inline constexpr uint32_t kProbedInput = 0x1;
+inline constexpr uint32_t kThumbnailInput = 0x2;
+inline constexpr uint32_t kProbedSecondInput = 0x10;
+inline constexpr uint32_t kProbedThirdInput = 0x20;
+inline constexpr uint32_t kProbedOutput = 0x100;
+inline constexpr uint32_t kThumbnailOutput = 0x200;
+
+// Bits of CConvertTask::progressFlags.
+inline constexpr uint32_t kOutputReady = 0x1;  // folder exists, name fixed
+inline constexpr uint32_t kOutputWritten = 0x2;
+inline constexpr uint32_t kOutputProbed = 0x4;
+
+// Status image codes and progress modes of GetStatus; -2 leaves the display as it is.
+inline constexpr int kStatusUnchanged = -2;
+inline constexpr int kImageBusy = 100;
+inline constexpr int kImageConverting = 101;
+inline constexpr int kImageCanceled = 220;
+inline constexpr int kImageCanceledExists = 221;
+inline constexpr int kImageFailed = 240;
+inline constexpr int kImageCompleted = 300;
+inline constexpr int kProgressBusy = 10;
+inline constexpr int kProgressConverting = 11;
+
+// What a list shows for a task. An empty text leaves the displayed text as it is.
+struct TaskStatus {
+  int image = kStatusUnchanged;
+  int progressMode = kStatusUnchanged;
+  QString text;
+  QString detail;
+};
+
+// Progress of a binary merge in bytes.
+struct ByteProgress {
+  int mode = 0;
+  int64_t total = 0;
+  int64_t done = 0;
+};
+
+// The four texts the lists show for an input.
+struct InputDisplayTexts {
+  QString name;        // file name
+  QString size;        // "2,344 KB"
+  QString duration;    // "1:05", "1:02:03"; empty below 100 ms
+  QString resolution;  // "320 x 240"; empty without video
+};
+
+// One conversion or merge job: one row of a batch list.
+//
+// Threads: the worker writes the status fields (atomics) and the output; the
+// UI thread writes the encoder progress. Everything the other thread may read
+// while a run is going (progress, output path, thumbnails, the encoder's
+// error tail) is behind a small mutex and read as a copy.
+class CConvertTask {
+ public:
+  CConvertTask() = default;
+  virtual ~CConvertTask() = default;
+  CConvertTask(const CConvertTask&) = delete;
+  CConvertTask& operator=(const CConvertTask&) = delete;
+
+  // Options, inputs, output and status back to a new task's values.
+  virtual void ResetAll();
+  // As ResetAll, options kept.
+  virtual void ResetInputsAndOutput();
+  // Output, state, stage and progress cleared for another run; inputs,
+  // options, result, sub-result and error kept.
+  virtual void ResetForRun();
+
+  virtual void SetState(int value) { state = value; }
+  virtual void SetStage(int value) { stage = value; }
+  virtual void SetResult(int value) { result = value; }
+  virtual void SetSubResult(int value) { subResult = value; }
+  virtual void SetError(int value) { error = value; }
+  virtual void SetByteProgress(int64_t done, int64_t total, int mode);
+  virtual bool HasByteProgress() const;
+
+  // Stores and probes the input and takes its thumbnail. -1 when the probe
+  // fails or the input is a still picture.
+  virtual int SetInput(const QString& path, const std::atomic<int>* stopFlag);
+  // Optional audio source: -1 when the probe fails or it has no audio.
+  virtual int SetSecondInput(const QString& path, const std::atomic<int>* stopFlag);
+  // Optional subtitle source: -1 when the probe fails or it has no subtitles.
+  virtual int SetThirdInput(const QString& path, const std::atomic<int>* stopFlag);
+  // 1 video, 2 audio (also a video format whose preset disables video), from
+  // the catalogue; the stored kind when the format is unknown.
+  virtual int GetOutputKindFromFormat(const CMediaFormatCatalog& catalog);
+  // Probes the finished output and takes its thumbnail. 0 or -1.
+  virtual int ProbeOutput(const std::atomic<int>* stopFlag);
+  virtual void OnStateChanged() {}
+  virtual TaskStatus GetStatus() const;
+  virtual int GetInputKind() const { return inputKind; }
+  virtual int GetOutputKind() const { return outputKind; }
+
+  // SetInput without the thumbnail (enough to fill an encoder job).
+  int ProbeInput(const QString& path, const std::atomic<int>* stopFlag);
+  // Text "Converting" and the time and size detail of a running task.
+  TaskStatus GetProgressText() const;
+  InputDisplayTexts DescribeInput() const;
+
+  // Where a convert task writes: the destination folder (or the input's),
+  // the subfolder, the title of outputName (or of the input) and the given
+  // extension (with its dot). Empty when there is no destination folder.
+  QString MakeOutputPath(const QString& extension) const;
+  // "[converting] " before the title, same folder and extension.
+  static QString TemporaryOutputPath(const QString& outputPath);
+
+  EncoderProgress GetEncoderProgress() const;
+  void SetEncoderProgress(const EncoderProgress& progress);
+  void ClearEncoderProgress() { SetEncoderProgress({}); }
+  ByteProgress GetByteProgress() const;
+  QString OutputPath() const;
+  void SetOutputPath(const QString& path);
+  QImage InputThumbnail() const;
+  void SetInputThumbnail(const QImage& image);
+  QImage OutputThumbnail() const;
+  void SetOutputThumbnail(const QImage& image);
+  // Last lines the encoder wrote to standard error, kept so that a failure can say why.
+  QString EncoderErrorTail() const;
+  void SetEncoderErrorTail(const QString& text);
+
+  int kind = kTaskConvert;
+  // Main input
+  QString inputPath;
+  CMediaInfo inputInfo;
+  int inputKind = 0;  // 0 unknown, 1 has video, 2 audio only
+  int64_t inputSize = -1;
+  // Second input (audio source), third input (subtitle source)
+  QString secondInputPath;
+  CMediaInfo secondInputInfo;
+  QString thirdInputPath;
+  CMediaInfo thirdInputInfo;
+  // Merge tasks
+  QStringList segments;
+  std::atomic<int> mergeMethod{kMergeUndecided};
+  std::atomic<int64_t> segmentsTotalSize{0};
+
+  CConvertOptions options;
+
+  // Output; outputInfo is written by ProbeOutput on the worker and read once the task has finished.
+  CMediaInfo outputInfo;
+  std::atomic<int> outputKind{0};  // 0 unknown, 1 video, 2 audio
+  std::atomic<int64_t> outputSize{-1};
+
+  // Status
+  std::atomic<uint32_t> probeFlags{0};
+  std::atomic<int> state{kStateIdle};
+  std::atomic<int> stage{0};
+  std::atomic<uint32_t> progressFlags{0};
+  std::atomic<int> result{kResultNone};
+  std::atomic<int> subResult{kSubResultNone};
+  std::atomic<int> error{kErrorNone};
+  std::atomic<int> progressSource{1};  // 1 encoder, 0 binary merge
+
+ protected:
+  void ResetInputs();
+  void ResetOutput();
+  void ResetStatus();
+
+ private:
+  mutable std::mutex m_mutex;
+  QString m_outputPath;
+  QImage m_inputThumbnail;
+  QImage m_outputThumbnail;
+  EncoderProgress m_encoderProgress;
+  ByteProgress m_byteProgress;
+  QString m_encoderErrorTail;
+};

@@ -1,0 +1,74 @@
+#include "JobFromTask.h"
+
+#include "engine/ConvertTask.h"
+#include "engine/EncodeJob.h"
+#include "services/PathUtils.h"
+
+#include <cmath>
+
+namespace {
+
+// The job names streams by their position in the whole stream list; the probe
+// selects them by index within their type.
+int StreamChoice(int selection, const std::vector<CMediaStreamInfo*>& list)
+{
+  if (selection == -2)
+    return -2;
+  if (selection >= 0 && selection < static_cast<int>(list.size()))
+    return list[selection]->position;
+  return -1;
+}
+
+}  // namespace
+
+int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporaryOutput)
+{
+  job.Reset();
+  const CConvertOptions& options = task.options;
+
+  job.input1Path = task.inputPath;
+  job.videoStream = StreamChoice(task.inputInfo.selectedVideo, task.inputInfo.videoStreams);
+
+  job.input2Path = task.secondInputPath;
+  const CMediaInfo& audioInfo = task.secondInputPath.isEmpty() ? task.inputInfo : task.secondInputInfo;
+  job.audioStream = StreamChoice(audioInfo.selectedAudio, audioInfo.audioStreams);
+
+  job.input3Path = task.thirdInputPath;
+  const CMediaInfo& subtitleInfo = task.thirdInputPath.isEmpty() ? task.inputInfo : task.thirdInputInfo;
+  job.subtitleStream = StreamChoice(subtitleInfo.selectedSubtitle, subtitleInfo.subtitleStreams);
+
+  if (options.cutStart > 0)
+    job.input1Seek = options.cutStart;
+  if (options.cutEnd > 0 && options.cutEnd <= options.cutStart)
+    task.options.cutEnd = -1;
+  if (options.cutEnd > 0)
+    job.input1Duration = static_cast<int64_t>(options.cutEnd) - std::max(options.cutStart, 0);
+
+  const QString finalOutput = task.OutputPath();
+  if (!temporaryOutput.isEmpty()) {
+    job.outputPath = temporaryOutput;
+    // Segments carry the final title: only the playlist goes through the temporary name.
+    job.hlsSegmentPattern =
+        GetFolderOfPath(finalOutput) + QLatin1Char('/') + GetFileTitle(finalOutput) + QStringLiteral("-%04d.ts");
+  } else {
+    job.outputPath = finalOutput;
+  }
+  if (job.input1Duration > 0)
+    job.outputDuration = job.input1Duration;
+
+  job.rotate = options.rotate;
+  job.flipHorizontal = options.flipHorizontal;
+  job.flipVertical = options.flipVertical;
+  job.grayscale = options.grayscale;
+  job.negate = options.negate;
+
+  job.volume = 256;
+  if (options.volumePercent != 100) {
+    // 256 is the encoder's unchanged volume.
+    int v = static_cast<int>(std::trunc(options.volumePercent * 2.56));
+    if (v < 0)
+      v = 256;
+    job.volume = v;
+  }
+  return 0;
+}

@@ -1,0 +1,48 @@
+#include "Thumbnail.h"
+
+#include "engine/MediaTools.h"
+#include "services/PathUtils.h"
+#include "services/Process.h"
+#include "services/TempFile.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int atMs)
+{
+  CEncodeJob job;
+  job.input1Path = path;
+  if (atMs > 0)
+    job.input1Seek = atMs;
+  job.audioStream = -2;
+  job.outputPath = picturePath;
+  job.outputFormat = QStringLiteral("image2");
+  job.videoFrames = 1;
+  return job;
+}
+
+int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
+{
+  const QString& encoder = GetMediaTools().encoderPath;
+  if (encoder.isEmpty() || path.isEmpty())
+    return -1;
+  // The encoder may still hold the picture for a moment after it ends.
+  CTempFileGuard picture(MakeUniqueTempPath(), true, true);
+  CEncodeJob job = MakeThumbnailJob(path, picture.Path(), atMs);
+  job.Normalize();
+  RunProcessOptions options;
+  // A playlist's relative references resolve from its own folder.
+  if (QFileInfo::exists(path))
+    options.workingDirectory = GetFolderOfPath(path);
+  if (RunProcess(encoder, BuildEncoderArguments(job).arguments, stopFlag, options) != 0)
+    return -1;
+  if (!QFileInfo::exists(picture.Path()))
+    return -1;
+  QImageReader reader(picture.Path());  // format from the content: the file has no extension
+  reader.setDecideFormatFromContent(true);
+  QImage frame = reader.read();
+  if (frame.isNull())
+    return -1;
+  image = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return 0;
+}

@@ -1,0 +1,94 @@
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliResult {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+CliResult RunCli(const QStringList& args)
+{
+  QProcess process;
+  process.start(tessaly::test::CliPath(), args);
+  CliResult result;
+  if (!process.waitForFinished(60000))
+    return result;
+  result.exitCode = process.exitCode();
+  result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  result.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return result;
+}
+
+// Where the CLI keeps the user's catalogue inside the isolated folders.
+QString CatalogFile()
+{
+  return tessaly::test::IsolatedRoot() + QStringLiteral("/data/Brindlow/Tessaly/MediaFormats.xml");
+}
+
+QByteArray ReadFile(const QString& path)
+{
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(FormatsCommand, ListsVisibleFormatsAndWritesTheFirstCatalogueFile)
+{
+  QFile::remove(CatalogFile());
+  const CliResult run = RunCli({QStringLiteral("formats")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(
+      run.out.startsWith(QStringLiteral("Video\n  VF_mp4  MP4 (.mp4)\n    H.264 (default): MP4; Video: H.264, "
+                                        "Resolution=Auto, Frame Rate=Auto, Bit Rate=Auto; Audio: AAC, ")))
+      << run.out.left(400).toStdString();
+  EXPECT_TRUE(
+      run.out.contains(QStringLiteral("\n    H.264 - HD 720p (1280 x 720): MP4; Video: H.264, "
+                                      "Resolution=1280x720,")));
+  EXPECT_TRUE(run.out.contains(QStringLiteral("\n    Custom: MP4; Video: H.264,")));
+  EXPECT_TRUE(run.out.contains(QStringLiteral("\nAudio\n  AF_mp3  MP3 (.mp3)\n")));
+  EXPECT_TRUE(run.out.contains(QStringLiteral("\nDevice\n  VF_Apple  Apple (.mp4)\n")));
+  EXPECT_FALSE(run.out.contains(QStringLiteral("VF_apng")));
+  EXPECT_EQ(run.out.count(QRegularExpression(QStringLiteral("^  [AV]F_"), QRegularExpression::MultilineOption)),
+            15 + 12 + 14);
+
+  const QByteArray written = ReadFile(CatalogFile());
+  ASSERT_FALSE(written.isEmpty());
+  EXPECT_TRUE(written.contains("<VF_apng Name=\"Animated PNG\" Flags=\"536870913\""));
+
+  // The user's file is what the next run lists; an unmodified catalogue is not rewritten.
+  QByteArray edited = written;
+  edited.replace("<VF_apng Name=\"Animated PNG\" Flags=\"536870913\"", "<VF_apng Name=\"APNG\" Flags=\"1\"");
+  {
+    QFile file(CatalogFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(edited);
+  }
+  const CliResult second = RunCli({QStringLiteral("formats")});
+  ASSERT_EQ(second.exitCode, 0);
+  EXPECT_TRUE(second.out.contains(QStringLiteral("\n  VF_apng  APNG (.apng)\n    Auto (default): APNG; Video: ")));
+  EXPECT_EQ(ReadFile(CatalogFile()), edited);
+}
+
+TEST(FormatsCommand, AllShowsHiddenFormats)
+{
+  QFile::remove(CatalogFile());
+  const CliResult run = RunCli({QStringLiteral("formats"), QStringLiteral("--all")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("\n  VF_apng  Animated PNG (.apng) [hidden]\n")));
+  EXPECT_TRUE(run.out.contains(QStringLiteral("\n  VF_mp4  MP4 (.mp4)\n")));
+  EXPECT_EQ(run.out.count(QRegularExpression(QStringLiteral("^  [AV]F_"), QRegularExpression::MultilineOption)), 83);
+
+  const CliResult bad = RunCli({QStringLiteral("formats"), QStringLiteral("--bogus")});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.err.contains(QStringLiteral("--bogus")));
+}

@@ -1,0 +1,145 @@
+#include "engine/EncodeJob.h"
+#include "engine/MediaInfo.h"
+#include "engine/StreamCopy.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+CMediaStreamInfo H264Source()
+{
+  CMediaStreamInfo video;
+  video.type = kStreamVideo;
+  video.codecName = QStringLiteral("h264");
+  video.width = 1280;
+  video.height = 720;
+  video.frameRateNum = 25;
+  video.frameRateDen = 1;
+  return video;
+}
+
+CMediaStreamInfo AacSource()
+{
+  CMediaStreamInfo audio;
+  audio.type = kStreamAudio;
+  audio.codecName = QStringLiteral("aac");
+  audio.channels = 2;
+  audio.sampleRate = 44100;
+  return audio;
+}
+
+// What the default MP4 preset puts into a job.
+CEncodeJob Mp4Job()
+{
+  CEncodeJob job;
+  job.input1Path = QStringLiteral("/in/list.m3u8");
+  job.outputPath = QStringLiteral("/out/[converting] list.mp4");
+  job.outputFormat = QStringLiteral("mp4");
+  job.videoCodec = QStringLiteral("libx264");
+  job.videoFlags = kJobSameQuality;
+  job.audioCodec = QStringLiteral("aac");
+  job.audioFlags = kJobSameQuality;
+  job.streamCopyAllowed = true;
+  return job;
+}
+
+}  // namespace
+
+TEST(StreamCopy, EachStreamIsDecidedOnItsOwn)
+{
+  const CMediaStreamInfo video = H264Source();
+  const CMediaStreamInfo audio = AacSource();
+  CMediaStreamInfo mp3 = AacSource();
+  mp3.codecName = QStringLiteral("mp3");
+
+  struct Case {
+    const char* name;
+    std::function<void(CEncodeJob&)> change;
+    const CMediaStreamInfo* audioSource;
+    bool videoCopied;
+    bool audioCopied;
+  } cases[] = {
+    {"same codecs, same quality", [](CEncodeJob&) {}, &audio, true, true},
+    {"setting off", [](CEncodeJob& j) { j.streamCopyAllowed = false; }, &audio, false, false},
+    {"MP3 source audio", [](CEncodeJob&) {}, &mp3, true, false},
+    {"other size", [](CEncodeJob& j) { j.width = 640, j.height = 360; }, &audio, false, true},
+    {"size equal to the source", [](CEncodeJob& j) { j.width = 1280, j.height = 720; }, &audio, true, true},
+    {"other frame rate", [](CEncodeJob& j) { j.rateNum = 30, j.rateDen = 1; }, &audio, false, true},
+    {"equal frame rate", [](CEncodeJob& j) { j.rateNum = 50, j.rateDen = 2; }, &audio, true, true},
+    {"video bit rate", [](CEncodeJob& j) { j.videoBitRate = 1000000; }, &audio, false, true},
+    {"not same quality", [](CEncodeJob& j) { j.videoFlags = 0; }, &audio, false, true},
+    {"other encoder", [](CEncodeJob& j) { j.videoCodec = QStringLiteral("libx265"); }, &audio, false, true},
+    {"audio bit rate", [](CEncodeJob& j) { j.audioBitRate = 128000; }, &audio, true, false},
+    {"channels changed", [](CEncodeJob& j) { j.channels = 1; }, &audio, true, false},
+    {"sample rate kept", [](CEncodeJob& j) { j.sampleRate = 44100; }, &audio, true, true},
+    {"cut", [](CEncodeJob& j) { j.input1Seek = 90500; }, &audio, false, false},
+    {"cut length only", [](CEncodeJob& j) { j.input1Duration = 5000; }, &audio, false, false},
+    {"rotation", [](CEncodeJob& j) { j.rotate = 90; }, &audio, false, false},
+    {"flip", [](CEncodeJob& j) { j.flipHorizontal = 1; }, &audio, false, false},
+    {"grayscale", [](CEncodeJob& j) { j.grayscale = 1; }, &audio, false, false},
+    {"negate", [](CEncodeJob& j) { j.negate = 1; }, &audio, false, false},
+    {"volume", [](CEncodeJob& j) { j.volume = 384; }, &audio, false, false},
+    {"no audio in the source", [](CEncodeJob&) {}, nullptr, true, false},
+    {"audio disabled", [](CEncodeJob& j) { j.audioFlags = kJobStreamDisabled; }, &audio, true, false},
+  };
+  for (const Case& c : cases) {
+    CEncodeJob job = Mp4Job();
+    c.change(job);
+    ApplyStreamCopy(job, &video, c.audioSource);
+    EXPECT_EQ(job.videoCopied, c.videoCopied) << c.name;
+    EXPECT_EQ(job.audioCopied, c.audioCopied) << c.name;
+    EXPECT_EQ(job.videoCodec == QLatin1String("copy"), c.videoCopied) << c.name;
+    EXPECT_EQ(job.audioCodec == QLatin1String("copy"), c.audioCopied) << c.name;
+  }
+}
+
+TEST(StreamCopy, CopiedStreamsLoseEncoderOnlyOptions)
+{
+  const CMediaStreamInfo video = H264Source();
+  const CMediaStreamInfo audio = AacSource();
+  CEncodeJob job = Mp4Job();
+  job.pixelFormat = QStringLiteral("yuv420p");
+  job.videoProfile = QStringLiteral("main");
+  job.videoPresetFile = QStringLiteral("libx264-hq");
+  job.videoTag = QStringLiteral("avc1");
+  ApplyStreamCopy(job, &video, &audio);
+  job.Normalize();
+  EXPECT_EQ(BuildEncoderArguments(job).display,
+            QStringLiteral("-i \"/in/list.m3u8\" -codec:v copy -codec:a copy -f mp4 \"/out/[converting] list.mp4\" -y"));
+
+  // Without copying the command line is the preset's, untouched.
+  CEncodeJob off = Mp4Job();
+  off.streamCopyAllowed = false;
+  ApplyStreamCopy(off, &video, &audio);
+  off.Normalize();
+  EXPECT_EQ(BuildEncoderArguments(off).display,
+            QStringLiteral("-i \"/in/list.m3u8\" -codec:v libx264 -q:v 0 -codec:a aac -q:a 0 -f mp4 "
+                           "\"/out/[converting] list.mp4\" -y"));
+}
+
+TEST(StreamCopy, EncoderCodecs)
+{
+  EXPECT_EQ(CodecProducedByEncoder(QStringLiteral("libx264")), QStringLiteral("h264"));
+  EXPECT_EQ(CodecProducedByEncoder(QStringLiteral("libx265")), QStringLiteral("hevc"));
+  EXPECT_EQ(CodecProducedByEncoder(QStringLiteral("libmp3lame")), QStringLiteral("mp3"));
+  EXPECT_EQ(CodecProducedByEncoder(QStringLiteral("libvpx-vp9")), QStringLiteral("vp9"));
+  EXPECT_EQ(CodecProducedByEncoder(QString()), QString());
+  EXPECT_EQ(CodecProducedByEncoder(QStringLiteral("copy")), QString());
+}
+
+TEST(EncodeJobInputOptions, GoBeforeTheFirstInput)
+{
+  CEncodeJob job;
+  job.input1Path = QStringLiteral("/tmp/x.m3u8");
+  job.input1Options = {QStringLiteral("-allowed_extensions"), QStringLiteral("ALL")};
+  job.input1Seek = 1000;
+  job.outputPath = QStringLiteral("/o.mp4");
+  job.Normalize();
+  const EncoderArguments args = BuildEncoderArguments(job);
+  EXPECT_EQ(args.display,
+            QStringLiteral("-allowed_extensions ALL -ss 0:00:01.000 -i \"/tmp/x.m3u8\" \"/o.mp4\" -y"));
+  EXPECT_EQ(args.arguments.first(), QStringLiteral("-allowed_extensions"));
+}
