@@ -7,8 +7,8 @@
 // address are build settings.
 inline constexpr const char* kMakerName = "Brindlow";
 inline constexpr const char* kAppTitle = "Tessaly";
-inline constexpr const char* kAppVersion = "7.1.0";
-inline constexpr int kAppMajorVersion = 7;
+inline constexpr const char* kAppVersion = TESSALY_VERSION;
+inline constexpr int kAppMajorVersion = TESSALY_VERSION_MAJOR;
 
 inline QString MakerName()
 {
