@@ -108,6 +108,8 @@ void CConvertTask::ResetForRun()
   progressFlags = 0;
   state = kStateIdle;
   stage = 0;
+  videoCopied = false;
+  audioCopied = false;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};
@@ -246,7 +248,10 @@ TaskStatus CConvertTask::GetStatus() const
           subResult == kSubResultConvertFailed ? QStringLiteral("Failed to convert") : QStringLiteral("Failed");
       switch (error.load()) {
         case kErrorInputUnsupported:
-          status.detail = QStringLiteral("input format is not supported");
+          // A playlist says more: which of its files is missing.
+          status.detail = FailureDetail();
+          if (status.detail.isEmpty())
+            status.detail = QStringLiteral("input format is not supported");
           break;
         case kErrorInputMissing:
           status.detail = QStringLiteral("cannot find input file");
