@@ -318,15 +318,47 @@ int CConvertRunner::AppendSegments(const QString& output)
   }, m_stopFlag);
 }
 
+namespace {
+
+// The encoder's concat protocol joins files by their bytes; "|" separates them.
+bool CanJoinAsByteStream(const QStringList& segments, const std::atomic<int>* stopFlag)
+{
+  if (segments.isEmpty())
+    return false;
+  for (const QString& segment : segments) {
+    if (segment.contains(QLatin1Char('|')))
+      return false;
+  }
+  CMediaInfo first;
+  return first.Probe(segments.first(), stopFlag) == 0 && first.formatName == QLatin1String("mpegts");
+}
+
+QString ByteStreamInput(const QStringList& segments)
+{
+  QStringList paths;
+  for (const QString& segment : segments)
+    paths << QFileInfo(segment).absoluteFilePath();
+  return QStringLiteral("concat:") + paths.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
 int CConvertRunner::ConcatSegments(const QString& output)
 {
   CTempFileGuard list(MakeUniqueTempPath(), true, true);
-  if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0)
-    return -1;
   CEncodeJob job;
-  job.input1Path = list.Path();
-  job.input1Format = QStringLiteral("concat");
-  job.input1Safe = 0;
+  if (CanJoinAsByteStream(m_task.segments, m_stopFlag)) {
+    // MPEG-TS segments are one stream cut in pieces: read as one byte stream
+    // their timestamps run on, where the concat list leaves a gap at every join.
+    job.input1Path = ByteStreamInput(m_task.segments);
+    job.input1Format = QStringLiteral("mpegts");
+  } else {
+    if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0)
+      return -1;
+    job.input1Path = list.Path();
+    job.input1Format = QStringLiteral("concat");
+    job.input1Safe = 0;
+  }
   job.outputFormat = QStringLiteral("mp4");
   job.outputCodec = QStringLiteral("copy");
   job.outputPath = output;
