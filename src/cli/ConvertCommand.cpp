@@ -267,6 +267,7 @@ int RunBatch(const ConvertCommandOptions& options, const CMediaFormatCatalog& ca
   for (const QString& file : options.files) {
     auto task = std::make_unique<CConvertTask>();
     task->inputPath = file;  // probed by the run, which reports an unreadable input
+    task->takeThumbnails = false;
     options.ApplyTo(task->options);
     batch.AddTask(std::move(task), QFileInfo(file).fileName());
   }

@@ -151,7 +151,7 @@ int CConvertTask::SetInput(const QString& path, const std::atomic<int>* stopFlag
 {
   if (ProbeInput(path, stopFlag) != 0)
     return -1;
-  if (!(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
+  if (takeThumbnails && !(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
     QImage image;
     if (MakeThumbnail(path, image, ThumbnailTime(inputInfo), stopFlag) == 0) {
       SetInputThumbnail(image);
@@ -196,7 +196,7 @@ int CConvertTask::ProbeOutput(const std::atomic<int>* stopFlag)
     probeFlags |= kProbedOutput;
   }
   outputKind = KindOf(outputInfo);
-  if (!(probeFlags & kThumbnailOutput) && !outputInfo.videoStreams.empty()) {
+  if (takeThumbnails && !(probeFlags & kThumbnailOutput) && !outputInfo.videoStreams.empty()) {
     QImage image;
     if (MakeThumbnail(path, image, ThumbnailTime(outputInfo), stopFlag) == 0) {
       SetOutputThumbnail(image);
