@@ -7,6 +7,7 @@
 #include "catalog/tables/MediaFormatRows.h"
 #include "engine/EncodeJob.h"
 #include "engine/MediaInfo.h"
+#include "engine/StreamCopy.h"
 
 #include <QByteArray>
 
@@ -238,6 +239,7 @@ int CMediaFormat::ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const
       job.extraArgs += QLatin1Char(' ');
     job.extraArgs += extraOptions;
   }
+  ApplyStreamCopy(job, videoSource, audioSource);
   return 0;
 }
 

@@ -33,6 +33,7 @@ const char kUsage[] =
     "  --grayscale         remove the colours\n"
     "  --negate            invert the colours\n"
     "  --volume PERCENT    audio volume, 100 = unchanged, 0 = mute\n"
+    "  --no-copy           encode every stream, even one that could be copied as it is\n"
     "  --overwrite MODE    prompt, rename, overwrite or skip when an output exists\n"
     "                      (default: the stored setting; prompt renames when standard\n"
     "                      input is not a terminal)\n"
@@ -98,6 +99,7 @@ void ConvertCommandOptions::ApplyTo(CConvertOptions& options) const
   options.grayscale = grayscale ? 1 : 0;
   options.negate = negate ? 1 : 0;
   options.volumePercent = volumePercent;
+  options.streamCopy = streamCopy && !noCopy;
 }
 
 int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error)
@@ -160,6 +162,10 @@ int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options,
         return -1;
       }
       options.outputFolder = AbsolutePath(value);
+    } else if (name == QStringLiteral("--no-copy")) {
+      if (!noValue())
+        return -1;
+      options.noCopy = true;
     } else if (name == QStringLiteral("--same-folder")) {
       if (!noValue())
         return -1;
@@ -261,6 +267,7 @@ int RunBatch(const ConvertCommandOptions& options, const CMediaFormatCatalog& ca
   for (const QString& file : options.files) {
     auto task = std::make_unique<CConvertTask>();
     task->inputPath = file;  // probed by the run, which reports an unreadable input
+    task->takeThumbnails = false;
     options.ApplyTo(task->options);
     batch.AddTask(std::move(task), QFileInfo(file).fileName());
   }
@@ -296,6 +303,11 @@ int RunConvert(const QStringList& args)
     return 2;
   }
   options.presetName = preset->record.name.str();
+  {
+    CAppSettings settings;
+    settings.Load();
+    options.streamCopy = settings.StreamCopy();
+  }
   if (!options.dryRun)
     return RunBatch(options, catalog);
   const QString encoder =

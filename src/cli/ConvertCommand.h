@@ -22,6 +22,8 @@ struct ConvertCommandOptions {
   bool negate = false;
   int volumePercent = 100;
   int overwrite = -1;  // stored overwrite policy for this run; -1: the settings' own
+  bool noCopy = false;     // --no-copy: encode every stream for this run
+  bool streamCopy = true;  // the settings' "StreamCopy" unless --no-copy
   QStringList files;  // absolute paths, in the order given
 
   // Destination, format, preset and edits into a task's options.

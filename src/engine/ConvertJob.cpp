@@ -5,6 +5,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
 #include "engine/JobFromTask.h"
+#include "engine/PreparedPlaylist.h"
 
 int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task, CMediaFormat*& format,
                    CMediaPreset*& preset)
@@ -41,5 +42,13 @@ int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CE
   FillJobFromTask(task, job, CConvertTask::TemporaryOutputPath(task.OutputPath()));
   if (format->PrepareTask(job, *preset, stopFlag) != 0)
     return fail(QStringLiteral("the preset cannot be applied to this input"));
+  // The reader options a playlist gets; the encoder run itself reads the
+  // playlist's normalised copy.
+  CPreparedPlaylist playlist;
+  QString why;
+  const QString original = job.input1Path;
+  if (UsePreparedPlaylist(job, playlist, &why) != 0)
+    return fail(why);
+  job.input1Path = original;
   return 0;
 }

@@ -24,4 +24,7 @@ class CConvertOptions final {
   int grayscale = 0;
   int negate = 0;
   int volumePercent = 100;
+  // Streams may be copied instead of encoded when nothing asks them to change
+  // (the "StreamCopy" setting, copied in when the batch starts).
+  bool streamCopy = false;
 };

@@ -1,11 +1,14 @@
 #include "ConvertRunner.h"
 
+#include "engine/PreparedPlaylist.h"
+
 #include "app/AppSettings.h"
 #include "app/FolderTree.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
+#include "engine/MediaInfo.h"
 #include "engine/EncoderProcess.h"
 #include "engine/ITaskObserver.h"
 #include "engine/JobFromTask.h"
@@ -148,6 +151,29 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, const QString& ou
   return 0;
 }
 
+namespace {
+
+// Whether a stream-copied output is shorter than its source by more than half
+// a second, or by more than a second's worth of frames.
+bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, const std::atomic<int>* stopFlag)
+{
+  CMediaInfo copied;
+  if (copied.Probe(output, stopFlag) != 0)
+    return true;
+  if (source.duration > 0 && copied.duration < source.duration - 500000)
+    return true;
+  const CMediaStreamInfo* in = source.SelectedVideo();
+  const CMediaStreamInfo* out = copied.SelectedVideo();
+  if (in && out && in->frameCount > 0 && out->frameCount > 0 && in->frameRateNum > 0 && in->frameRateDen > 0) {
+    const int64_t framesPerSecond = (in->frameRateNum + in->frameRateDen - 1) / in->frameRateDen;
+    if (out->frameCount < in->frameCount - framesPerSecond)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int CConvertRunner::RunConvert()
 {
   m_task.ClearEncoderProgress();
@@ -165,8 +191,19 @@ int CConvertRunner::RunConvert()
   }
   SetStage(kStagePreparing);
   if (!(m_task.probeFlags.load() & kProbedInput) && m_task.ProbeInput(m_task.inputPath, m_stopFlag) != 0) {
+    m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
     return -1;
+  }
+  // Files of a playlist may have gone since it was added: fail before the
+  // encoder writes a file with holes.
+  if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
+    CPreparedPlaylist playlist;
+    if (playlist.Prepare(m_task.inputPath) != 0) {
+      m_task.SetFailureDetail(playlist.Error());
+      SetError(kErrorInputUnsupported);
+      return -1;
+    }
   }
 
   QString outputPath = m_task.MakeOutputPath(format->extension);
@@ -184,7 +221,21 @@ int CConvertRunner::RunConvert()
     SetSubResult(kSubResultConvertFailed);
     return -1;
   }
-  const int result = format->Convert(job, *preset, this, m_stopFlag);
+  int result = format->Convert(job, *preset, this, m_stopFlag);
+  if (result == 0 && (job.videoCopied || job.audioCopied) && !Stopped() &&
+      CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_stopFlag)) {
+    // A copy that lost part of the source is no result: encode instead.
+    DeleteFileIfExists(temporaryPath);
+    m_task.ClearEncoderProgress();
+    if (FillJobFromTask(m_task, job, temporaryPath) != 0) {
+      SetSubResult(kSubResultConvertFailed);
+      return -1;
+    }
+    job.streamCopyAllowed = false;
+    result = format->Convert(job, *preset, this, m_stopFlag);
+  }
+  m_task.videoCopied = result == 0 && job.videoCopied;
+  m_task.audioCopied = result == 0 && job.audioCopied;
   if (result == 0) {
     bool keep = false;
     const int finished = FinishOutput(temporaryPath, outputPath, keep);
@@ -279,15 +330,47 @@ int CConvertRunner::AppendSegments(const QString& output)
       m_stopFlag);
 }
 
+namespace {
+
+// The encoder's concat protocol joins files by their bytes; "|" separates them.
+bool CanJoinAsByteStream(const QStringList& segments, const std::atomic<int>* stopFlag)
+{
+  if (segments.isEmpty())
+    return false;
+  for (const QString& segment : segments) {
+    if (segment.contains(QLatin1Char('|')))
+      return false;
+  }
+  CMediaInfo first;
+  return first.Probe(segments.first(), stopFlag) == 0 && first.formatName == QLatin1String("mpegts");
+}
+
+QString ByteStreamInput(const QStringList& segments)
+{
+  QStringList paths;
+  for (const QString& segment : segments)
+    paths << QFileInfo(segment).absoluteFilePath();
+  return QStringLiteral("concat:") + paths.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
 int CConvertRunner::ConcatSegments(const QString& output)
 {
   CTempFileGuard list(MakeUniqueTempPath(), true, true);
-  if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0)
-    return -1;
   CEncodeJob job;
-  job.input1Path = list.Path();
-  job.input1Format = QStringLiteral("concat");
-  job.input1Safe = 0;
+  if (CanJoinAsByteStream(m_task.segments, m_stopFlag)) {
+    // MPEG-TS segments are one stream cut in pieces: read as one byte stream
+    // their timestamps run on, where the concat list leaves a gap at every join.
+    job.input1Path = ByteStreamInput(m_task.segments);
+    job.input1Format = QStringLiteral("mpegts");
+  } else {
+    if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0)
+      return -1;
+    job.input1Path = list.Path();
+    job.input1Format = QStringLiteral("concat");
+    job.input1Safe = 0;
+  }
   job.outputFormat = QStringLiteral("mp4");
   job.outputCodec = QStringLiteral("copy");
   job.outputPath = output;

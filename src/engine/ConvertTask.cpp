@@ -108,6 +108,8 @@ void CConvertTask::ResetForRun()
   progressFlags = 0;
   state = kStateIdle;
   stage = 0;
+  videoCopied = false;
+  audioCopied = false;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};
@@ -149,7 +151,7 @@ int CConvertTask::SetInput(const QString& path, const std::atomic<int>* stopFlag
 {
   if (ProbeInput(path, stopFlag) != 0)
     return -1;
-  if (!(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
+  if (takeThumbnails && !(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
     QImage image;
     if (MakeThumbnail(path, image, ThumbnailTime(inputInfo), stopFlag) == 0) {
       SetInputThumbnail(image);
@@ -194,7 +196,7 @@ int CConvertTask::ProbeOutput(const std::atomic<int>* stopFlag)
     probeFlags |= kProbedOutput;
   }
   outputKind = KindOf(outputInfo);
-  if (!(probeFlags & kThumbnailOutput) && !outputInfo.videoStreams.empty()) {
+  if (takeThumbnails && !(probeFlags & kThumbnailOutput) && !outputInfo.videoStreams.empty()) {
     QImage image;
     if (MakeThumbnail(path, image, ThumbnailTime(outputInfo), stopFlag) == 0) {
       SetOutputThumbnail(image);
@@ -246,7 +248,10 @@ TaskStatus CConvertTask::GetStatus() const
           subResult == kSubResultConvertFailed ? QStringLiteral("Failed to convert") : QStringLiteral("Failed");
       switch (error.load()) {
         case kErrorInputUnsupported:
-          status.detail = QStringLiteral("input format is not supported");
+          // A playlist says more: which of its files is missing.
+          status.detail = FailureDetail();
+          if (status.detail.isEmpty())
+            status.detail = QStringLiteral("input format is not supported");
           break;
         case kErrorInputMissing:
           status.detail = QStringLiteral("cannot find input file");

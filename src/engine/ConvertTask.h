@@ -196,6 +196,12 @@ class CConvertTask {
   std::atomic<int> subResult{kSubResultNone};
   std::atomic<int> error{kErrorNone};
   std::atomic<int> progressSource{1};  // 1 encoder, 0 binary merge
+  // Pictures of input and output for the lists; a front end without a list
+  // (the command line) turns them off and saves two encoder runs.
+  bool takeThumbnails = true;
+  // How the last run treated each stream: copied from the source, or encoded.
+  std::atomic<bool> videoCopied{false};
+  std::atomic<bool> audioCopied{false};
 
  protected:
   void ResetInputs();

@@ -1,5 +1,7 @@
 #include "EncoderProcess.h"
 
+#include "engine/PreparedPlaylist.h"
+
 #include "EncodeJob.h"
 #include "IEncoderProgressSink.h"
 #include "MediaTools.h"
@@ -151,12 +153,22 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   if (StopRequested(stopFlag))
     return 1;
   m_last.totalDuration = TotalDurationFor(job, m_sink ? m_sink->KnownDuration(job.input1Path) : 0);
+  // A playlist is read through its normalised copy, which lives for this run.
+  CPreparedPlaylist playlist;
+  CEncodeJob toolJob = job;
+  QString playlistFailure;
+  if (UsePreparedPlaylist(toolJob, playlist, &playlistFailure) != 0) {
+    m_errorTail = playlistFailure.toLocal8Bit();
+    if (m_sink)
+      m_sink->OnEncoderEnded(-1, ErrorTail());
+    return -1;
+  }
 
   if (m_sink)
     m_sink->OnEncoderStarting();
   QProcess process;
   process.setProgram(encoder);
-  process.setArguments(EncoderArguments(job));
+  process.setArguments(EncoderArguments(toolJob));
 #ifdef Q_OS_UNIX
   // A group of its own: Ctrl+C in a terminal reaches only the front end, which
   // stops the encoder with "q" so that the task ends "Canceled", not "Failed".

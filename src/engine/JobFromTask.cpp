@@ -62,6 +62,10 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
   job.grayscale = options.grayscale;
   job.negate = options.negate;
 
+  // Remuxing across a discontinuity keeps the first part's stream parameters
+  // for the whole file (a size change is lost), so such playlists are encoded.
+  job.streamCopyAllowed = options.streamCopy && !task.inputInfo.playlist.hasDiscontinuity;
+
   job.volume = 256;
   if (options.volumePercent != 100) {
     // 256 is the encoder's unchanged volume.

@@ -3,12 +3,19 @@
 #include "MediaTools.h"
 #include "services/Process.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <json/json.h>
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <cstdio>
 
 namespace {
@@ -169,7 +176,89 @@ void CMediaInfo::Reset()
   selectedVideo = selectedAudio = selectedSubtitle = selectedCaption = -1;
 }
 
+namespace {
+
+// Recent probe results by file identity, so that the several steps of one run
+// (adding, preparing, checking and finishing) probe a file once. A rename keeps
+// the identity; any write changes it.
+class CProbeCache final {
+public:
+  static CProbeCache& Instance()
+  {
+    static CProbeCache cache;
+    return cache;
+  }
+
+  static QString KeyOf(const QString& path)
+  {
+    const QFileInfo info(path);
+    if (!info.isFile())
+      return {};
+    // The tool is part of the key: another probe tool may read the file otherwise.
+    QString key = GetMediaTools().probePath +
+                  QStringLiteral("|%1|%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+      return key + QStringLiteral("|%1:%2:%3").arg(st.st_dev).arg(st.st_ino).arg(st.st_mtim.tv_nsec);
+#endif
+    return key + QLatin1Char('|') + info.absoluteFilePath();
+  }
+
+  bool Find(const QString& key, CMediaInfo& info)
+  {
+    std::lock_guard lock(m_mutex);
+    Expire();
+    for (const Entry& entry : m_entries) {
+      if (entry.key == key) {
+        info = entry.info;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Store(const QString& key, const CMediaInfo& info)
+  {
+    std::lock_guard lock(m_mutex);
+    Expire();
+    m_entries.push_back({key, info, std::chrono::steady_clock::now()});
+    if (m_entries.size() > 64)
+      m_entries.erase(m_entries.begin());
+  }
+
+private:
+  struct Entry {
+    QString key;
+    CMediaInfo info;
+    std::chrono::steady_clock::time_point when;
+  };
+  // A playlist's segments can change without the playlist changing: keep
+  // results only as long as one task takes.
+  void Expire()
+  {
+    const auto limit = std::chrono::steady_clock::now() - std::chrono::seconds(30);
+    std::erase_if(m_entries, [&](const Entry& e) { return e.when < limit; });
+  }
+
+  std::mutex m_mutex;
+  std::vector<Entry> m_entries;
+};
+
+}  // namespace
+
 int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
+{
+  const QString cacheKey = CProbeCache::KeyOf(path);
+  if (!cacheKey.isEmpty() && CProbeCache::Instance().Find(cacheKey, *this))
+    return 0;
+  const int result = ProbeUncached(path, stopFlag);
+  if (result == 0 && !cacheKey.isEmpty() && cacheKey == CProbeCache::KeyOf(path))
+    CProbeCache::Instance().Store(cacheKey, *this);
+  return result;
+}
+
+int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopFlag)
 {
   Reset();
   CProbeRequest request;

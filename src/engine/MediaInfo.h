@@ -70,12 +70,15 @@ public:
 
   virtual void Reset();
   // Resets, runs the probe tool and fills the record. 0, or -1 on failure
-  // (a stop request is a failure too).
+  // (a stop request is a failure too). A file probed moments ago and not
+  // changed since is not probed again.
   virtual int Probe(const QString& path, const std::atomic<int>* stopFlag);
   virtual void Finalize();
   virtual void BuildTypeLists();
   virtual void ClassifyKind();
   virtual void ClassifySubtype();
+
+  int ProbeUncached(const QString& path, const std::atomic<int>* stopFlag);
 
   // Fills the record from a probe report. 0, or -1 when the report lacks
   // "format" or a non-empty "streams" array.

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -128,15 +130,38 @@ bool ToolsHaveExtensionPicky()
       return *g_extensionPicky;
     encoder = g_tools->encoderPath;
   }
+  // The answer is kept per encoder build on disk, as asking costs a tool run.
+  const QFileInfo encoderFile(encoder);
+  const QString build = QStringLiteral("%1|%2|%3")
+                            .arg(encoderFile.canonicalFilePath())
+                            .arg(encoderFile.size())
+                            .arg(encoderFile.lastModified().toMSecsSinceEpoch());
+  QSettings cache(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                      QStringLiteral("/Brindlow/Tessaly/tools.ini"),
+                  QSettings::IniFormat);
+  if (!encoder.isEmpty() && cache.value(QStringLiteral("HlsReader/Build")).toString() == build) {
+    const bool known = cache.value(QStringLiteral("HlsReader/ExtensionPicky")).toBool();
+    std::lock_guard lock(g_toolsMutex);
+    if (g_tools->encoderPath == encoder)
+      g_extensionPicky = known;
+    return known;
+  }
   bool known = false;
+  bool asked = false;
   if (!encoder.isEmpty()) {
     QByteArray output;
     RunProcessOptions options;
     options.standardOutput = &output;
     options.maxOutputBytes = 256 * 1024;
     const QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-h"), QStringLiteral("demuxer=hls")};
-    if (RunProcess(encoder, arguments, nullptr, options) == 0)
+    if (RunProcess(encoder, arguments, nullptr, options) == 0) {
       known = HlsHelpHasExtensionPicky(QString::fromLocal8Bit(output));
+      asked = true;
+    }
+  }
+  if (asked) {
+    cache.setValue(QStringLiteral("HlsReader/Build"), build);
+    cache.setValue(QStringLiteral("HlsReader/ExtensionPicky"), known);
   }
   std::lock_guard lock(g_toolsMutex);
   if (g_tools->encoderPath == encoder)

@@ -1,5 +1,7 @@
 #include "PreparedPlaylist.h"
 
+#include "EncodeJob.h"
+#include "MediaTools.h"
 #include "services/FileUtils.h"
 #include "services/TempFile.h"
 
@@ -303,4 +305,19 @@ QString CPreparedPlaylist::WriteTemp(const QStringList& lines)
     return {};
   }
   return path;
+}
+
+int UsePreparedPlaylist(CEncodeJob& job, CPreparedPlaylist& prepared, QString* failure)
+{
+  if (job.input1Path.isEmpty() || !QFileInfo(job.input1Path).isFile() ||
+      !CPreparedPlaylist::IsPlaylistPath(job.input1Path))
+    return 0;
+  if (prepared.Prepare(job.input1Path) != 0) {
+    if (failure)
+      *failure = prepared.Error();
+    return -1;
+  }
+  job.input1Path = prepared.ToolInputPath();
+  job.input1Options = prepared.InputOptions(prepared.IsSelfContained() && ToolsHaveExtensionPicky());
+  return 0;
 }

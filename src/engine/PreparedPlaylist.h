@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class CEncodeJob;
 class CTempFileGuard;
 
 struct PlaylistVariantInfo {
@@ -90,3 +91,8 @@ private:
   QString m_error;
   std::vector<std::unique_ptr<CTempFileGuard>> m_copies;
 };
+
+// Points the job's first input at the normalised copy of its playlist, with the
+// reader options the copy allows. Inputs that are not playlists are left as
+// they are. 0, or -1 with the reason in `failure` (a missing segment, ...).
+int UsePreparedPlaylist(CEncodeJob& job, CPreparedPlaylist& prepared, QString* failure = nullptr);

@@ -1,6 +1,7 @@
 #include "Thumbnail.h"
 
 #include "engine/MediaTools.h"
+#include "engine/PreparedPlaylist.h"
 #include "services/PathUtils.h"
 #include "services/Process.h"
 #include "services/TempFile.h"
@@ -28,12 +29,16 @@ int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomi
     return -1;
   // The encoder may still hold the picture for a moment after it ends.
   CTempFileGuard picture(MakeUniqueTempPath(), true, true);
-  CEncodeJob job = MakeThumbnailJob(path, picture.Path(), atMs);
+  const QFileInfo input(path);
+  CEncodeJob job = MakeThumbnailJob(input.absoluteFilePath(), picture.Path(), atMs);
+  CPreparedPlaylist playlist;
+  if (UsePreparedPlaylist(job, playlist) != 0)
+    return -1;
   job.Normalize();
   RunProcessOptions options;
-  // A playlist's relative references resolve from its own folder.
-  if (QFileInfo::exists(path))
-    options.workingDirectory = GetFolderOfPath(path);
+  // Relative references resolve from the input's own folder.
+  if (input.exists())
+    options.workingDirectory = input.absolutePath();
   if (RunProcess(encoder, BuildEncoderArguments(job).arguments, stopFlag, options) != 0)
     return -1;
   if (!QFileInfo::exists(picture.Path()))

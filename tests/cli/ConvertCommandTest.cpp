@@ -52,15 +52,25 @@ TEST(ConvertCommand, DryRunPrintsOneCommandLinePerInput)
   ASSERT_EQ(run.lines.size(), 2);
   EXPECT_TRUE(
       run.lines[0].startsWith(QStringLiteral("\"%1\" ").arg(QDir::toNativeSeparators(GetMediaTools().encoderPath))));
-  EXPECT_EQ(
-      Arguments(run.lines[0]),
-      QStringLiteral("-i \"%1\" -codec:v libx264 -q:v 0 -codec:a aac -q:a 0 -f mp4 \"%2/[converting] playlist.mp4\" -y")
-          .arg(Playlist(), out));
+  // The playlist's H.264 and AAC already are what the default preset asks for.
+  EXPECT_EQ(Arguments(run.lines[0]),
+            QStringLiteral("-allowed_extensions ALL -extension_picky 0 -i \"%1\" -codec:v copy -codec:a copy -f mp4 "
+                           "\"%2/[converting] playlist.mp4\" -y")
+                .arg(Playlist(), out));
   EXPECT_EQ(Arguments(run.lines[1]),
             QStringLiteral("-i \"%1\" -vn -codec:a aac -q:a 0 -f mp4 \"%2/[converting] audio.mp4\" -y")
                 .arg(FixturePath(QStringLiteral("audio.mp3")), out));
   // Nothing is written by a dry run.
   EXPECT_FALSE(QDir(out).exists());
+
+  // --no-copy encodes what the preset asks for.
+  const ConvertRun encoded =
+      Convert({QStringLiteral("--dry-run"), QStringLiteral("--no-copy"), QStringLiteral("--output"), out, Playlist()});
+  ASSERT_EQ(encoded.lines.size(), 1);
+  EXPECT_EQ(Arguments(encoded.lines[0]),
+            QStringLiteral("-allowed_extensions ALL -extension_picky 0 -i \"%1\" -codec:v libx264 -q:v 0 -codec:a aac "
+                           "-q:a 0 -f mp4 \"%2/[converting] playlist.mp4\" -y")
+                .arg(Playlist(), out));
 }
 
 TEST(ConvertCommand, FormatPresetAndTaskOptions)
@@ -73,7 +83,7 @@ TEST(ConvertCommand, FormatPresetAndTaskOptions)
   ASSERT_EQ(run.lines.size(), 1);
   EXPECT_EQ(
       Arguments(run.lines[0]),
-      QStringLiteral("-ss 0:01:30.500 -t 0:00:59.500 -i \"%1\" -vn -codec:a libmp3lame -b:a 256000 -vol 384 -f mp3 "
+      QStringLiteral("-allowed_extensions ALL -extension_picky 0 -ss 0:01:30.500 -t 0:00:59.500 -i \"%1\" -vn -codec:a libmp3lame -b:a 256000 -vol 384 -f mp3 "
                      "-t 0:00:59.500 \"%2/[converting] playlist.mp3\" -y")
           .arg(Playlist(), FixturePath(QStringLiteral("hls"))));
 
@@ -86,7 +96,7 @@ TEST(ConvertCommand, FormatPresetAndTaskOptions)
   EXPECT_EQ(
       Arguments(picture.lines[0]),
       QStringLiteral(
-          "-ss 0:00:02.000 -i \"%1\" -codec:v libx264 -q:v 0 -filter:v \"transpose=1,vflip,hflip,hue=s=0,negate\" "
+          "-allowed_extensions ALL -extension_picky 0 -ss 0:00:02.000 -i \"%1\" -codec:v libx264 -q:v 0 -filter:v \"transpose=1,vflip,hflip,hue=s=0,negate\" "
           "-codec:a aac -q:a 0 -f mp4 \"/out/[converting] playlist.mp4\" -y")
           .arg(Playlist()));
 }

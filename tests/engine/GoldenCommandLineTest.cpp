@@ -40,6 +40,10 @@ QString Golden(const char* input, const char* format, const char* preset, Encode
   return QString(built.display).replace(FixturePath(QString()), QStringLiteral("FIX"));
 }
 
+// A playlist whose files all lie beside it gets the reader options that lift
+// the tools' extension checks.
+#define PLAYLIST_INPUT "-allowed_extensions ALL -extension_picky 0 -i \"FIX/hls/playlist.m3u8\""
+
 }  // namespace
 
 TEST(GoldenCommandLine, BuiltInPresetsOnThePlaylist)
@@ -50,18 +54,18 @@ TEST(GoldenCommandLine, BuiltInPresetsOnThePlaylist)
     const char* display;
   } cases[] = {
       {"VF_mp4", "",
-       "-i \"FIX/hls/playlist.m3u8\" -codec:v libx264 -q:v 0 -codec:a aac -q:a 0 -f mp4 "
+       PLAYLIST_INPUT " -codec:v libx264 -q:v 0 -codec:a aac -q:a 0 -f mp4 "
        "\"/out/[converting] playlist.mp4\" -y"},
       {"VF_mp4", "H.264 - HD 720p",
-       "-i \"FIX/hls/playlist.m3u8\" -codec:v libx264 -s 1280x720 -q:v 0 -profile:v \"main\" -codec:a aac -q:a 0 "
+       PLAYLIST_INPUT " -codec:v libx264 -s 1280x720 -q:v 0 -profile:v \"main\" -codec:a aac -q:a 0 "
        "-f mp4 \"/out/[converting] playlist.mp4\" -y"},
       {"AF_mp3", "High Quality",
-       "-i \"FIX/hls/playlist.m3u8\" -vn -codec:a libmp3lame -b:a 256000 -f mp3 \"/out/[converting] playlist.mp3\" -y"},
+       PLAYLIST_INPUT " -vn -codec:a libmp3lame -b:a 256000 -f mp3 \"/out/[converting] playlist.mp3\" -y"},
       {"VF_DVD", "PAL - High Quality",
-       "-i \"FIX/hls/playlist.m3u8\" -codec:v mpeg2video -s 720x576 -r 25/1 -b:v 7000000 -codec:a ac3 -ac 2 -ar 48000 "
+       PLAYLIST_INPUT " -codec:v mpeg2video -s 720x576 -r 25/1 -b:v 7000000 -codec:a ac3 -ac 2 -ar 48000 "
        "-b:a 192000 -f dvd \"/out/[converting] playlist.vob\" -y"},
       {"VF_avi", "Xvid",
-       "-i \"FIX/hls/playlist.m3u8\" -codec:v libxvid -q:v 0 -codec:a libmp3lame -q:a 0 -f avi "
+       PLAYLIST_INPUT " -codec:v libxvid -q:v 0 -codec:a libmp3lame -q:a 0 -f avi "
        "\"/out/[converting] playlist.avi\" -y"},
   };
   for (const auto& c : cases)
@@ -69,10 +73,7 @@ TEST(GoldenCommandLine, BuiltInPresetsOnThePlaylist)
         << c.format << " " << c.preset;
 }
 
-// HLS output keeps every segment in its playlist (list size 0); that step
-// belongs to the HLS format's own ApplyToTask, which comes with the HLS
-// pipeline. Until it is there the rest of each line is checked and the test
-// reports itself skipped.
+// HLS output keeps every segment in its playlist (list size 0).
 TEST(GoldenCommandLine, HlsPresetsOnThePlaylist)
 {
   const struct {
@@ -81,24 +82,15 @@ TEST(GoldenCommandLine, HlsPresetsOnThePlaylist)
     const char* display;
   } cases[] = {
       {"VF_hls", "720p (HD)",
-       "-i \"FIX/hls/playlist.m3u8\" -codec:v libx264 -s 1280x720 -codec:a aac -hls_list_size 0 "
+       PLAYLIST_INPUT " -codec:v libx264 -s 1280x720 -codec:a aac -hls_list_size 0 "
        "-hls_segment_filename \"/out/playlist-%04d.ts\" -f hls \"/out/[converting] playlist.m3u8\" -y"},
       {"VF_hls", "Audio Only",
-       "-i \"FIX/hls/playlist.m3u8\" -vn -codec:a aac -q:a 0 -hls_list_size 0 "
+       PLAYLIST_INPUT " -vn -codec:a aac -q:a 0 -hls_list_size 0 "
        "-hls_segment_filename \"/out/playlist-%04d.ts\" -f hls \"/out/[converting] playlist.m3u8\" -y"},
   };
-  bool listSizeMissing = false;
-  for (const auto& c : cases) {
-    const QString display = Golden("hls/playlist.m3u8", c.format, c.preset);
-    QString expected = QString::fromUtf8(c.display);
-    if (!display.contains(QStringLiteral("-hls_list_size"))) {
-      listSizeMissing = true;
-      expected.remove(QStringLiteral("-hls_list_size 0 "));
-    }
-    EXPECT_EQ(display, expected) << c.format << " " << c.preset;
-  }
-  if (listSizeMissing)
-    GTEST_SKIP() << "the HLS format does not set its list size yet";
+  for (const auto& c : cases)
+    EXPECT_EQ(Golden("hls/playlist.m3u8", c.format, c.preset), QString::fromUtf8(c.display))
+        << c.format << " " << c.preset;
 }
 
 TEST(GoldenCommandLine, AudioInputAndTaskOptions)
@@ -112,7 +104,8 @@ TEST(GoldenCommandLine, AudioInputAndTaskOptions)
   // The argument list names each path once, unquoted.
   EncoderArguments arguments;
   Golden("hls/playlist.m3u8", "VF_avi", "Xvid", &arguments);
-  EXPECT_EQ(arguments.arguments.at(1), FixturePath(QStringLiteral("hls/playlist.m3u8")));
+  EXPECT_EQ(arguments.arguments.at(arguments.arguments.indexOf(QStringLiteral("-i")) + 1),
+            FixturePath(QStringLiteral("hls/playlist.m3u8")));
   EXPECT_EQ(arguments.arguments.at(arguments.arguments.size() - 2), QStringLiteral("/out/[converting] playlist.avi"));
 }
 

@@ -202,17 +202,45 @@ TEST(MediaProbe, ReportSizeLimit)
   CMediaInfo info;
 
   ::setenv("FAKE_PROBE_BYTES", "4194304", 1);
-  EXPECT_EQ(info.Probe(input, nullptr), 0);
+  EXPECT_EQ(info.ProbeUncached(input, nullptr), 0);
   ::setenv("FAKE_PROBE_BYTES", "4194305", 1);
-  EXPECT_EQ(info.Probe(input, nullptr), -1);
+  EXPECT_EQ(info.ProbeUncached(input, nullptr), -1);
   ::unsetenv("FAKE_PROBE_BYTES");
   ::setenv("FAKE_PROBE_EXIT", "1", 1);
-  EXPECT_EQ(info.Probe(input, nullptr), -1);
+  EXPECT_EQ(info.ProbeUncached(input, nullptr), -1);
   ::unsetenv("FAKE_PROBE_EXIT");
 
   tools.probePath.clear();
   SetMediaTools(tools);
-  EXPECT_EQ(info.Probe(input, nullptr), -1);
+  EXPECT_EQ(info.ProbeUncached(input, nullptr), -1);
+}
+
+TEST(MediaProbe, AnUnchangedFileIsProbedOnce)
+{
+  ToolsGuard guard;
+  MediaTools tools = GetMediaTools();
+  tools.probePath = tessaly::test::TestToolPath(QStringLiteral("fake_probe"));
+  SetMediaTools(tools);
+  QTemporaryDir dir;
+  const QString input = dir.filePath(QStringLiteral("a.mp4"));
+  ASSERT_TRUE(QFile::copy(tessaly::test::FixturePath(QStringLiteral("clip.mp4")), input));
+
+  CMediaInfo info;
+  ASSERT_EQ(info.Probe(input, nullptr), 0);
+  // The tool would fail now; the earlier result stands, also under a new name.
+  ::setenv("FAKE_PROBE_EXIT", "1", 1);
+  EXPECT_EQ(info.Probe(input, nullptr), 0);
+  const QString renamed = dir.filePath(QStringLiteral("b.mp4"));
+  ASSERT_TRUE(QFile::rename(input, renamed));
+  EXPECT_EQ(info.Probe(renamed, nullptr), 0);
+  EXPECT_EQ(info.streams.size(), 1u);
+  // A written file is probed again.
+  QFile file(renamed);
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write("x");
+  file.close();
+  EXPECT_EQ(info.Probe(renamed, nullptr), -1);
+  ::unsetenv("FAKE_PROBE_EXIT");
 }
 
 TEST(MediaTools, LibraryGeneration)

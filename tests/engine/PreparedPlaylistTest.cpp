@@ -217,3 +217,131 @@ TEST(PreparedPlaylist, CommandLineProbeNamesTheMissingSegment)
   EXPECT_TRUE(out.contains("* 320 x 240")) << out.toStdString();
   EXPECT_TRUE(out.contains("    160 x 120")) << out.toStdString();
 }
+
+namespace {
+
+struct CliResult {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+CliResult ConvertWithCli(const QString& input, const QString& outputFolder, const QStringList& extra = {})
+{
+  QProcess cli;
+  cli.setStandardInputFile(QProcess::nullDevice());
+  cli.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert"), QStringLiteral("--output"), outputFolder,
+                                                  QStringLiteral("--overwrite"), QStringLiteral("overwrite")} +
+                                          extra + QStringList{input});
+  CliResult result;
+  if (!cli.waitForFinished(120000))
+    return result;
+  result.exitCode = cli.exitCode();
+  result.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+  result.err = QString::fromLocal8Bit(cli.readAllStandardError());
+  return result;
+}
+
+// The distinct frame sizes of a file's first video stream.
+QStringList FrameSizes(const QString& path)
+{
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                          QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                          QStringLiteral("frame=width,height"), QStringLiteral("-of"),
+                                          QStringLiteral("csv=p=0"), path});
+  probe.waitForFinished(60000);
+  QStringList sizes;
+  for (QString line : QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    while (line.endsWith(QLatin1Char(',')))  // some frames carry an empty extra field
+      line.chop(1);
+    sizes << line;
+  }
+  sizes.removeDuplicates();
+  return sizes;
+}
+
+}  // namespace
+
+// Playlists as people have them on their disks convert to a whole file.
+TEST(RealWorldPlaylists, ConvertToCompleteFiles)
+{
+  QTemporaryDir root;
+  const QByteArray original = ReadText(FixturePath(QStringLiteral("hls/playlist.m3u8"))).toUtf8();
+  auto scenario = [&](const char* folderName, const std::function<QByteArray(const QString&)>& rewrite) {
+    const QString folder = CopyFixtureFolder(QStringLiteral("hls"), root.filePath(QString::fromUtf8(folderName)));
+    WriteText(folder + QStringLiteral("/playlist.m3u8"), rewrite(folder));
+    return folder + QStringLiteral("/playlist.m3u8");
+  };
+  QStringList inputs{
+    FixturePath(QStringLiteral("hls_enc/list.m3u8")),
+    FixturePath(QStringLiteral("hls_fmp4/list.m3u8")),
+    FixturePath(QStringLiteral("hls_master/master.m3u8")),
+    scenario("bom", [&](const QString&) { return "\xEF\xBB\xBF" + original; }),
+    scenario("odd #1 ?name", [&](const QString&) { return original; }),
+    scenario("live", [&](const QString&) { return QByteArray(original).replace("#EXT-X-ENDLIST\n", ""); }),
+    scenario("file uris", [&](const QString& folder) {
+      return QByteArray(original).replace("\nseg", "\n" + QUrl::fromLocalFile(folder + QStringLiteral("/")).toEncoded() + "seg");
+    }),
+  };
+  {
+    // Segments named like pictures and data files.
+    const QString folder = CopyFixtureFolder(QStringLiteral("hls"), root.filePath(QStringLiteral("renamed")));
+    QByteArray text = original;
+    const char* names[] = {"seg000.jpg", "seg001.png", "seg002.txt", "seg003"};
+    for (int i = 0; i < 4; ++i) {
+      const QString from = QStringLiteral("seg00%1.ts").arg(i);
+      QFile::rename(folder + QLatin1Char('/') + from, folder + QLatin1Char('/') + QString::fromLatin1(names[i]));
+      text.replace(from.toUtf8(), names[i]);
+    }
+    WriteText(folder + QStringLiteral("/playlist.m3u8"), text);
+    inputs << folder + QStringLiteral("/playlist.m3u8");
+  }
+
+  for (int i = 0; i < inputs.size(); ++i) {
+    const QString out = root.filePath(QStringLiteral("out%1").arg(i));
+    const CliResult run = ConvertWithCli(inputs[i], out);
+    ASSERT_EQ(run.exitCode, 0) << inputs[i].toStdString() << "\n" << run.out.toStdString() << run.err.toStdString();
+    const QStringList files = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << inputs[i].toStdString();
+    CMediaInfo info;
+    ASSERT_EQ(info.Probe(QDir(out).filePath(files.first()), nullptr), 0) << inputs[i].toStdString();
+    EXPECT_NEAR(info.duration / 1e6, 4.0, 0.1) << inputs[i].toStdString();
+    ASSERT_EQ(info.videoStreams.size(), 1u) << inputs[i].toStdString();
+    EXPECT_EQ(info.audioStreams.size(), 1u) << inputs[i].toStdString();
+    EXPECT_EQ(info.videoStreams[0]->width, 320) << inputs[i].toStdString();
+  }
+}
+
+TEST(RealWorldPlaylists, DiscontinuityIsEncodedToOneSize)
+{
+  QTemporaryDir root;
+  const CliResult run = ConvertWithCli(FixturePath(QStringLiteral("hls_disc/list.m3u8")), root.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString output = root.filePath(QStringLiteral("list.mp4"));
+  CMediaInfo info;
+  ASSERT_EQ(info.Probe(output, nullptr), 0);
+  EXPECT_NEAR(info.duration / 1e6, 4.0, 0.1);
+  EXPECT_EQ(FrameSizes(output), QStringList{QStringLiteral("320,240")});
+}
+
+TEST(RealWorldPlaylists, MissingFilesAndForeignKeysFailWithAReason)
+{
+  QTemporaryDir root;
+  const QString gap = CopyFixtureFolder(QStringLiteral("hls"), root.filePath(QStringLiteral("gap")));
+  QFile::remove(gap + QStringLiteral("/seg001.ts"));
+  const QString out = root.filePath(QStringLiteral("out"));
+  const CliResult missing = ConvertWithCli(gap + QStringLiteral("/playlist.m3u8"), out);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE((missing.out + missing.err).contains(QStringLiteral("segment missing: seg001.ts (1 of 4 missing)")))
+      << missing.out.toStdString() << missing.err.toStdString();
+
+  // A key outside the playlist's folder keeps the tools' restrictions: refused.
+  const QString outside = CopyFixtureFolder(QStringLiteral("hls_enc"), root.filePath(QStringLiteral("outside/list")));
+  QFile::rename(outside + QStringLiteral("/enc.key"), root.filePath(QStringLiteral("outside/outside.key")));
+  QByteArray text = ReadText(outside + QStringLiteral("/list.m3u8")).toUtf8();
+  WriteText(outside + QStringLiteral("/list.m3u8"), text.replace("URI=\"enc.key\"", "URI=\"../outside.key\""));
+  const CliResult foreign = ConvertWithCli(outside + QStringLiteral("/list.m3u8"), out);
+  EXPECT_EQ(foreign.exitCode, 1);
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}

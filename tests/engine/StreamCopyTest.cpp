@@ -1,3 +1,6 @@
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertJob.h"
+#include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
 #include "engine/MediaInfo.h"
 #include "engine/StreamCopy.h"
@@ -142,4 +145,90 @@ TEST(EncodeJobInputOptions, GoBeforeTheFirstInput)
   EXPECT_EQ(args.display,
             QStringLiteral("-allowed_extensions ALL -ss 0:00:01.000 -i \"/tmp/x.m3u8\" \"/o.mp4\" -y"));
   EXPECT_EQ(args.arguments.first(), QStringLiteral("-allowed_extensions"));
+}
+
+namespace {
+
+const CMediaFormatCatalog& BuiltInCatalog()
+{
+  static CMediaFormatCatalog* catalog = [] {
+    auto* c = new CMediaFormatCatalog;
+    EXPECT_EQ(c->Load(QString()), 0);
+    return c;
+  }();
+  return *catalog;
+}
+
+struct Prepared {
+  CEncodeJob job;
+  QString display;
+};
+
+Prepared PrepareFor(const char* input, const char* format, const char* preset, bool streamCopy,
+                    const std::function<void(CConvertOptions&)>& edit = {})
+{
+  CConvertTask task;
+  task.options.formatKey = QString::fromLatin1(format);
+  task.options.presetKey = QString::fromUtf8(preset);
+  task.options.outputFolder = QStringLiteral("/out");
+  task.options.streamCopy = streamCopy;
+  if (edit)
+    edit(task.options);
+  Prepared result;
+  EXPECT_EQ(task.ProbeInput(tessaly::test::FixturePath(QString::fromLatin1(input)), nullptr), 0) << input;
+  QString failure;
+  EXPECT_EQ(PrepareConvertJob(task, BuiltInCatalog(), result.job, nullptr, &failure), 0) << failure.toStdString();
+  result.job.Normalize();
+  result.display = BuildEncoderArguments(result.job).display;
+  return result;
+}
+
+}  // namespace
+
+TEST(StreamCopy, PresetsAppliedToTheH264AacPlaylist)
+{
+  struct Case {
+    const char* format;
+    const char* preset;
+    bool video;
+    bool audio;
+  } cases[] = {
+    {"VF_mp4", "", true, true},
+    {"VF_mp4", "H.264 - HD 720p", false, true},
+    {"VF_mkv", "", true, true},
+    {"VF_ts", "", true, false},  // its default audio is AC3
+    {"VF_hls", "", true, true},
+    {"AF_mp3", "", false, false},
+    {"AF_aac", "", false, true},
+    {"VF_mp4", "MPEG-4", false, true},
+  };
+  for (const Case& c : cases) {
+    const Prepared p = PrepareFor("hls/playlist.m3u8", c.format, c.preset, true);
+    EXPECT_EQ(p.job.videoCopied, c.video) << c.format << " " << c.preset << ": " << p.display.toStdString();
+    EXPECT_EQ(p.job.audioCopied, c.audio) << c.format << " " << c.preset << ": " << p.display.toStdString();
+  }
+}
+
+TEST(StreamCopy, TaskEditsAndTheSettingTurnItOff)
+{
+  const Prepared cut = PrepareFor("hls/playlist.m3u8", "VF_mp4", "", true, [](CConvertOptions& o) {
+    o.cutStart = 1000;
+    o.cutEnd = 3000;
+  });
+  const Prepared rotated =
+      PrepareFor("hls/playlist.m3u8", "VF_mp4", "", true, [](CConvertOptions& o) { o.rotate = 90; });
+  const Prepared louder =
+      PrepareFor("hls/playlist.m3u8", "VF_mp4", "", true, [](CConvertOptions& o) { o.volumePercent = 150; });
+  for (const Prepared* p : {&cut, &rotated, &louder}) {
+    EXPECT_FALSE(p->job.videoCopied) << p->display.toStdString();
+    EXPECT_FALSE(p->job.audioCopied) << p->display.toStdString();
+  }
+  const Prepared off = PrepareFor("hls/playlist.m3u8", "VF_mp4", "", false);
+  EXPECT_FALSE(off.display.contains(QStringLiteral("copy")));
+  EXPECT_TRUE(off.display.contains(QStringLiteral("-codec:v libx264 -q:v 0 -codec:a aac -q:a 0")));
+
+  // A resolution change at a discontinuity is lost by remuxing.
+  const Prepared disc = PrepareFor("hls_disc/list.m3u8", "VF_mp4", "", true);
+  EXPECT_FALSE(disc.job.videoCopied);
+  EXPECT_FALSE(disc.job.audioCopied);
 }

@@ -51,3 +51,11 @@ TEST(Thumbnail, FailureLeavesTheImageAlone)
   EXPECT_EQ(MakeThumbnail(FixturePath(QStringLiteral("clip.mp4")), image, 0, &stop), -1);
   EXPECT_EQ(image.size(), QSize(2, 2));
 }
+
+TEST(Thumbnail, PlaylistsAreReadThroughTheirNormalisedCopy)
+{
+  // The tools refuse this playlist's key file unless its extension checks are lifted.
+  QImage image;
+  ASSERT_EQ(MakeThumbnail(tessaly::test::FixturePath(QStringLiteral("hls_enc/list.m3u8")), image, 1000, nullptr), 0);
+  EXPECT_EQ(image.size(), QSize(96, 72));
+}

@@ -1,7 +1,6 @@
 #include "TestEnv.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cstdlib>
 #include <memory>
@@ -41,7 +40,8 @@ void IsolateUserFolders()
   ::setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
   ::setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
   ::setenv("TMPDIR", (base + "/tmp").constData(), 1);
-  QStandardPaths::setTestModeEnabled(true);
+  // Anything that looks under the home folder directly lands here too.
+  ::setenv("HOME", base.constData(), 1);
 }
 
 QString IsolatedRoot() { return Root() ? Root()->path() : QString(); }

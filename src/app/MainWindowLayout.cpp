@@ -1,0 +1,38 @@
+#include "MainWindowLayout.h"
+
+QRect InitialMainWindowRect(const MainWindowPlacement& stored, const QRect& screenArea)
+{
+  if (stored.IsStored())
+    return QRect(stored.left, stored.top, stored.width, stored.height);
+  QRect rect(QPoint(0, 0), kMainDefaultSize);
+  rect.moveCenter(screenArea.center());
+  return rect;
+}
+
+MainWindowPlacement PlacementToStore(const MainWindowPlacement& previous, bool minimized, bool maximized,
+                                     const QRect& rect)
+{
+  if (minimized)
+    return previous;
+  if (maximized)
+    return MainWindowPlacement{-1, -1, -1, -1};
+  if (rect.width() <= 0 || rect.height() <= 0)
+    return previous;
+  return MainWindowPlacement{rect.left(), rect.top(), rect.width(), rect.height()};
+}
+
+MainLayout ComputeMainLayout(const QSize& client, int tabsWidth, const QSize& toolbarSize)
+{
+  MainLayout layout;
+  layout.band = QRect(0, 0, client.width(), kMainBandHeight);
+  layout.tabs = QRect(4, 0, 8 + tabsWidth, kMainBandHeight);
+  int toolbarX = client.width() - toolbarSize.width();
+  if (toolbarX < layout.tabs.right() + 1)
+    toolbarX = layout.tabs.right() + 1;
+  layout.toolbar = QRect(QPoint(toolbarX, (kMainBandHeight - toolbarSize.height()) / 2), toolbarSize);
+  const int pageWidth = client.width() < kMainPageMinimum.width() ? kMainPageMinimum.width() - 1 : client.width();
+  const int below = client.height() - kMainBandHeight;
+  const int pageHeight = below < kMainPageMinimum.height() ? kMainPageMinimum.height() - 1 : below;
+  layout.pages = QRect(0, kMainBandHeight, pageWidth, pageHeight);
+  return layout;
+}

@@ -1,0 +1,282 @@
+#include "MainDlg.h"
+
+#include "app/AppInfo.h"
+#include "app/AppSettings.h"
+#include "app/MainWindowLayout.h"
+#include "ui/UiResources.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+
+constexpr QColor kBandColor(64, 64, 64);
+constexpr int kToolbarMargin = 4;
+
+// Three white bars on the dark band.
+QIcon MenuIcon()
+{
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    QPixmap pixmap(QSize(28, 22) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(235, 235, 235));
+    for (int y : {5, 10, 15})
+      painter.drawRoundedRect(QRectF(7, y, 14, 2), 1, 1);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+const char* const kTabStyle = R"(
+QTabBar { background: transparent; }
+QTabBar::tab {
+  color: #d8d8d8; background: transparent; border: none;
+  padding: 0px 16px; min-width: 120px; height: 30px; margin-right: 2px;
+}
+QTabBar::tab:hover:!selected { background: #565656; color: #ffffff; }
+QTabBar::tab:selected { color: #202020; background: palette(window); border-top-left-radius: 3px;
+  border-top-right-radius: 3px; }
+)";
+
+const char* const kMenuButtonStyle = R"(
+QToolButton { border: none; border-radius: 3px; background: transparent; }
+QToolButton:hover { background: #565656; }
+QToolButton:pressed, QToolButton:checked, QToolButton[down="true"] { background: #2a2a2a; }
+)";
+
+}  // namespace
+
+CMainDlg::CMainDlg(CAppSettings& settings, QWidget* parent)
+    : CCXDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                            Qt::WindowCloseButtonHint),
+      m_settings(settings)
+{
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(AppTitle());
+  setWindowIcon(CUiResources::Instance().AppIcon());
+  setSizeGripEnabled(false);
+  CUiResources::Instance().CreateFonts(font());
+
+  m_pages[kConvertPage] = new QWidget(this);
+  m_pages[kConvertPage]->setObjectName(QStringLiteral("convertPage"));
+  m_pages[kMergePage] = new QWidget(this);
+  m_pages[kMergePage]->setObjectName(QStringLiteral("mergePage"));
+
+  CreateBand();
+  CreateMenu();
+  auto* nextPage = new QShortcut(QKeySequence(Qt::Key_F6), this);
+  connect(nextPage, &QShortcut::activated, this, [this] { ShowPage(1 - CurrentPage()); });
+
+  RestorePlacement();
+  if (m_settings.AlwaysOnTop())
+    ApplyAlwaysOnTop(true);
+  ShowPage(m_settings.ActivePage());
+
+  // Controls follow the state of their page whenever the program is idle.
+  m_idleTimer = new QTimer(this);
+  m_idleTimer->setInterval(200);
+  connect(m_idleTimer, &QTimer::timeout, this, &CMainDlg::idleUpdate);
+  m_idleTimer->start();
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::CreateBand()
+{
+  m_tabs = new QTabBar(this);
+  m_tabs->setObjectName(QStringLiteral("mainTabs"));
+  m_tabs->setFont(CUiResources::Instance().BoldFont());
+  m_tabs->setDrawBase(false);
+  m_tabs->setExpanding(false);
+  m_tabs->setFocusPolicy(Qt::NoFocus);
+  m_tabs->setStyleSheet(QString::fromLatin1(kTabStyle));
+  m_tabs->addTab(QStringLiteral("Convert M3U8 to MP4"));
+  m_tabs->addTab(QStringLiteral("Merge segment files"));
+  m_tabs->setTabToolTip(kConvertPage,
+                        QStringLiteral("Convert M3U8 files (.m3u8) to MP4 or any other format in batch mode"));
+  m_tabs->setTabToolTip(
+      kMergePage, QStringLiteral("Merge M3U8 segment files (.ts) into a single file (if you don't have a .m3u8 file)"));
+  // Measured once: the tab strip keeps this width.
+  m_tabsWidth = m_tabs->sizeHint().width();
+  connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+    if (index >= 0)
+      ShowPage(index);
+  });
+
+  m_menuButton = new QToolButton(this);
+  m_menuButton->setObjectName(QStringLiteral("mainMenuButton"));
+  m_menuButton->setIcon(MenuIcon());
+  m_menuButton->setIconSize(QSize(28, 22));
+  m_menuButton->setFixedSize(QSize(30, 24));
+  m_menuButton->setToolTip(QStringLiteral("Main Menu"));
+  m_menuButton->setFocusPolicy(Qt::NoFocus);
+  m_menuButton->setStyleSheet(QString::fromLatin1(kMenuButtonStyle));
+  connect(m_menuButton, &QToolButton::clicked, this, &CMainDlg::ShowMainMenu);
+}
+
+void CMainDlg::CreateMenu()
+{
+  m_mainMenu = new QMenu(this);
+  m_mainMenu->setObjectName(QStringLiteral("mainMenu"));
+  auto add = [this](const QString& text, int command) {
+    QAction* action = m_mainMenu->addAction(text);
+    action->setData(command);
+    return action;
+  };
+  // The window manager's own menu cannot be extended, so the option lives here.
+  m_alwaysOnTop = add(QStringLiteral("Always On Top"), kCmdAlwaysOnTop);
+  m_alwaysOnTop->setCheckable(true);
+  connect(m_alwaysOnTop, &QAction::triggered, this, &CMainDlg::ToggleAlwaysOnTop);
+  Commands().Register(m_alwaysOnTop, [this](CommandState& state) { state.checked = m_settings.AlwaysOnTop(); });
+  m_mainMenu->addSeparator();
+  add(QStringLiteral("Settings..."), kCmdSettings);
+  m_mainMenu->addSeparator();
+  add(QStringLiteral("Email Us"), kCmdEmail);
+  add(QStringLiteral("Web Site"), kCmdWebSite);
+  add(QStringLiteral("About..."), kCmdAbout);
+  PrepareMenu(m_mainMenu);
+}
+
+QAction* CMainDlg::CommandAction(int command) const
+{
+  for (QAction* action : m_mainMenu->actions()) {
+    if (!action->isSeparator() && action->data().toInt() == command)
+      return action;
+  }
+  return nullptr;
+}
+
+void CMainDlg::RestorePlacement()
+{
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  const QRect rect = InitialMainWindowRect(m_settings.MainWindow(), area);
+  resize(rect.size());
+  move(rect.topLeft());
+}
+
+void CMainDlg::ShowPage(int page)
+{
+  if (page != kMergePage)
+    page = kConvertPage;
+  m_pages[page]->show();
+  m_pages[1 - page]->hide();
+  if (m_tabs->currentIndex() != page)
+    m_tabs->setCurrentIndex(page);
+  m_pages[page]->setFocus();
+  update();
+}
+
+int CMainDlg::CurrentPage() const
+{
+  return m_tabs->currentIndex() == kMergePage ? kMergePage : kConvertPage;
+}
+
+QWidget* CMainDlg::PageWidget(int page) const
+{
+  return page == kMergePage ? m_pages[kMergePage] : m_pages[0];
+}
+
+bool CMainDlg::IsAlwaysOnTop() const
+{
+  return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void CMainDlg::ToggleAlwaysOnTop()
+{
+  m_settings.SetAlwaysOnTop(!m_settings.AlwaysOnTop());
+  ApplyAlwaysOnTop(m_settings.AlwaysOnTop());
+  m_alwaysOnTop->setChecked(m_settings.AlwaysOnTop());
+}
+
+void CMainDlg::ApplyAlwaysOnTop(bool on)
+{
+  if (IsAlwaysOnTop() == on)
+    return;
+  // Changing the flag re-creates the native window; keep it where it is.
+  const bool visible = isVisible();
+  const QPoint position = pos();
+  const QSize size = this->size();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) {
+    move(position);
+    resize(size);
+    show();
+  }
+}
+
+void CMainDlg::ShowMainMenu()
+{
+  m_menuButton->setDown(true);
+  Commands().Update(m_mainMenu->actions());
+  const QSize menuSize = m_mainMenu->sizeHint();
+  const QPoint corner = m_menuButton->mapToGlobal(QPoint(m_menuButton->width(), m_menuButton->height()));
+  m_mainMenu->exec(QPoint(corner.x() - menuSize.width(), corner.y()));
+  m_menuButton->setDown(false);
+}
+
+void CMainDlg::StoreState()
+{
+  m_settings.SetActivePage(CurrentPage());
+  m_settings.SetMainWindow(
+      PlacementToStore(m_settings.MainWindow(), isMinimized(), isMaximized(), QRect(pos(), size())));
+}
+
+void CMainDlg::done(int result)
+{
+  if (!m_stateStored) {
+    StoreState();
+    m_stateStored = true;
+  }
+  m_idleTimer->stop();
+  CCXDialog::done(result);
+}
+
+void CMainDlg::LayoutChildren()
+{
+  // The toolbar is the button with a small margin on its right.
+  const QSize toolbar = m_menuButton->size() + QSize(kToolbarMargin, 0);
+  const MainLayout layout = ComputeMainLayout(size(), m_tabsWidth, toolbar);
+  m_tabs->setGeometry(layout.tabs);
+  m_menuButton->setGeometry(QRect(layout.toolbar.topLeft(), m_menuButton->size()));
+  for (QWidget* page : m_pages)
+    page->setGeometry(layout.pages);
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event)
+{
+  CCXDialog::resizeEvent(event);
+  if (!isMinimized() && width() > 0 && height() > 0)
+    LayoutChildren();
+}
+
+void CMainDlg::paintEvent(QPaintEvent*)
+{
+  QPainter painter(this);
+  painter.fillRect(QRect(0, 0, width(), kMainBandHeight), kBandColor);
+}
+
+void CMainDlg::mousePressEvent(QMouseEvent* event)
+{
+  // A press on the bare band moves the window, as a press on its caption would.
+  if (event->button() == Qt::LeftButton && event->position().y() < kMainBandHeight && windowHandle()) {
+    windowHandle()->startSystemMove();
+    event->accept();
+    return;
+  }
+  CCXDialog::mousePressEvent(event);
+}

@@ -1,0 +1,102 @@
+#include "SettingsDlg.h"
+
+#include "app/AppSettings.h"
+#include "app/OverwritePolicy.h"
+#include "ui/DialogButtons.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
+    : CCXDialog(parent), m_settings(settings), m_overwrite(new QButtonGroup(this))
+{
+  setObjectName(QStringLiteral("settingsDialog"));
+  setWindowTitle(QStringLiteral("Settings"));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(18, 16, 18, 14);
+  layout->setSpacing(8);
+
+  auto* existing = new QGroupBox(QStringLiteral("If destination file already exists:"), this);
+  auto* radios = new QVBoxLayout(existing);
+  radios->setSpacing(6);
+  const struct {
+    const char* name;
+    const char* text;
+  } choices[] = {
+      {"overwritePrompt", "Prompt me"},
+      {"overwriteNewName", "Always generate a new name automatically"},
+      {"overwriteReplace", "Always overwrite existing file"},
+      {"overwriteCancel", "Always cancel conversion"},
+  };
+  int id = 0;
+  for (const auto& choice : choices) {
+    auto* radio = new QRadioButton(QString::fromLatin1(choice.text), existing);
+    radio->setObjectName(QString::fromLatin1(choice.name));
+    m_overwrite->addButton(radio, id++);
+    radios->addWidget(radio);
+  }
+  layout->addWidget(existing);
+  layout->addSpacing(4);
+
+  m_updateCheck = new QCheckBox(QStringLiteral("Check for updates automatically"), this);
+  m_updateCheck->setObjectName(QStringLiteral("updateCheckAuto"));
+  layout->addWidget(m_updateCheck);
+  m_streamCopy = new QCheckBox(QStringLiteral("Copy streams without re-encoding when possible"), this);
+  m_streamCopy->setObjectName(QStringLiteral("streamCopy"));
+  AddTool(m_streamCopy, QStringLiteral("Keeps the source's video or audio as it is when the chosen format would\n"
+                                       "produce the same codec and quality: much faster and without loss."));
+  layout->addWidget(m_streamCopy);
+  layout->addStretch(1);
+
+  layout->addSpacing(6);
+  layout->addWidget(MakeDialogButtons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+
+  m_overwrite->button(RadioForOverwrite(m_settings.Overwrite()))->setChecked(true);
+  m_updateCheck->setChecked(m_settings.UpdateCheckAuto());
+  m_streamCopy->setChecked(m_settings.StreamCopy());
+  setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
+}
+
+int CSettingsDlg::RadioForOverwrite(int overwrite)
+{
+  switch (overwrite) {
+    case OVERWRITE_ALWAYS_NEW_NAME:
+      return 1;
+    case OVERWRITE_ALWAYS_REPLACE:
+      return 2;
+    case OVERWRITE_ALWAYS_CANCEL:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+int CSettingsDlg::OverwriteForRadio(int radio)
+{
+  static const int values[] = {OVERWRITE_PROMPT, OVERWRITE_ALWAYS_NEW_NAME, OVERWRITE_ALWAYS_REPLACE,
+                               OVERWRITE_ALWAYS_CANCEL};
+  return radio >= 0 && radio < 4 ? values[radio] : OVERWRITE_PROMPT;
+}
+
+int CSettingsDlg::SelectedRadio() const
+{
+  return qMax(0, m_overwrite->checkedId());
+}
+
+void CSettingsDlg::SaveData()
+{
+  m_settings.SetOverwrite(OverwriteForRadio(SelectedRadio()));
+  m_settings.SetUpdateCheckAuto(m_updateCheck->isChecked());
+  m_settings.SetStreamCopy(m_streamCopy->isChecked());
+}
+
+void CSettingsDlg::accept()
+{
+  SaveData();
+  CCXDialog::accept();
+}

@@ -1,0 +1,132 @@
+#include "TessalyApp.h"
+
+#include "AboutDlg.h"
+#include "MainDlg.h"
+#include "ScreenshotTour.h"
+#include "SettingsDlg.h"
+#include "app/AppInfo.h"
+#include "app/AppSettings.h"
+#include "app/FolderTree.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "services/gui/DesktopLauncher.h"
+#include "services/gui/ShellCommands.h"
+#include "services/gui/SystemImageList.h"
+#include "ui/UiResources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+CTessalyApp::CTessalyApp(CAppSettings& settings, CMediaFormatCatalog& catalog)
+    : discoverTools([](const QString& folder) { return DiscoverMediaTools(folder); }),
+      warmUpTools(WarmUpMediaTools),
+      m_settings(settings),
+      m_catalog(catalog)
+{
+}
+
+CTessalyApp::~CTessalyApp() = default;
+
+int CTessalyApp::InitInstance()
+{
+  if (CUiResources::Instance().Create() != 0)
+    return -1;
+  CSystemImageList::Instance().Attach();
+  m_settings.Load();
+  SetUpFolders();
+  // A missing tool is not a start-up failure: a run of it fails later instead.
+  const MediaTools tools = discoverTools(m_programFolder);
+  SetMediaTools(tools);
+  if (warmUpTools)
+    warmUpTools(tools);
+  // An unreadable MediaFormats.xml falls back to the built-in catalogue inside
+  // Load.
+  if (m_catalog.Load(m_userDataFolder) != 0)
+    return -1;
+  m_initialised = true;
+  return 0;
+}
+
+void CTessalyApp::SetUpFolders()
+{
+  QString folder = QDir::cleanPath(QDir::fromNativeSeparators(m_settings.ReadAppFolder().trimmed()));
+  if (folder.isEmpty() || folder == QStringLiteral("."))
+    folder = QCoreApplication::applicationDirPath();
+  m_programFolder = folder;
+  m_toolFolder = QDir(folder).filePath(QStringLiteral("Modules"));
+  const QString data =
+      dataLocation.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : dataLocation;
+  m_userDataFolder = data.isEmpty() ? m_programFolder : QStringLiteral("%1/%2/%3").arg(data, MakerName(), AppTitle());
+  // When it cannot be created the catalogue's file operations fail on their
+  // own.
+  CreateFolderTree(m_userDataFolder);
+}
+
+CMainDlg* CTessalyApp::CreateMainWindow()
+{
+  m_mainWindow = std::make_unique<CMainDlg>(m_settings);
+  CMainDlg& window = *m_mainWindow;
+  const struct {
+    int command;
+    void (CTessalyApp::*handler)();
+  } commands[] = {
+      {CMainDlg::kCmdSettings, &CTessalyApp::OnSettings},
+      {CMainDlg::kCmdEmail, &CTessalyApp::OnEmailUs},
+      {CMainDlg::kCmdWebSite, &CTessalyApp::OnWebSite},
+      {CMainDlg::kCmdAbout, &CTessalyApp::OnAbout},
+  };
+  for (const auto& entry : commands) {
+    if (QAction* action = window.CommandAction(entry.command)) {
+      connect(action, &QAction::triggered, this, entry.handler);
+      window.Commands().Register(action);
+    }
+  }
+  return m_mainWindow.get();
+}
+
+void CTessalyApp::ExitInstance()
+{
+  m_mainWindow.reset();
+  if (m_initialised)
+    m_catalog.Save();
+  m_settings.Save();
+  CSystemImageList::Instance().Detach();
+}
+
+int CTessalyApp::Run()
+{
+  if (InitInstance() != 0) {
+    ExitInstance();
+    return 1;
+  }
+  CMainDlg* window = CreateMainWindow();
+  const QString shots = qEnvironmentVariable("TESSALY_SCREENSHOT_DIR");
+  if (!shots.isEmpty())
+    StartScreenshotTour(*this, shots);
+  window->exec();
+  ExitInstance();
+  return 0;
+}
+
+void CTessalyApp::OnSettings()
+{
+  CSettingsDlg dialog(m_settings, m_mainWindow.get());
+  if (dialog.exec() == QDialog::Accepted)
+    m_settings.Save();
+}
+
+void CTessalyApp::OnEmailUs()
+{
+  ComposeMail(SupportMail(), QStringLiteral("About %1 %2").arg(AppTitle(), AppVersion()));
+}
+
+void CTessalyApp::OnWebSite()
+{
+  OpenDesktopUrl(QUrl(MakerWebSite()));
+}
+
+void CTessalyApp::OnAbout()
+{
+  CAboutDlg dialog(m_mainWindow.get());
+  dialog.exec();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/MediaTools.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CAppSettings;
+class CMainDlg;
+class CMediaFormatCatalog;
+
+// The application object: brings the process up in a fixed order (shared
+// UI resources, settings, folders and tools, catalogue, main window), runs
+// the main window, and on the way out saves the catalogue and the settings.
+// Start-up failures end the program without a window or a message.
+class CTessalyApp final : public QObject {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CTessalyApp)
+
+ public:
+  CTessalyApp(CAppSettings& settings, CMediaFormatCatalog& catalog);
+  ~CTessalyApp() override;
+
+  // Tool discovery and the warm-up launch; tests replace them.
+  std::function<MediaTools(const QString& programFolder)> discoverTools;
+  std::function<void(const MediaTools& tools)> warmUpTools;
+  // The user's application-data folder; empty: the desktop's. Tests point it
+  // elsewhere.
+  QString dataLocation;
+
+  // Everything up to the main window. 0, or -1 when the program must end.
+  int InitInstance();
+  // Creates the main window with the application's commands attached.
+  CMainDlg* CreateMainWindow();
+  CMainDlg* MainWindow() const { return m_mainWindow.get(); }
+  // Saves the catalogue (when modified) and the settings; closes the main
+  // window's resources.
+  void ExitInstance();
+  // Start-up, the main window until it closes, shut-down. The exit status.
+  int Run();
+
+  const QString& ProgramFolder() const { return m_programFolder; }
+  const QString& ToolFolder() const { return m_toolFolder; }
+  const QString& UserDataFolder() const { return m_userDataFolder; }
+  // Held by the convert page while it clears its list.
+  std::mutex& ProcessLock() { return m_processLock; }
+  CAppSettings& Settings() { return m_settings; }
+  CMediaFormatCatalog& Catalog() { return m_catalog; }
+
+  // The application's commands of the main menu.
+  void OnSettings();
+  void OnEmailUs();
+  void OnWebSite();
+  void OnAbout();
+
+ private:
+  void SetUpFolders();
+
+  CAppSettings& m_settings;
+  CMediaFormatCatalog& m_catalog;
+  std::unique_ptr<CMainDlg> m_mainWindow;
+  QString m_programFolder;
+  QString m_toolFolder;
+  QString m_userDataFolder;
+  std::mutex m_processLock;
+  bool m_initialised = false;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The program's icon, painted so that every size is sharp. The same picture
+// is installed for the desktop as resources/tessaly.svg.
+QPixmap PaintAppIcon(int size);
+QIcon MakeAppIcon();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "CommandUpdater.h"
+
+#include <QDialog>
+
+// The kit's dialog base: tooltips for its controls and menus whose items
+// are updated before they show.
+class CCXDialog : public QDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CCXDialog)
+
+ public:
+  explicit CCXDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+  // Registers a tooltip; line breaks in the text start new lines.
+  void AddTool(QWidget* control, const QString& text);
+  // A tooltip from a command string of the form "status text\ntooltip".
+  void AddToolFromCommandString(QWidget* control, const QString& commandString);
+
+  CCommandUpdater& Commands() { return m_commands; }
+  // The menu's items are updated every time it opens.
+  void PrepareMenu(QMenu* menu) { m_commands.Attach(menu); }
+
+  // Reads the controls back into the dialog's values.
+  virtual void SaveData() {}
+
+ private:
+  CCommandUpdater m_commands;
+};
+
+// The part of a command string after its first line break, at most 80 characters.
+QString ToolTipFromCommandString(const QString& commandString);

@@ -1,0 +1,27 @@
+#include "FileCompletion.h"
+
+#include <QCompleter>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLineEdit>
+
+bool EnableAutoComplete(QLineEdit* edit, int flags)
+{
+  if (!edit)
+    return false;
+  auto* completer = new QCompleter(edit);
+  auto* model = new QFileSystemModel(completer);
+  model->setOptions(QFileSystemModel::DontWatchForChanges);
+  QDir::Filters filter = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
+  if (flags != kCompleteFoldersOnly)
+    filter |= QDir::Files;
+  model->setFilter(filter);
+  model->setRootPath(QString());
+  completer->setModel(model);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+#ifdef Q_OS_WIN
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+#endif
+  edit->setCompleter(completer);
+  return true;
+}

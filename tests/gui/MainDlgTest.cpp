@@ -1,0 +1,247 @@
+#include "app/AppInfo.h"
+#include "app/AppSettings.h"
+#include "app/gui/AboutDlg.h"
+#include "app/gui/MainDlg.h"
+#include "app/gui/SettingsDlg.h"
+#include "support/TestEnv.h"
+#include "ui/LinkButton.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// A settings store on its own file, with raw values written the way another run would have left them.
+class MainWindow : public ::testing::Test {
+ protected:
+  QString IniPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+  void WriteRaw(const char* key, const QVariant& value)
+  {
+    QSettings raw(IniPath(), QSettings::IniFormat);
+    raw.setValue(QString::fromLatin1(key), value);
+  }
+  CAppSettings& Load()
+  {
+    m_settings = std::make_unique<CAppSettings>(IniPath());
+    m_settings->Load();
+    return *m_settings;
+  }
+  static QRect ScreenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+  QTemporaryDir m_dir;
+  std::unique_ptr<CAppSettings> m_settings;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, FirstStart)
+{
+  CMainDlg dlg(Load());
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tessaly"));
+  EXPECT_EQ(dlg.size(), QSize(960, 540));
+  EXPECT_EQ(QRect(dlg.pos(), dlg.size()).center(), ScreenArea().center());
+  EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kConvertPage);
+  ASSERT_EQ(dlg.Tabs()->count(), 2);
+  EXPECT_EQ(dlg.Tabs()->tabText(0), QStringLiteral("Convert M3U8 to MP4"));
+  EXPECT_EQ(dlg.Tabs()->tabText(1), QStringLiteral("Merge segment files"));
+  EXPECT_EQ(dlg.Tabs()->tabToolTip(0),
+            QStringLiteral("Convert M3U8 files (.m3u8) to MP4 or any other format in batch mode"));
+  EXPECT_EQ(dlg.Tabs()->tabToolTip(1),
+            QStringLiteral("Merge M3U8 segment files (.ts) into a single file (if you don't have a .m3u8 file)"));
+  EXPECT_EQ(dlg.MenuButton()->toolTip(), QStringLiteral("Main Menu"));
+  EXPECT_FALSE(dlg.IsAlwaysOnTop());
+}
+
+TEST_F(MainWindow, StoredPlacementAndPage)
+{
+  WriteRaw("Settings/MainWindow.Left", 40);
+  WriteRaw("Settings/MainWindow.Top", 50);
+  WriteRaw("Settings/MainWindow.Width", 800);
+  WriteRaw("Settings/MainWindow.Height", 500);
+  WriteRaw("Settings/ActivePage", 1);
+  CMainDlg dlg(Load());
+  EXPECT_EQ(QRect(dlg.pos(), dlg.size()), QRect(40, 50, 800, 500));
+  EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kMergePage);
+  EXPECT_EQ(dlg.Tabs()->currentIndex(), 1);
+  dlg.show();
+  EXPECT_TRUE(dlg.PageWidget(CMainDlg::kMergePage)->isVisible());
+  EXPECT_FALSE(dlg.PageWidget(CMainDlg::kConvertPage)->isVisible());
+
+  // F6 goes to the other page; a click on a tab shows its page.
+  const auto shortcuts = dlg.findChildren<QShortcut*>();
+  ASSERT_EQ(shortcuts.size(), 1);
+  EXPECT_EQ(shortcuts[0]->key(), QKeySequence(Qt::Key_F6));
+  emit shortcuts[0]->activated();
+  EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kConvertPage);
+  dlg.Tabs()->setCurrentIndex(1);
+  EXPECT_TRUE(dlg.PageWidget(CMainDlg::kMergePage)->isVisible());
+}
+
+TEST_F(MainWindow, UnknownActivePageOpensTheConvertPage)
+{
+  WriteRaw("Settings/ActivePage", 5);
+  WriteRaw("Settings/MainWindow.Left", -1);
+  WriteRaw("Settings/MainWindow.Width", 700);
+  CMainDlg dlg(Load());
+  EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kConvertPage);
+  EXPECT_EQ(dlg.size(), QSize(960, 540));
+}
+
+TEST_F(MainWindow, ClosingStoresPageAndPlacement)
+{
+  CAppSettings& settings = Load();
+  {
+    CMainDlg dlg(settings);
+    dlg.show();
+    dlg.ShowPage(1);
+    dlg.move(100, 120);
+    dlg.resize(900, 600);
+    dlg.reject();  // Escape or the close box
+  }
+  EXPECT_EQ(settings.ActivePage(), 1);
+  EXPECT_EQ(settings.MainWindow(), (MainWindowPlacement{100, 120, 900, 600}));
+  settings.Save();
+  EXPECT_EQ(Load().ActivePage(), 1);
+
+  // Closed maximised: the next start opens at the default size.
+  {
+    CMainDlg dlg(*m_settings);
+    dlg.showMaximized();
+    dlg.reject();
+  }
+  EXPECT_FALSE(m_settings->MainWindow().IsStored());
+  CMainDlg again(*m_settings);
+  EXPECT_EQ(again.size(), QSize(960, 540));
+
+  // Closed minimised: what was stored before stays.
+  {
+    CMainDlg dlg(*m_settings);
+    dlg.show();
+    dlg.move(30, 40);
+    dlg.StoreState();
+    dlg.showMinimized();
+    dlg.move(300, 400);
+    dlg.reject();
+  }
+  EXPECT_EQ(m_settings->MainWindow().left, 30);
+}
+
+TEST_F(MainWindow, AlwaysOnTopToggles)
+{
+  WriteRaw("Settings/AlwaysOnTop", 1);
+  CAppSettings& settings = Load();
+  CMainDlg dlg(settings);
+  dlg.show();
+  EXPECT_TRUE(dlg.IsAlwaysOnTop());
+  QAction* item = dlg.CommandAction(CMainDlg::kCmdAlwaysOnTop);
+  ASSERT_NE(item, nullptr);
+  emit dlg.MainMenu()->aboutToShow();
+  EXPECT_TRUE(item->isChecked());
+
+  const QRect before(dlg.pos(), dlg.size());
+  item->trigger();
+  EXPECT_FALSE(settings.AlwaysOnTop());
+  EXPECT_FALSE(dlg.IsAlwaysOnTop());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(QRect(dlg.pos(), dlg.size()), before);
+  emit dlg.MainMenu()->aboutToShow();
+  EXPECT_FALSE(item->isChecked());
+
+  item->trigger();
+  EXPECT_TRUE(settings.AlwaysOnTop());
+  EXPECT_TRUE(dlg.IsAlwaysOnTop());
+}
+
+TEST_F(MainWindow, MenuItems)
+{
+  CMainDlg dlg(Load());
+  QStringList texts;
+  for (QAction* action : dlg.MainMenu()->actions())
+    texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Always On Top"), QStringLiteral("-"), QStringLiteral("Settings..."),
+                                QStringLiteral("-"), QStringLiteral("Email Us"), QStringLiteral("Web Site"),
+                                QStringLiteral("About...")}));
+  // Commands nobody handles cannot be chosen.
+  emit dlg.MainMenu()->aboutToShow();
+  EXPECT_FALSE(dlg.CommandAction(CMainDlg::kCmdAbout)->isEnabled());
+  dlg.Commands().Register(dlg.CommandAction(CMainDlg::kCmdAbout));
+  emit dlg.MainMenu()->aboutToShow();
+  EXPECT_TRUE(dlg.CommandAction(CMainDlg::kCmdAbout)->isEnabled());
+}
+
+TEST_F(MainWindow, PagesKeepTheirMinimumSize)
+{
+  CMainDlg dlg(Load());
+  dlg.resize(500, 330);
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.PageWidget(0)->geometry(), QRect(0, 30, 639, 359));
+}
+
+TEST_F(MainWindow, SettingsDialog)
+{
+  WriteRaw("Settings/Overwrite", 7);
+  WriteRaw("Settings/UpdateCheck.Auto", 0);
+  CAppSettings& settings = Load();
+  {
+    CSettingsDlg dlg(settings);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Settings"));
+    auto* prompt = dlg.findChild<QRadioButton*>(QStringLiteral("overwritePrompt"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->text(), QStringLiteral("Prompt me"));
+    EXPECT_TRUE(prompt->isChecked());
+    auto* update = dlg.findChild<QCheckBox*>(QStringLiteral("updateCheckAuto"));
+    EXPECT_FALSE(update->isChecked());
+    auto* copy = dlg.findChild<QCheckBox*>(QStringLiteral("streamCopy"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy streams without re-encoding when possible"));
+    EXPECT_TRUE(copy->isChecked());
+
+    dlg.findChild<QRadioButton*>(QStringLiteral("overwriteCancel"))->setChecked(true);
+    update->setChecked(true);
+    copy->setChecked(false);
+    dlg.accept();
+  }
+  EXPECT_EQ(settings.Overwrite(), 13);
+  EXPECT_TRUE(settings.UpdateCheckAuto());
+  EXPECT_FALSE(settings.StreamCopy());
+
+  {
+    CSettingsDlg dlg(settings);
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>(QStringLiteral("overwriteCancel"))->isChecked());
+    dlg.findChild<QRadioButton*>(QStringLiteral("overwriteNewName"))->setChecked(true);
+    dlg.reject();  // Cancel changes nothing
+  }
+  EXPECT_EQ(settings.Overwrite(), 13);
+
+  const int radios[][2] = {{0, 0}, {11, 1}, {12, 2}, {13, 3}, {1, 0}, {-5, 0}};
+  for (const auto& pair : radios)
+    EXPECT_EQ(CSettingsDlg::RadioForOverwrite(pair[0]), pair[1]) << pair[0];
+  for (int radio = 0; radio < 4; ++radio)
+    EXPECT_EQ(CSettingsDlg::RadioForOverwrite(CSettingsDlg::OverwriteForRadio(radio)), radio);
+}
+
+TEST(AboutDialog, Texts)
+{
+  CAboutDlg dlg;
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("About Tessaly"));
+  EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("aboutTitle"))->text(), QStringLiteral("Tessaly 7"));
+  EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("aboutVersion"))->text(), QStringLiteral("Version 7.1.0"));
+  EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("aboutMaker"))->text(), QStringLiteral("Brindlow"));
+  EXPECT_EQ(CAboutDlg::Description(), QStringLiteral("+ Convert M3U8 (.m3u8) files to MP4 or any other format.\r\n"
+                                                     "+ Merge M3U8 segment files (.ts) into a single file."));
+  EXPECT_EQ(dlg.findChild<CLinkButton*>(QStringLiteral("aboutWebSite"))->Link(), MakerWebSite());
+  EXPECT_EQ(dlg.findChild<CLinkButton*>(QStringLiteral("aboutMail"))->Link(),
+            QStringLiteral("mailto:") + SupportMail());
+}
