@@ -7,7 +7,10 @@
 
 namespace {
 
-int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int Sign(int value)
+{
+  return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
 
 }  // namespace
 

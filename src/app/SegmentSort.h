@@ -7,11 +7,11 @@
 
 // What the merge list sorts segment files by.
 struct SegmentSortKey {
-  QString location;   // folder
-  QString name;       // file name
-  QString title;      // name without extension
-  QString extension;  // from the last dot, dot included
-  QString prefix;     // title before its trailing digits
+  QString location;     // folder
+  QString name;         // file name
+  QString title;        // name without extension
+  QString extension;    // from the last dot, dot included
+  QString prefix;       // title before its trailing digits
   uint64_t number = 0;  // value of the trailing digits, 0 when none
 
   static SegmentSortKey FromPath(const QString& path);

@@ -66,4 +66,3 @@ int CGifFormat::Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderPro
     return 0;
   return stopFlag && stopFlag->load() != 0 ? 1 : result;
 }
-

@@ -19,4 +19,3 @@ int CMediaFormat::Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderP
     return 0;
   return stopFlag && stopFlag->load() != 0 ? 1 : -1;
 }
-

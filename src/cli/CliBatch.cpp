@@ -32,7 +32,10 @@ QString Clock(int64_t us)
   return QString::asprintf("%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
 }
 
-QString Bytes(int64_t bytes) { return bytes > 0 ? FormatByteSize(bytes) : QStringLiteral("0 bytes"); }
+QString Bytes(int64_t bytes)
+{
+  return bytes > 0 ? FormatByteSize(bytes) : QStringLiteral("0 bytes");
+}
 
 QString StatusText(const CConvertTask& task)
 {
@@ -52,9 +55,18 @@ QString StatusText(const CConvertTask& task)
 
 }  // namespace
 
-void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
-bool InterruptRequested() { return g_interrupt.load() != 0; }
-const std::atomic<int>* InterruptFlag() { return &g_interrupt; }
+void InstallInterruptHandler()
+{
+  std::signal(SIGINT, OnInterrupt);
+}
+bool InterruptRequested()
+{
+  return g_interrupt.load() != 0;
+}
+const std::atomic<int>* InterruptFlag()
+{
+  return &g_interrupt;
+}
 
 StatusLine DescribeStatus(int index, int count, const QString& name, const CConvertTask& task, int64_t elapsedMs)
 {
@@ -70,8 +82,8 @@ StatusLine DescribeStatus(int index, int count, const QString& name, const CConv
     const ByteProgress bytes = task.GetByteProgress();
     percent = bytes.total > 0 ? static_cast<int>(std::clamp<int64_t>(bytes.done * 100 / bytes.total, 0, 100)) : 0;
     line.text += QStringLiteral("  %1%  %2 / %3  %4/s")
-                   .arg(percent)
-                   .arg(Bytes(bytes.done), Bytes(bytes.total), Bytes(static_cast<int64_t>(bytes.done / seconds)));
+                     .arg(percent)
+                     .arg(Bytes(bytes.done), Bytes(bytes.total), Bytes(static_cast<int64_t>(bytes.done / seconds)));
   } else {
     const EncoderProgress progress = task.GetEncoderProgress();
     const int64_t total = progress.totalDuration;
@@ -95,14 +107,21 @@ StatusLine DescribeStatus(int index, int count, const QString& name, const CConv
 
 CCliBatch::CCliBatch(CCliTerminal& terminal, RunEnvironment environment) : m_terminal(terminal)
 {
+  m_clock.start();
   SetRunEnvironment(std::move(environment));
 }
 
-CCliBatch::~CCliBatch() { StopWorker(); }
+CCliBatch::~CCliBatch()
+{
+  StopWorker();
+}
 
 void CCliBatch::AddTask(std::unique_ptr<CConvertTask> task, const QString& name)
 {
-  m_entries.push_back(Entry{std::move(task), name, {}});
+  auto entry = std::make_unique<Entry>();
+  entry->task = std::move(task);
+  entry->name = name;
+  m_entries.push_back(std::move(entry));
 }
 
 int CCliBatch::RunAll(const std::atomic<int>* stopFlag)
@@ -112,9 +131,9 @@ int CCliBatch::RunAll(const std::atomic<int>* stopFlag)
   for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
     if (stopFlag->load() != 0 || stop->load() != 0)
       break;
-    Entry& entry = m_entries[i];
+    Entry& entry = *m_entries[i];
     entry.task->ResetForRun();
-    entry.clock.start();
+    entry.startedMs = m_clock.elapsed();
     m_current = i;
     RunTask(*entry.task, this, stop);
     NotifyTaskDone(i, *entry.task);
@@ -131,17 +150,16 @@ void CCliBatch::DrawCurrent(bool final)
   const int index = m_current.load();
   if (index < 0)
     return;
-  const Entry& entry = m_entries[index];
-  const StatusLine line = DescribeStatus(index, static_cast<int>(m_entries.size()), entry.name, *entry.task,
-                                         entry.clock.isValid() ? entry.clock.elapsed() : 0);
+  const Entry& entry = *m_entries[index];
+  const StatusLine line =
+      DescribeStatus(index, static_cast<int>(m_entries.size()), entry.name, *entry.task, ElapsedMs(entry));
   m_terminal.ShowStatusLine(line.text, line.key, final);
 }
 
 void CCliBatch::OnTaskDone(int index, CConvertTask& task)
 {
-  const Entry& entry = m_entries[index];
-  const StatusLine line =
-    DescribeStatus(index, static_cast<int>(m_entries.size()), entry.name, task, entry.clock.elapsed());
+  const Entry& entry = *m_entries[index];
+  const StatusLine line = DescribeStatus(index, static_cast<int>(m_entries.size()), entry.name, task, ElapsedMs(entry));
   m_terminal.ShowStatusLine(line.text, line.key, true);
 }
 
@@ -176,8 +194,8 @@ int CCliBatch::Execute()
   PrintSummary();
   if (InterruptRequested())
     return 130;
-  for (const Entry& entry : m_entries) {
-    if (entry.task->state.load() != kStateFinished || entry.task->result.load() != kResultCompleted)
+  for (const auto& entry : m_entries) {
+    if (entry->task->state.load() != kStateFinished || entry->task->result.load() != kResultCompleted)
       return 1;
   }
   return 0;
@@ -186,15 +204,15 @@ int CCliBatch::Execute()
 void CCliBatch::PrintSummary()
 {
   QString text = QStringLiteral("\nSummary:\n");
-  for (const Entry& entry : m_entries) {
-    const CConvertTask& task = *entry.task;
+  for (const auto& entry : m_entries) {
+    const CConvertTask& task = *entry->task;
     QString status = task.state.load() == kStateFinished ? StatusText(task) : QStringLiteral("Not run");
-    text += QStringLiteral("  %1  %2").arg(entry.name, status);
+    text += QStringLiteral("  %1  %2").arg(entry->name, status);
     if (task.result.load() == kResultCompleted) {
       text += QStringLiteral("  -> %1").arg(QDir::toNativeSeparators(task.OutputPath()));
       if (task.kind == kTaskMerge)
         text += task.mergeMethod.load() == kMergeEncoder ? QStringLiteral(" (joined by the encoder)")
-                                                          : QStringLiteral(" (bytes appended)");
+                                                         : QStringLiteral(" (bytes appended)");
     }
     text += QLatin1Char('\n');
     const QString tail = task.EncoderErrorTail();
@@ -230,6 +248,7 @@ RunEnvironment MakeCliEnvironment(const CMediaFormatCatalog& catalog, CAppSettin
   RunEnvironment environment;
   environment.catalog = &catalog;
   environment.settings = &settings;
+  environment.probeOutput = false;  // nothing here shows the output's media information
   if (terminal.InputIsTerminal()) {
     environment.prompt = [&terminal](const FileExistsQuestion& question) {
       return terminal.Ask(question, InterruptFlag());

@@ -19,7 +19,7 @@ class CConvertTask;
 // Runs the command line's tasks on the engine's worker, one status line per
 // task, and stops like the desktop's Stop button on Ctrl+C.
 class CCliBatch final : public CTaskBatch, public ITaskObserver {
-public:
+ public:
   CCliBatch(CCliTerminal& terminal, RunEnvironment environment);
   ~CCliBatch() override;
 
@@ -36,7 +36,7 @@ public:
   void OnTaskChanged(CConvertTask& task) override;
   void OnTaskProgress(CConvertTask& task) override;
 
-private:
+ private:
   void OnTaskDone(int index, CConvertTask& task) override;
   void OnWorkerEnded() override;
   void DrawCurrent(bool final);
@@ -45,10 +45,14 @@ private:
   struct Entry {
     std::unique_ptr<CConvertTask> task;
     QString name;
-    QElapsedTimer clock;
+    std::atomic<int64_t> startedMs{0};  // on m_clock; written by the worker, read by the main thread
   };
+  // Time since the task started.
+  int64_t ElapsedMs(const Entry& entry) const { return m_clock.elapsed() - entry.startedMs.load(); }
+
   CCliTerminal& m_terminal;
-  std::vector<Entry> m_entries;
+  QElapsedTimer m_clock;
+  std::vector<std::unique_ptr<Entry>> m_entries;
   std::atomic<int> m_current{-1};
   QObject m_owner;
   QEventLoop* m_loop = nullptr;

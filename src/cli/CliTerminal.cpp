@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 CCliTerminal::CCliTerminal()
-  : m_outputIsTerminal(::isatty(STDOUT_FILENO) != 0), m_inputIsTerminal(::isatty(STDIN_FILENO) != 0)
+    : m_outputIsTerminal(::isatty(STDOUT_FILENO) != 0), m_inputIsTerminal(::isatty(STDIN_FILENO) != 0)
 {
 }
 
@@ -72,18 +72,19 @@ FileExistsAnswer ParseFileExistsReply(const QString& reply, const QString& propo
   return answer;
 }
 
-FileExistsAnswer CCliTerminal::Ask(const FileExistsQuestion& question, const std::atomic<int>* stop,
-                                   int timeoutSeconds)
+FileExistsAnswer CCliTerminal::Ask(const FileExistsQuestion& question, const std::atomic<int>* stop, int timeoutSeconds)
 {
-  std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
   m_asking = true;
   EndStatusLine();
   CliOut(QStringLiteral("File already exists: %1\n"
                         "  n = save as \"%2%3\" (taken in %4 s without an answer), o = overwrite, c = cancel;\n"
                         "  N, O, C = the same for every later file; or type another name: ")
-           .arg(QDir::toNativeSeparators(question.ExistingPath()), question.proposedTitle, question.extension)
-           .arg(timeoutSeconds));
+             .arg(QDir::toNativeSeparators(question.ExistingPath()), question.proposedTitle, question.extension)
+             .arg(timeoutSeconds));
 
+  // Status lines are skipped while the question waits; the lock is not held meanwhile.
+  lock.unlock();
   QByteArray typed;
   bool answered = false;
   QElapsedTimer clock;
@@ -100,6 +101,7 @@ FileExistsAnswer CCliTerminal::Ask(const FileExistsQuestion& question, const std
     else
       typed += ch;
   }
+  lock.lock();
   if (!answered)
     CliOut(QStringLiteral("\n"));
   m_asking = false;

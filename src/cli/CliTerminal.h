@@ -10,7 +10,7 @@
 // The terminal shared by the status lines (drawn by the main thread) and the
 // file-exists question (asked on the worker thread).
 class CCliTerminal final {
-public:
+ public:
   CCliTerminal();
 
   bool OutputIsTerminal() const { return m_outputIsTerminal; }
@@ -27,10 +27,10 @@ public:
   // after `timeoutSeconds` without an answer, and when `stop` is set.
   FileExistsAnswer Ask(const FileExistsQuestion& question, const std::atomic<int>* stop, int timeoutSeconds = 20);
 
-private:
+ private:
   void EndStatusLine();
 
-  std::recursive_mutex m_mutex;
+  std::mutex m_mutex;
   bool m_outputIsTerminal;
   bool m_inputIsTerminal;
   bool m_statusOpen = false;  // a status line is on the screen without its line end

@@ -12,17 +12,17 @@
 namespace {
 
 const char kUsage[] =
-  "Usage: tessaly-cli merge [OPTIONS] SEGMENT...\n"
-  "Joins segment files (.ts) into one file, by the encoder when the segments can be\n"
-  "read on their own, else by appending their bytes.\n"
-  "\n"
-  "  --output DIR        destination folder\n"
-  "  --same-folder       write the output beside the first segment\n"
-  "  --name NAME         output file name (default: the first segment's name without\n"
-  "                      its number, or its folder's name; extension .mp4)\n"
-  "  --keep-order        join in the order given (default: sorted by name and number)\n"
-  "  --overwrite MODE    prompt, rename, overwrite or skip when the output exists\n"
-  "                      (default: the stored setting)\n";
+    "Usage: tessaly-cli merge [OPTIONS] SEGMENT...\n"
+    "Joins segment files (.ts) into one file, by the encoder when the segments can be\n"
+    "read on their own, else by appending their bytes.\n"
+    "\n"
+    "  --output DIR        destination folder\n"
+    "  --same-folder       write the output beside the first segment\n"
+    "  --name NAME         output file name (default: the first segment's name without\n"
+    "                      its number, or its folder's name; extension .mp4)\n"
+    "  --keep-order        join in the order given (default: sorted by name and number)\n"
+    "  --overwrite MODE    prompt, rename, overwrite or skip when the output exists\n"
+    "                      (default: the stored setting)\n";
 
 struct MergeCommandOptions {
   QStringList segments;
@@ -141,18 +141,17 @@ int RunMergeCommand(const QStringList& args)
   CCliTerminal terminal;
   InstallInterruptHandler();
   CCliBatch batch(terminal, MakeCliEnvironment(catalog, settings, terminal, options.overwrite));
-  const QString label = options.segments.size() == 1
-                          ? QFileInfo(options.segments.first()).fileName()
-                          : QStringLiteral("%1 segments").arg(options.segments.size());
+  const QString label = options.segments.size() == 1 ? QFileInfo(options.segments.first()).fileName()
+                                                     : QStringLiteral("%1 segments").arg(options.segments.size());
   batch.AddTask(std::move(task), label);
   return batch.Execute();
 }
 
 const CliCommandRegistration kRegistration({
-  QStringLiteral("merge"),
-  QStringLiteral("merge [--output DIR | --same-folder] [--name NAME] [--keep-order] [--overwrite MODE] SEGMENT..."),
-  QStringLiteral("join segment files (.ts) into one file"),
-  RunMergeCommand,
+    QStringLiteral("merge"),
+    QStringLiteral("merge [--output DIR | --same-folder] [--name NAME] [--keep-order] [--overwrite MODE] SEGMENT..."),
+    QStringLiteral("join segment files (.ts) into one file"),
+    RunMergeCommand,
 });
 
 }  // namespace

@@ -33,7 +33,7 @@ QString JoinPath(const QString& folder, const QString& name)
 
 CConvertRunner::CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
                                const std::atomic<int>* stopFlag)
-  : m_task(task), m_observer(observer), m_environment(environment), m_stopFlag(stopFlag)
+    : m_task(task), m_observer(observer), m_environment(environment), m_stopFlag(stopFlag)
 {
 }
 
@@ -58,8 +58,14 @@ void CConvertRunner::SetError(int error, bool force)
     m_task.SetError(error);
 }
 
-void CConvertRunner::SetSubResult(int subResult) { m_task.SetSubResult(subResult); }
-void CConvertRunner::SetResult(int result) { m_task.SetResult(result); }
+void CConvertRunner::SetSubResult(int subResult)
+{
+  m_task.SetSubResult(subResult);
+}
+void CConvertRunner::SetResult(int result)
+{
+  m_task.SetResult(result);
+}
 
 int CConvertRunner::Run()
 {
@@ -131,14 +137,16 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, const QString& ou
     keepTemporary = true;
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(QStringLiteral("the output could not be moved into place; it is kept as \"%1\"")
-                              .arg(QDir::toNativeSeparators(temporaryPath)));
+                                .arg(QDir::toNativeSeparators(temporaryPath)));
     return -1;
   }
   m_task.progressFlags |= kOutputWritten;
   SetStage(kStageConverted);
   SetStage(kStageFinishing);
-  m_task.ProbeOutput(m_stopFlag);
-  m_task.progressFlags |= kOutputProbed;
+  if (m_environment.probeOutput) {
+    m_task.ProbeOutput(m_stopFlag);
+    m_task.progressFlags |= kOutputProbed;
+  }
   SetStage(kStageFinished);
   return 0;
 }
@@ -268,9 +276,9 @@ int CConvertRunner::RunMerge()
     extension = GetFileExtension(options.outputName);
   } else {
     title = TitleWithoutTrailingDigits(segments.first());
-    const CMediaFormat* format =
-      m_environment.catalog && !options.formatKey.isEmpty() ? m_environment.catalog->FindFormat(options.formatKey)
-                                                           : nullptr;
+    const CMediaFormat* format = m_environment.catalog && !options.formatKey.isEmpty()
+                                     ? m_environment.catalog->FindFormat(options.formatKey)
+                                     : nullptr;
     extension = format ? format->extension : QString();
   }
   if (extension.isEmpty())
@@ -286,10 +294,11 @@ int CConvertRunner::RunMerge()
   // Written beside the final name and renamed at the end, so that a failed or
   // stopped merge never leaves a partial file under the final name.
   const QString temporaryPath =
-    JoinPath(GetFolderOfPath(outputPath), QStringLiteral("[merging] ") + GetFileTitle(outputPath) + GetFileExtension(outputPath));
+      JoinPath(GetFolderOfPath(outputPath),
+               QStringLiteral("[merging] ") + GetFileTitle(outputPath) + GetFileExtension(outputPath));
   CTempFileGuard guard(temporaryPath, true, true);
   const int result =
-    m_task.mergeMethod.load() == kMergeEncoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
+      m_task.mergeMethod.load() == kMergeEncoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
   if (result == 0) {
     bool keep = false;
     const int finished = FinishOutput(temporaryPath, outputPath, keep);
@@ -311,11 +320,14 @@ int CConvertRunner::AppendSegments(const QString& output)
   m_task.segmentsTotalSize = total;
   if (total <= 0)
     return -1;
-  return AppendFiles(m_task.segments, output, total, [this](int64_t done, int64_t all) {
-    m_task.SetByteProgress(done, all, 1);
-    if (m_observer)
-      m_observer->OnTaskProgress(m_task);
-  }, m_stopFlag);
+  return AppendFiles(
+      m_task.segments, output, total,
+      [this](int64_t done, int64_t all) {
+        m_task.SetByteProgress(done, all, 1);
+        if (m_observer)
+          m_observer->OnTaskProgress(m_task);
+      },
+      m_stopFlag);
 }
 
 namespace {
@@ -409,7 +421,10 @@ int CConvertRunner::MoveIntoPlace(const QString& source, const QString& target, 
   }
 }
 
-void CConvertRunner::StoreEncoderProgress(const EncoderProgress& progress) { m_task.SetEncoderProgress(progress); }
+void CConvertRunner::StoreEncoderProgress(const EncoderProgress& progress)
+{
+  m_task.SetEncoderProgress(progress);
+}
 
 void CConvertRunner::NotifyEncoderProgress()
 {

@@ -19,13 +19,16 @@ struct RunEnvironment {
   const CMediaFormatCatalog* catalog = nullptr;
   CAppSettings* settings = nullptr;
   PromptFileExists prompt;
+  // Probe the finished output and take its thumbnail; a front end that shows
+  // neither (the command line) saves the two tool runs.
+  bool probeOutput = true;
 };
 
 // Drives one task through its stages on the worker thread: output name,
 // overwrite policy, folder, the format's conversion (or the merge), the
 // rename into place and the probe of the result.
 class CConvertRunner : public IEncoderProgressSink {
-public:
+ public:
   CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
                  const std::atomic<int>* stopFlag);
   ~CConvertRunner() override = default;
@@ -61,14 +64,14 @@ public:
   int64_t KnownDuration(const QString& path) const override;
   void OnEncoderEnded(int result, const QString& errorTail) override;
 
-protected:
+ protected:
   void SetState(int state);
   void SetStage(int stage);
   void SetError(int error, bool force = false);
   void SetSubResult(int subResult);
   void SetResult(int result);
 
-private:
+ private:
   // Overwrite policy and folder for a computed output path; stage 20 when
   // ready (0), else 1 with the sub-result set.
   int PrepareOutput(QString& outputPath);

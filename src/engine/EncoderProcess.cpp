@@ -33,7 +33,10 @@ bool EncoderExists(const QString& path)
 
 std::atomic<int> g_defaultStopGraceMs{10000};
 
-bool StopRequested(const std::atomic<int>* stopFlag) { return stopFlag && stopFlag->load() != 0; }
+bool StopRequested(const std::atomic<int>* stopFlag)
+{
+  return stopFlag && stopFlag->load() != 0;
+}
 
 }  // namespace
 
@@ -41,7 +44,10 @@ CEncoderProcess::CEncoderProcess(IEncoderProgressSink* sink) : m_sink(sink), m_s
 {
 }
 
-void CEncoderProcess::SetDefaultStopGraceMs(int ms) { g_defaultStopGraceMs = ms; }
+void CEncoderProcess::SetDefaultStopGraceMs(int ms)
+{
+  g_defaultStopGraceMs = ms;
+}
 
 QStringList CEncoderProcess::EncoderArguments(const CEncodeJob& job)
 {
@@ -67,21 +73,21 @@ int CEncoderProcess::OnCopyData(int event, const EncoderProgress& block)
     return -1;
   m_last = block;
   switch (event) {
-  case kEncoderStarted:
-    m_sink->StoreEncoderProgress(block);
-    return 0;
-  case kEncoderProgress:
-    if (StopRequested(m_stopFlag))
-      return 1;
-    m_sink->StoreEncoderProgress(block);
-    m_sink->NotifyEncoderProgress();
-    return 0;
-  case kEncoderFinished:
-    m_sink->StoreEncoderProgress(block);
-    m_sink->NotifyEncoderProgress();
-    return 0;
-  default:
-    return -1;
+    case kEncoderStarted:
+      m_sink->StoreEncoderProgress(block);
+      return 0;
+    case kEncoderProgress:
+      if (StopRequested(m_stopFlag))
+        return 1;
+      m_sink->StoreEncoderProgress(block);
+      m_sink->NotifyEncoderProgress();
+      return 0;
+    case kEncoderFinished:
+      m_sink->StoreEncoderProgress(block);
+      m_sink->NotifyEncoderProgress();
+      return 0;
+    default:
+      return -1;
   }
 }
 

@@ -18,7 +18,7 @@ class CEncodeJob;
 // lets it finish the file; a tool that has not ended after the grace period
 // is terminated, then killed.
 class CEncoderProcess final {
-public:
+ public:
   explicit CEncoderProcess(IEncoderProgressSink* sink = nullptr);
   CEncoderProcess(const CEncoderProcess&) = delete;
   CEncoderProcess& operator=(const CEncoderProcess&) = delete;
@@ -45,7 +45,7 @@ public:
   static void SetDefaultStopGraceMs(int ms);
   void SetEncoderPath(const QString& path) { m_encoderPath = path; }
 
-private:
+ private:
   // True when a reply asked the encoder to stop.
   bool HandleChannelBytes(const QByteArray& bytes);
   void AppendErrorBytes(const QByteArray& bytes);

@@ -12,7 +12,7 @@ enum EncoderEvent { kEncoderStarted = 30, kEncoderProgress = 35, kEncoderFinishe
 // Who hears an encoder run: the runner of a task in a batch. All calls come
 // on the thread that runs the encoder.
 class IEncoderProgressSink {
-public:
+ public:
   virtual ~IEncoderProgressSink() = default;
 
   // Right before the encoder starts.
@@ -23,8 +23,16 @@ public:
   virtual void NotifyEncoderProgress() = 0;
   // After the encoder has ended: the run's result (0, 1, -1) and the last
   // lines it wrote to standard error.
-  virtual void OnEncoderEnded(int result, const QString& errorTail) { (void)result; (void)errorTail; }
+  virtual void OnEncoderEnded(int result, const QString& errorTail)
+  {
+    (void)result;
+    (void)errorTail;
+  }
   // The probed duration (microseconds) of a file the sink already knows, 0 otherwise;
   // the encoder does not report its total.
-  virtual int64_t KnownDuration(const QString& path) const { (void)path; return 0; }
+  virtual int64_t KnownDuration(const QString& path) const
+  {
+    (void)path;
+    return 0;
+  }
 };

@@ -6,7 +6,7 @@ class CConvertTask;
 // worker thread; a front end that draws must hand them to its own thread and
 // read the task's snapshots there.
 class ITaskObserver {
-public:
+ public:
   virtual ~ITaskObserver() = default;
   // After a state or stage change.
   virtual void OnTaskChanged(CConvertTask& task) = 0;
@@ -14,5 +14,9 @@ public:
   virtual void OnTaskProgress(CConvertTask& task) = 0;
   // Around a step whose progress cannot be measured (a merge by the encoder
   // when the segments' sizes are unknown).
-  virtual void OnIndeterminateProgress(CConvertTask& task, bool on) { (void)task; (void)on; }
+  virtual void OnIndeterminateProgress(CConvertTask& task, bool on)
+  {
+    (void)task;
+    (void)on;
+  }
 };

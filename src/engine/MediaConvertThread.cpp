@@ -14,4 +14,6 @@ void CMediaConvertThread::run()
     m_batch.PostRun();
   }
   m_batch.PostWorkerEnded(m_generation);
+  // Last: everything this thread did, posting included, comes before it.
+  m_bodyDone.store(true, std::memory_order_release);
 }

@@ -12,18 +12,24 @@ class CMediaConvertThread final : public QThread {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CMediaConvertThread)
 
-public:
+ public:
   CMediaConvertThread(CTaskBatch& batch, int generation);
 
   // The only value written is 2.
   void RequestStop() { m_stopFlag.store(2); }
   const std::atomic<int>& StopFlag() const { return m_stopFlag; }
+  // After wait(): true once the body has ended. The acquire pairs with the
+  // body's last release, so that everything the worker did is ordered before
+  // what follows for tools that cannot see QThread::wait (ThreadSanitizer
+  // with an uninstrumented Qt).
+  bool BodyDone() const { return m_bodyDone.load(std::memory_order_acquire); }
 
-protected:
+ protected:
   void run() override;
 
-private:
+ private:
   CTaskBatch& m_batch;
   const int m_generation;
   std::atomic<int> m_stopFlag{0};
+  std::atomic<bool> m_bodyDone{false};
 };

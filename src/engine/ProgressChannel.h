@@ -22,10 +22,10 @@ bool ApplyProgressLine(QByteArrayView line, ProgressBlock& block);
 // Splits the channel's byte stream into blocks. Reads arrive in arbitrary
 // pieces, so an unfinished last line is kept for the next Feed.
 class CProgressChannelParser final {
-public:
+ public:
   std::vector<ProgressBlock> Feed(QByteArrayView bytes);
 
-private:
+ private:
   QByteArray m_pending;
   ProgressBlock m_block;
 };

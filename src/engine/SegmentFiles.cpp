@@ -42,8 +42,8 @@ int64_t SumFileSizes(const QStringList& paths)
   return total;
 }
 
-int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total,
-                const ByteProgressFn& onProgress, const std::atomic<int>* stopFlag)
+int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total, const ByteProgressFn& onProgress,
+                const std::atomic<int>* stopFlag)
 {
   auto stopped = [stopFlag] { return stopFlag && stopFlag->load() != 0; };
   auto report = [&](int64_t done) {
@@ -68,25 +68,19 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
       result = -1;
       break;
     }
-    // Read until nothing comes back: a short read is not taken for the end of the file.
+    // Copy until nothing comes back: a short chunk is not taken for the end of the file.
     for (;;) {
       if (stopped()) {
         result = 1;
         break;
       }
-      int64_t read = 0;
-      const int readResult = input.Read(buffer.get(), kAppendChunkBytes, read);
-      if (readResult < 0) {
-        result = -1;
-        break;
-      }
-      if (read == 0)
-        break;
       int64_t written = 0;
-      if (output.Write(buffer.get(), read, written) != 0) {
+      if (output.CopyFrom(input, kAppendChunkBytes, buffer.get(), written) != 0) {
         result = -1;
         break;
       }
+      if (written == 0)
+        break;
       done += written;
       report(done);
     }

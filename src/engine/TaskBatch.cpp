@@ -1,6 +1,7 @@
 #include "TaskBatch.h"
 
 #include "MediaConvertThread.h"
+#include "TaskBatchMailbox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,6 +14,7 @@ CTaskBatch::~CTaskBatch()
     qWarning("CTaskBatch destroyed with a running worker; stopping it");
     m_worker->RequestStop();
     m_worker->wait();
+    m_worker->BodyDone();
   }
 }
 
@@ -22,10 +24,10 @@ int CTaskBatch::StartWorker(QObject* owner)
     return 1;
   if (!owner)
     return -1;
-  if (!m_context || m_context->thread() != owner->thread()) {
-    m_context = std::make_unique<QObject>();
+  if (!m_mailbox || m_mailbox->thread() != owner->thread()) {
+    m_mailbox = std::make_unique<CTaskBatchMailbox>();
     if (owner->thread() != QThread::currentThread())
-      m_context->moveToThread(owner->thread());
+      m_mailbox->moveToThread(owner->thread());
   }
   m_worker = std::make_unique<CMediaConvertThread>(*this, ++m_generation);
   m_worker->start(QThread::NormalPriority);
@@ -64,17 +66,16 @@ int CTaskBatch::RunTask(CConvertTask& task, ITaskObserver* observer, const std::
 
 void CTaskBatch::NotifyTaskDone(int index, CConvertTask& task)
 {
-  if (m_context->thread() == QThread::currentThread()) {
+  if (m_mailbox->thread() == QThread::currentThread()) {
     OnTaskDone(index, task);
     return;
   }
-  QMetaObject::invokeMethod(m_context.get(), [this, index, &task] { OnTaskDone(index, task); }, Qt::BlockingQueuedConnection);
+  m_mailbox->Send([this, index, &task] { OnTaskDone(index, task); });
 }
 
 void CTaskBatch::PostWorkerEnded(int generation)
 {
-  QMetaObject::invokeMethod(m_context.get(), [this, generation] { HandleWorkerEnded(generation); },
-                            Qt::QueuedConnection);
+  m_mailbox->Post([this, generation] { HandleWorkerEnded(generation); });
 }
 
 void CTaskBatch::HandleWorkerEnded(int generation)
@@ -83,6 +84,7 @@ void CTaskBatch::HandleWorkerEnded(int generation)
   if (!m_worker || generation != m_generation)
     return;
   m_worker->wait();
+  m_worker->BodyDone();
   m_worker.reset();
   if (m_stopLoop)
     m_stopLoop->quit();

@@ -9,6 +9,7 @@
 
 class CConvertTask;
 class CMediaConvertThread;
+class CTaskBatchMailbox;
 class ITaskObserver;
 class QEventLoop;
 
@@ -17,7 +18,7 @@ class QEventLoop;
 // on the owner's thread. A derived class must stop its worker in its own
 // destructor: the worker calls into the derived object.
 class CTaskBatch {
-public:
+ public:
   CTaskBatch();
   virtual ~CTaskBatch();
   CTaskBatch(const CTaskBatch&) = delete;
@@ -48,22 +49,26 @@ public:
   void SetRunEnvironment(RunEnvironment environment) { m_environment = std::move(environment); }
   const RunEnvironment& GetRunEnvironment() const { return m_environment; }
 
-protected:
+ protected:
   // Owner's thread: one task has finished (the worker waits for the call).
-  virtual void OnTaskDone(int index, CConvertTask& task) { (void)index; (void)task; }
+  virtual void OnTaskDone(int index, CConvertTask& task)
+  {
+    (void)index;
+    (void)task;
+  }
   // Owner's thread: the worker has ended and is gone.
   virtual void OnWorkerEnded() {}
   // Worker thread: runs OnTaskDone on the owner's thread and waits for it.
   void NotifyTaskDone(int index, CConvertTask& task);
 
-private:
+ private:
   friend class CMediaConvertThread;
   void PostWorkerEnded(int generation);
   void HandleWorkerEnded(int generation);
 
-  // Lives on the owner's thread; notifications queued to it die with the batch.
   RunEnvironment m_environment;
-  std::unique_ptr<QObject> m_context;
+  // Lives on the owner's thread; notifications queued to it die with the batch.
+  std::unique_ptr<CTaskBatchMailbox> m_mailbox;
   std::unique_ptr<CMediaConvertThread> m_worker;
   int m_generation = 0;
   QEventLoop* m_stopLoop = nullptr;

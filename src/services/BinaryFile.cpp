@@ -1,5 +1,10 @@
 #include "BinaryFile.h"
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 CBinaryFile::~CBinaryFile() { Close(); }
 
 int CBinaryFile::Open(const QString& path, Mode mode)
@@ -71,3 +76,41 @@ int CBinaryFile::Write(const void* buffer, int64_t count, int64_t& bytesWritten)
 }
 
 int CBinaryFile::Flush() { return m_file.isOpen() && m_file.flush() ? 0 : -1; }
+
+int CBinaryFile::CopyFrom(CBinaryFile& source, int64_t count, char* buffer, int64_t& copied)
+{
+  copied = 0;
+  if (!m_file.isOpen() || !source.m_file.isOpen())
+    return -1;
+#ifdef Q_OS_LINUX
+  // Both files are unbuffered, so the descriptors' data is all there is.
+  loff_t in = source.m_file.pos();
+  loff_t out = m_file.pos();
+  while (copied < count) {
+    const ssize_t n = ::copy_file_range(source.m_file.handle(), &in, m_file.handle(), &out,
+                                        static_cast<size_t>(count - copied), 0);
+    if (n < 0) {
+      if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+        break;  // not between these files: copy through memory below
+      return -1;
+    }
+    if (n == 0)
+      break;
+    copied += n;
+  }
+  if (copied > 0 || in == source.m_file.size()) {
+    // Keep Qt's positions in step with the descriptors'.
+    return source.m_file.seek(in) && m_file.seek(out) ? 0 : -1;
+  }
+#endif
+  int64_t read = 0;
+  if (source.Read(buffer, count, read) < 0)
+    return -1;
+  if (read == 0)
+    return 0;
+  int64_t written = 0;
+  if (Write(buffer, read, written) != 0)
+    return -1;
+  copied = written;
+  return 0;
+}

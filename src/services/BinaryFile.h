@@ -33,6 +33,11 @@ public:
   int Read(void* buffer, int64_t count, int64_t& bytesRead);
   int Write(const void* buffer, int64_t count, int64_t& bytesWritten);  // 0 or -1
   int Flush();  // 0 or -1
+  // Copies up to `count` bytes from the source's position to this file's
+  // position and advances both; inside the kernel where the system can (no
+  // copy through memory), else through `buffer` (at least `count` bytes).
+  // -1 on failure, else 0 with the bytes copied (0 at the end of the source).
+  int CopyFrom(CBinaryFile& source, int64_t count, char* buffer, int64_t& copied);
 
 private:
   QFile m_file;

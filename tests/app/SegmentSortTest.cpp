@@ -35,16 +35,16 @@ TEST(SegmentSort, AutoSortOrders)
     QStringList input;
     QStringList expected;
   } cases[] = {
-    // Numbers, not text: seg10 after seg9.
-    {Paths({"/a/seg10.ts", "/a/seg9.ts", "/a/seg1.ts"}), Paths({"/a/seg1.ts", "/a/seg9.ts", "/a/seg10.ts"})},
-    // The initialisation segment first, whatever its extension.
-    {Paths({"/a/seg2.m4s", "/a/init.mp4", "/a/seg1.m4s"}), Paths({"/a/init.mp4", "/a/seg1.m4s", "/a/seg2.m4s"})},
-    // Same name in two folders: by folder.
-    {Paths({"/b/seg1.ts", "/a/seg1.ts"}), Paths({"/a/seg1.ts", "/b/seg1.ts"})},
-    // Same title: by extension.
-    {Paths({"/a/seg1.ts", "/a/seg1.aac"}), Paths({"/a/seg1.aac", "/a/seg1.ts"})},
-    // Different prefixes: by name, ordinal and case-sensitive ("B" before "a").
-    {Paths({"/a/a2.ts", "/a/B1.ts", "/a/a1.ts"}), Paths({"/a/B1.ts", "/a/a1.ts", "/a/a2.ts"})},
+      // Numbers, not text: seg10 after seg9.
+      {Paths({"/a/seg10.ts", "/a/seg9.ts", "/a/seg1.ts"}), Paths({"/a/seg1.ts", "/a/seg9.ts", "/a/seg10.ts"})},
+      // The initialisation segment first, whatever its extension.
+      {Paths({"/a/seg2.m4s", "/a/init.mp4", "/a/seg1.m4s"}), Paths({"/a/init.mp4", "/a/seg1.m4s", "/a/seg2.m4s"})},
+      // Same name in two folders: by folder.
+      {Paths({"/b/seg1.ts", "/a/seg1.ts"}), Paths({"/a/seg1.ts", "/b/seg1.ts"})},
+      // Same title: by extension.
+      {Paths({"/a/seg1.ts", "/a/seg1.aac"}), Paths({"/a/seg1.aac", "/a/seg1.ts"})},
+      // Different prefixes: by name, ordinal and case-sensitive ("B" before "a").
+      {Paths({"/a/a2.ts", "/a/B1.ts", "/a/a1.ts"}), Paths({"/a/B1.ts", "/a/a1.ts", "/a/a2.ts"})},
   };
   for (Case& c : cases) {
     QStringList paths = c.input;

@@ -60,7 +60,7 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
 }
 
 class BatchCommands : public ::testing::Test {
-protected:
+ protected:
   QString Out() const { return dir.filePath(QStringLiteral("out")); }
   QString Out(const char* name) const { return QDir(Out()).filePath(QString::fromUtf8(name)); }
   QTemporaryDir dir;
@@ -75,7 +75,7 @@ TEST_F(BatchCommands, ConvertRunsEveryInputAndSummarises)
   EXPECT_EQ(Files(Out()), QStringList{QStringLiteral("playlist.mp4")});
   const QString summary = run.out.section(QStringLiteral("Summary:\n"), 1);
   EXPECT_TRUE(summary.contains(QStringLiteral("playlist.m3u8  Completed  -> %1").arg(Out("playlist.mp4"))))
-    << run.out.toStdString();
+      << run.out.toStdString();
   EXPECT_TRUE(summary.contains(QStringLiteral("not_media.mp4  Failed: input format is not supported")));
   EXPECT_TRUE(summary.contains(QStringLiteral("missing.mp4  Failed: cannot find input file")));
   // Not a terminal: plain lines, nothing redrawn in place.
@@ -137,9 +137,9 @@ TEST_F(BatchCommands, PromptOnATerminal)
     if (fd >= 0)
       ::dup2(fd, STDIN_FILENO);
   });
-  process.start(tessaly::test::CliPath(), {QStringLiteral("convert"), QStringLiteral("--output"), Out(),
-                                           QStringLiteral("--overwrite"), QStringLiteral("prompt"),
-                                           FixturePath(QStringLiteral("clip.mp4"))});
+  process.start(tessaly::test::CliPath(),
+                {QStringLiteral("convert"), QStringLiteral("--output"), Out(), QStringLiteral("--overwrite"),
+                 QStringLiteral("prompt"), FixturePath(QStringLiteral("clip.mp4"))});
   QString out;
   QElapsedTimer clock;
   clock.start();
@@ -162,9 +162,9 @@ TEST_F(BatchCommands, CtrlCStopsLikeTheStopButton)
 {
   QProcess process;
   process.setStandardInputFile(QProcess::nullDevice());
-  process.start(tessaly::test::CliPath(), {QStringLiteral("convert"), QStringLiteral("--output"), Out(),
-                                           FixturePath(QStringLiteral("long.mp4")),
-                                           FixturePath(QStringLiteral("clip.mp4"))});
+  process.start(tessaly::test::CliPath(),
+                {QStringLiteral("convert"), QStringLiteral("--output"), Out(), FixturePath(QStringLiteral("long.mp4")),
+                 FixturePath(QStringLiteral("clip.mp4"))});
   QString out;
   QElapsedTimer clock;
   clock.start();
@@ -213,8 +213,8 @@ TEST_F(BatchCommands, MergeSortsTheSegmentsAndUsesTheEnginesMethod)
   ASSERT_EQ(sorted.exitCode, 0) << sorted.out.toStdString();
   EXPECT_EQ(ReadBytes(Out("part.mp4")), ReadBytes(a) + ReadBytes(b));
 
-  const CliRun missing = Cli({QStringLiteral("merge"), QStringLiteral("--output"), Out(), a,
-                              dir.filePath(QStringLiteral("gone.ts"))});
+  const CliRun missing =
+      Cli({QStringLiteral("merge"), QStringLiteral("--output"), Out(), a, dir.filePath(QStringLiteral("gone.ts"))});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(missing.out.contains(QStringLiteral("Failed to convert"))) << missing.out.toStdString();
   EXPECT_EQ(Cli({QStringLiteral("merge"), a}).exitCode, 2);  // no destination

@@ -59,8 +59,8 @@ TEST_F(RunnerTest, ConvertsThePlaylistToMp4WithTheSourceDuration)
   EXPECT_EQ(output.SelectedAudio()->codecName, QStringLiteral("aac"));
   EXPECT_NEAR(output.duration / 1e6, task->inputInfo.duration / 1e6, 0.1);
 
-  EXPECT_EQ(observer.stages, (std::vector<int>{0, 0, kStagePreparing, kStagePrepared, kStageConverting,
-                                               kStageConverted, kStageFinishing, kStageFinished, kStageFinished}));
+  EXPECT_EQ(observer.stages, (std::vector<int>{0, 0, kStagePreparing, kStagePrepared, kStageConverting, kStageConverted,
+                                               kStageFinishing, kStageFinished, kStageFinished}));
   EXPECT_GT(observer.progress, 0);
   const EncoderProgress progress = task->GetEncoderProgress();
   EXPECT_EQ(progress.totalDuration, task->inputInfo.duration);
@@ -88,14 +88,15 @@ TEST_F(RunnerTest, GoldenPresetsConvert)
     const char* extension;
     bool video;
   } cases[] = {
-    {"VF_mp4", "H.264 - HD 720p", ".mp4", true}, {"AF_mp3", "High Quality", ".mp3", false},
-    {"VF_hls", "720p (HD)", ".m3u8", true},      {"VF_hls", "Audio Only", ".m3u8", false},
-    {"VF_DVD", "PAL - High Quality", ".vob", true}, {"VF_avi", "Xvid", ".avi", true},
+      {"VF_mp4", "H.264 - HD 720p", ".mp4", true},    {"AF_mp3", "High Quality", ".mp3", false},
+      {"VF_hls", "720p (HD)", ".m3u8", true},         {"VF_hls", "Audio Only", ".m3u8", false},
+      {"VF_DVD", "PAL - High Quality", ".vob", true}, {"VF_avi", "Xvid", ".avi", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " / " + c.preset);
     auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), c.format, c.preset);
-    task->options.outputSubfolder = QString::fromLatin1(c.format) + QString::fromUtf8(c.preset).remove(QLatin1Char(' '));
+    task->options.outputSubfolder =
+        QString::fromLatin1(c.format) + QString::fromUtf8(c.preset).remove(QLatin1Char(' '));
     ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
     EXPECT_TRUE(task->OutputPath().endsWith(QString::fromLatin1(c.extension))) << task->OutputPath().toStdString();
     CMediaInfo output;
@@ -158,7 +159,8 @@ TEST_F(RunnerTest, ConcatListCarriesQuotesInFileNames)
 
 TEST_F(RunnerTest, MergeOutputNames)
 {
-  const QStringList segments = {dir.filePath(QStringLiteral("in/video12.ts")), dir.filePath(QStringLiteral("in/video13.ts"))};
+  const QStringList segments = {dir.filePath(QStringLiteral("in/video12.ts")),
+                                dir.filePath(QStringLiteral("in/video13.ts"))};
   WriteBytes(segments[0], QByteArray(1000, 'a'));
   WriteBytes(segments[1], QByteArray(500, 'b'));
   auto plain = ByteMergeTask(segments, out, QString());
@@ -197,7 +199,7 @@ TEST_F(RunnerTest, AFailedMergeLeavesNothingBehind)
 
 // Every overwrite policy on a byte merge of two small files into out/a.mp4.
 class OverwriteTest : public RunnerTest {
-protected:
+ protected:
   void SetUp() override
   {
     RunnerTest::SetUp();

@@ -15,7 +15,7 @@ namespace {
 
 // Records what the runner would hear; optionally asks for a stop at the first progress.
 class RecordingSink final : public IEncoderProgressSink {
-public:
+ public:
   void OnEncoderStarting() override { ++starting; }
   void StoreEncoderProgress(const EncoderProgress& progress) override { stored.push_back(progress); }
   void NotifyEncoderProgress() override
@@ -83,8 +83,8 @@ TEST(EncoderProcess, ArgumentsCarryTheProgressChannelAndNeverDisableStandardInpu
 {
   CEncodeJob job = CopyJob(QStringLiteral("/in/a b.ts"), QStringLiteral("/out/it's.mp4"));
   const QStringList arguments = CEncoderProcess::EncoderArguments(job);
-  EXPECT_EQ(arguments.mid(0, 3), (QStringList{QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-                                                QStringLiteral("-nostats")}));
+  EXPECT_EQ(arguments.mid(0, 3),
+            (QStringList{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")}));
   EXPECT_FALSE(arguments.contains(QStringLiteral("-nostdin")));
   EXPECT_TRUE(arguments.contains(QStringLiteral("/in/a b.ts")));
   EXPECT_TRUE(arguments.contains(QStringLiteral("/out/it's.mp4")));
@@ -97,10 +97,10 @@ TEST(EncoderProcess, FaultyEncoders)
     int expected;
     const char* errorText;  // in the kept standard-error tail
   } cases[] = {
-    {"success", 0, "fake encoder"},
-    {"empty", 0, "fake encoder"},  // the runner, not the process, rejects the empty output
-    {"fail", -1, "Invalid data found"},
-    {"crash", -1, "fake encoder"},
+      {"success", 0, "fake encoder"},
+      {"empty", 0, "fake encoder"},  // the runner, not the process, rejects the empty output
+      {"fail", -1, "Invalid data found"},
+      {"crash", -1, "fake encoder"},
   };
   QTemporaryDir dir;
   for (const Case& c : cases) {

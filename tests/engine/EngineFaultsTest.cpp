@@ -10,7 +10,7 @@ using namespace tessaly::test;
 namespace {
 
 class EngineFaults : public RunnerTest {
-protected:
+ protected:
   void SetUp() override
   {
     RunnerTest::SetUp();
@@ -32,9 +32,9 @@ TEST_F(EngineFaults, EncoderFailures)
     const char* mode;
     const char* tail;  // in the kept error tail
   } cases[] = {
-    {"fail", "Invalid data found"},
-    {"empty", ""},
-    {"crash", "fake encoder"},
+      {"fail", "Invalid data found"},
+      {"empty", ""},
+      {"crash", "fake encoder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -58,7 +58,7 @@ TEST_F(EngineFaults, MissingEncoderFailsToConvert)
 
 // Stops the run at the first progress it hears.
 class StoppingObserver final : public CountingObserver {
-public:
+ public:
   explicit StoppingObserver(std::atomic<int>& stop) : m_stop(stop) {}
   void OnTaskProgress(CConvertTask& task) override
   {
@@ -70,7 +70,7 @@ public:
   }
   QElapsedTimer stopClock;
 
-private:
+ private:
   std::atomic<int>& m_stop;
 };
 

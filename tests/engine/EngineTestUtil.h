@@ -14,7 +14,7 @@ namespace tessaly::test {
 
 // Points the engine's encoder at another program for the life of the object.
 class ScopedEncoder {
-public:
+ public:
   explicit ScopedEncoder(const QString& encoderPath) : m_saved(GetMediaTools())
   {
     MediaTools tools = m_saved;
@@ -25,20 +25,20 @@ public:
   ScopedEncoder(const ScopedEncoder&) = delete;
   ScopedEncoder& operator=(const ScopedEncoder&) = delete;
 
-private:
+ private:
   MediaTools m_saved;
 };
 
 // The fake encoder with a mode (see tests/tools/fake_encoder.cpp) for the life of the object.
 class ScopedFakeEncoder {
-public:
+ public:
   explicit ScopedFakeEncoder(const char* mode) : m_encoder(TestToolPath(QStringLiteral("fake_encoder")))
   {
     ::setenv("FAKE_ENCODER_MODE", mode, 1);
   }
   ~ScopedFakeEncoder() { ::unsetenv("FAKE_ENCODER_MODE"); }
 
-private:
+ private:
   ScopedEncoder m_encoder;
 };
 

@@ -59,10 +59,10 @@ TEST(ProgressChannel, OutTimeMsIsMicrosecondsAndYieldsToOutTimeUs)
     const char* lines;
     int64_t expected;
   } cases[] = {
-    {"out_time_ms=700000\nprogress=continue", 700000},
-    {"out_time_us=900000\nout_time_ms=1\nprogress=continue", 900000},
-    {"out_time_us=N/A\nout_time_ms=300\nprogress=continue", 300},
-    {"garbage line\n=5\nout_time_us=\nprogress=continue", -1},
+      {"out_time_ms=700000\nprogress=continue", 700000},
+      {"out_time_us=900000\nout_time_ms=1\nprogress=continue", 900000},
+      {"out_time_us=N/A\nout_time_ms=300\nprogress=continue", 300},
+      {"garbage line\n=5\nout_time_us=\nprogress=continue", -1},
   };
   for (const Case& c : cases) {
     ProgressBlock block;

@@ -22,7 +22,7 @@ const CMediaFormatCatalog& Catalog();
 
 // Counts what a runner tells its observer (the worker's calls included).
 class CountingObserver : public ITaskObserver {
-public:
+ public:
   void OnTaskChanged(CConvertTask& task) override
   {
     ++changes;
@@ -36,7 +36,7 @@ public:
 
 // A folder for outputs, a settings file and a scripted file-exists prompt.
 class RunnerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
 
   RunEnvironment Environment();

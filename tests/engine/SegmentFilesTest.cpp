@@ -32,8 +32,8 @@ QByteArray ReadAll(const QString& path)
 TEST(SegmentFiles, TitleWithoutTrailingDigits)
 {
   const std::pair<const char*, const char*> cases[] = {
-    {"/v/segment_00012.ts", "segment_"}, {"/v/video12.ts", "video"}, {"/v/0042.ts", ""},
-    {"/v/intro.ts", "intro"},            {"/v/part2b.ts", "part2b"}, {"/v/a 1.2.ts", "a 1."},
+      {"/v/segment_00012.ts", "segment_"}, {"/v/video12.ts", "video"}, {"/v/0042.ts", ""}, {"/v/intro.ts", "intro"},
+      {"/v/part2b.ts", "part2b"},          {"/v/a 1.2.ts", "a 1."},
   };
   for (const auto& [path, title] : cases)
     EXPECT_EQ(TitleWithoutTrailingDigits(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
@@ -59,10 +59,14 @@ TEST(SegmentFiles, AppendReportsEachChunkAndEqualsTheConcatenatedBytes)
 
   std::vector<int64_t> reports;
   const QString output = dir.filePath(QStringLiteral("out.ts"));
-  ASSERT_EQ(AppendFiles(segments, output, total, [&](int64_t done, int64_t t) {
-              EXPECT_EQ(t, total);
-              reports.push_back(done);
-            }, nullptr), 0);
+  ASSERT_EQ(AppendFiles(
+                segments, output, total,
+                [&](int64_t done, int64_t t) {
+                  EXPECT_EQ(t, total);
+                  reports.push_back(done);
+                },
+                nullptr),
+            0);
   // Start, the 3 MiB segment, 4 MiB and 1 MiB of the second, the end.
   EXPECT_EQ(reports, (std::vector<int64_t>{0, 3 * kMiB, 7 * kMiB, 8 * kMiB, 8 * kMiB}));
   EXPECT_EQ(ReadAll(output), ReadAll(segments[0]) + ReadAll(segments[1]));
@@ -76,11 +80,15 @@ TEST(SegmentFiles, AppendStopsBeforeTheNextChunkAndFailsOnAMissingSegment)
   std::atomic<int> stop{0};
   int64_t lastDone = -1;
   const QString output = dir.filePath(QStringLiteral("out.ts"));
-  EXPECT_EQ(AppendFiles(segments, output, 7 * kMiB, [&](int64_t done, int64_t) {
-              lastDone = done;
-              if (done == 4 * kMiB)
-                stop = 2;
-            }, &stop), 1);
+  EXPECT_EQ(AppendFiles(
+                segments, output, 7 * kMiB,
+                [&](int64_t done, int64_t) {
+                  lastDone = done;
+                  if (done == 4 * kMiB)
+                    stop = 2;
+                },
+                &stop),
+            1);
   EXPECT_EQ(QFileInfo(output).size(), 4 * kMiB);
   EXPECT_EQ(lastDone, 7 * kMiB);  // the end report always comes
 

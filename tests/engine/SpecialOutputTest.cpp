@@ -144,7 +144,7 @@ TEST(HlsFormat, RemovesOnlyTheSegmentsOfTheFailedRun)
   make("t-0000.ts", start.addSecs(5));
   make("t-0001.ts", start.addSecs(-3600));  // an earlier run's
   make("t-0002.ts", start.addSecs(5));
-  make("t-0004.ts", start.addSecs(5));      // after a gap: not one of this run's
+  make("t-0004.ts", start.addSecs(5));  // after a gap: not one of this run's
   CHlsFormat::RemoveSegmentsWrittenSince(dir.filePath(QStringLiteral("t-%04d.ts")), start);
   EXPECT_EQ(FolderEntries(dir.path()), (QStringList{QStringLiteral("t-0001.ts"), QStringLiteral("t-0004.ts")}));
 }

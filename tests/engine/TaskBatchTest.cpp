@@ -14,7 +14,7 @@ namespace {
 // A batch that runs its tasks in order, as the pages do, and records what the
 // owner's thread hears.
 class TestBatch final : public CTaskBatch, public CountingObserver {
-public:
+ public:
   ~TestBatch() override { StopWorker(); }
 
   int PreRun() override { return preRunResult; }
@@ -64,7 +64,7 @@ public:
 };
 
 class TaskBatchTest : public RunnerTest {
-protected:
+ protected:
   std::unique_ptr<CConvertTask> SmallMerge(const QString& name)
   {
     const QString segment = dir.filePath(name + QStringLiteral(".ts"));
@@ -150,12 +150,12 @@ TEST_F(TaskBatchTest, APromptOnTheOwnersThreadIsAnsweredWhileStopping)
     FileExistsAnswer answer;
     asking = true;
     QMetaObject::invokeMethod(
-      &owner,
-      [&] {
-        ++asked;
-        answer = {OVERWRITE_NEW_NAME, question.proposedTitle};
-      },
-      Qt::BlockingQueuedConnection);
+        &owner,
+        [&] {
+          ++asked;
+          answer = {OVERWRITE_NEW_NAME, question.proposedTitle};
+        },
+        Qt::BlockingQueuedConnection);
     return answer;
   };
   batch.SetRunEnvironment(environment);
@@ -177,6 +177,85 @@ TEST_F(TaskBatchTest, APromptOnTheOwnersThreadIsAnsweredWhileStopping)
   EXPECT_EQ(asked.load(), 1);
   EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
   EXPECT_EQ(batch.tasks[0]->GetStatus().text, QStringLiteral("Canceled"));
+}
+
+// A batch whose worker changes its tasks the way a runner does, without
+// starting any child process, while the owner's thread reads them.
+class SimulatedBatch final : public CTaskBatch {
+ public:
+  ~SimulatedBatch() override { StopWorker(); }
+  int PreRun() override { return 0; }
+  int RunAll(const std::atomic<int>* stopFlag) override
+  {
+    for (int i = 0; i < static_cast<int>(tasks.size()) && stopFlag->load() == 0; ++i) {
+      CConvertTask& task = *tasks[i];
+      task.ResetForRun();
+      task.SetState(kStateRunning);
+      task.SetStage(kStageConverting);
+      task.SetOutputPath(QStringLiteral("/out/%1.mp4").arg(i));
+      for (int block = 1; block <= 200 && stopFlag->load() == 0; ++block) {
+        task.SetEncoderProgress({{}, 1000000, {}, block * 5000, block * 100, 0});
+        task.SetByteProgress(block, 200, 1);
+        QThread::usleep(200);
+      }
+      task.SetEncoderErrorTail(QStringLiteral("tail"));
+      task.SetResult(stopFlag->load() != 0 ? kResultCanceled : kResultCompleted);
+      task.SetState(kStateFinished);
+      NotifyTaskDone(i, task);
+    }
+    return stopFlag->load() != 0 ? 1 : 0;
+  }
+  void PostRun() override {}
+  void OnTaskDone(int index, CConvertTask& task) override
+  {
+    done.push_back(index);
+    finalTails << task.EncoderErrorTail();
+  }
+  void OnWorkerEnded() override { ++ended; }
+
+  std::vector<std::unique_ptr<CConvertTask>> tasks;
+  std::vector<int> done;
+  QStringList finalTails;
+  int ended = 0;
+};
+
+TEST(TaskBatchThreads, TheOwnerReadsSnapshotsWhileTheWorkerWrites)
+{
+  QObject owner;
+  for (bool stopEarly : {false, true}) {
+    SimulatedBatch batch;
+    for (int i = 0; i < 3; ++i)
+      batch.tasks.push_back(std::make_unique<CConvertTask>());
+    ASSERT_EQ(batch.StartWorker(&owner), 0);
+    int64_t lastTime = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (batch.HasWorker() && clock.elapsed() < 30000) {
+      for (const auto& task : batch.tasks) {
+        const EncoderProgress progress = task->GetEncoderProgress();
+        lastTime = std::max(lastTime, progress.currentTime);
+        (void)task->GetStatus();
+        (void)task->GetProgressText();
+        (void)task->GetByteProgress();
+        (void)task->OutputPath();
+      }
+      if (stopEarly && lastTime > 0)
+        batch.StopWorker();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_FALSE(batch.HasWorker());
+    EXPECT_EQ(batch.ended, 1);
+    EXPECT_GT(lastTime, 0);
+    if (stopEarly) {
+      EXPECT_EQ(batch.done, std::vector<int>{0});
+      EXPECT_EQ(batch.tasks[0]->result.load(), kResultCanceled);
+    } else {
+      EXPECT_EQ(batch.done, (std::vector<int>{0, 1, 2}));
+      EXPECT_EQ(batch.finalTails.size(), 3);
+    }
+    // What the worker wrote is safe to read once it has ended.
+    EXPECT_EQ(batch.tasks[0]->OutputPath(), QStringLiteral("/out/0.mp4"));
+  }
 }
 
 }  // namespace

@@ -58,7 +58,10 @@ void WriteOutput(const std::string& path, size_t bytes)
   out << std::string(bytes, 'x');
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
