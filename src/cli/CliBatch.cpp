@@ -201,6 +201,25 @@ int CCliBatch::Execute()
   return 0;
 }
 
+namespace {
+
+// " (video copied, audio encoded)": how each stream of a conversion was made.
+QString StreamsText(const CConvertTask& task)
+{
+  QStringList parts;
+  auto add = [&parts](const char* name, int handling) {
+    if (handling == CConvertTask::kStreamCopied)
+      parts << QStringLiteral("%1 copied").arg(QLatin1String(name));
+    else if (handling == CConvertTask::kStreamEncoded)
+      parts << QStringLiteral("%1 encoded").arg(QLatin1String(name));
+  };
+  add("video", task.videoHandling.load());
+  add("audio", task.audioHandling.load());
+  return parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
 void CCliBatch::PrintSummary()
 {
   QString text = QStringLiteral("\nSummary:\n");
@@ -213,6 +232,8 @@ void CCliBatch::PrintSummary()
       if (task.kind == kTaskMerge)
         text += task.mergeMethod.load() == kMergeEncoder ? QStringLiteral(" (joined by the encoder)")
                                                          : QStringLiteral(" (bytes appended)");
+      else
+        text += StreamsText(task);
     }
     text += QLatin1Char('\n');
     const QString tail = task.EncoderErrorTail();

@@ -234,8 +234,13 @@ int CConvertRunner::RunConvert()
     job.streamCopyAllowed = false;
     result = format->Convert(job, *preset, this, m_stopFlag);
   }
-  m_task.videoCopied = result == 0 && job.videoCopied;
-  m_task.audioCopied = result == 0 && job.audioCopied;
+  auto handling = [result](uint32_t flags, int stream, bool copied) {
+    if (result != 0 || (flags & kJobStreamDisabled) || stream == -2)
+      return int(CConvertTask::kStreamAbsent);
+    return int(copied ? CConvertTask::kStreamCopied : CConvertTask::kStreamEncoded);
+  };
+  m_task.videoHandling = handling(job.videoFlags, job.videoStream, job.videoCopied);
+  m_task.audioHandling = handling(job.audioFlags, job.audioStream, job.audioCopied);
   if (result == 0) {
     bool keep = false;
     const int finished = FinishOutput(temporaryPath, outputPath, keep);

@@ -108,8 +108,8 @@ void CConvertTask::ResetForRun()
   progressFlags = 0;
   state = kStateIdle;
   stage = 0;
-  videoCopied = false;
-  audioCopied = false;
+  videoHandling = kStreamAbsent;
+  audioHandling = kStreamAbsent;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};

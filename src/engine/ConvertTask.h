@@ -199,9 +199,10 @@ class CConvertTask {
   // Pictures of input and output for the lists; a front end without a list
   // (the command line) turns them off and saves two encoder runs.
   bool takeThumbnails = true;
-  // How the last run treated each stream: copied from the source, or encoded.
-  std::atomic<bool> videoCopied{false};
-  std::atomic<bool> audioCopied{false};
+  // How the last run treated each stream.
+  enum StreamHandling { kStreamAbsent = 0, kStreamEncoded = 1, kStreamCopied = 2 };
+  std::atomic<int> videoHandling{kStreamAbsent};
+  std::atomic<int> audioHandling{kStreamAbsent};
 
  protected:
   void ResetInputs();

@@ -302,6 +302,8 @@ TEST(RealWorldPlaylists, ConvertToCompleteFiles)
     const QString out = root.filePath(QStringLiteral("out%1").arg(i));
     const CliResult run = ConvertWithCli(inputs[i], out);
     ASSERT_EQ(run.exitCode, 0) << inputs[i].toStdString() << "\n" << run.out.toStdString() << run.err.toStdString();
+    // H.264 and AAC are what the default preset asks for: both are copied.
+    EXPECT_TRUE(run.out.contains(QStringLiteral("(video copied, audio copied)"))) << run.out.toStdString();
     const QStringList files = QDir(out).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << inputs[i].toStdString();
     CMediaInfo info;
@@ -318,6 +320,7 @@ TEST(RealWorldPlaylists, DiscontinuityIsEncodedToOneSize)
   QTemporaryDir root;
   const CliResult run = ConvertWithCli(FixturePath(QStringLiteral("hls_disc/list.m3u8")), root.path());
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("(video encoded, audio encoded)"))) << run.out.toStdString();
   const QString output = root.filePath(QStringLiteral("list.mp4"));
   CMediaInfo info;
   ASSERT_EQ(info.Probe(output, nullptr), 0);
