@@ -1,6 +1,7 @@
 #!/bin/sh
 # Prints two ratios, each over several runs:
-#  1. tessaly-cli convert of an HLS playlist with the default preset, against
+#  1. tessaly-cli convert of an HLS playlist with the default preset, encoded
+#     (--no-copy; bench/stream_copy_bench.sh measures copies), against
 #     the same encoder command run directly (target: below 1.05);
 #  2. tessaly-cli merge of 1 GiB of segments by byte append, against cat
 #     (target: below 1.2), as the commands return and with both outputs
@@ -32,7 +33,7 @@ mkdir -p "$src" "$work/out"
 
 # The encoder command the engine builds, as the dry run shows it: the quoted
 # program, then the arguments in display form (paths in double quotes).
-dry=$("$cli" convert --dry-run --output "$work/out" "$src/playlist.m3u8" | grep -- ' -i ' | head -n 1)
+dry=$("$cli" convert --dry-run --no-copy --output "$work/out" "$src/playlist.m3u8" | grep -- ' -i ' | head -n 1)
 dry=${dry#\"*\" }
 direct_out="$work/direct.mp4"
 direct_args=$(printf '%s' "$dry" | sed "s|\"[^\"]*\\[converting\\][^\"]*\"|\"$direct_out\"|")
@@ -43,7 +44,7 @@ i=0
 while [ $i -lt "$runs" ]; do
   rm -f "$work/out/"* "$direct_out"
   a=$(now)
-  "$cli" convert --output "$work/out" --overwrite overwrite "$src/playlist.m3u8" >/dev/null
+  "$cli" convert --no-copy --output "$work/out" --overwrite overwrite "$src/playlist.m3u8" >/dev/null
   b=$(now)
   eval "\"$ffmpeg\" -hide_banner -loglevel error -nostats $direct_args" </dev/null
   c=$(now)
