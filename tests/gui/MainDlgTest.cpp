@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -162,6 +163,28 @@ TEST_F(MainWindow, AlwaysOnTopToggles)
   item->trigger();
   EXPECT_TRUE(settings.AlwaysOnTop());
   EXPECT_TRUE(dlg.IsAlwaysOnTop());
+}
+
+// The window runs modally for the whole program: toggling must not end that loop.
+TEST_F(MainWindow, AlwaysOnTopKeepsTheProgramRunning)
+{
+  CAppSettings& settings = Load();
+  CMainDlg dlg(settings);
+  bool stillOpen = false;
+  QTimer::singleShot(50, &dlg, [&] {
+    dlg.CommandAction(CMainDlg::kCmdAlwaysOnTop)->trigger();
+    QTimer::singleShot(100, &dlg, [&] {
+      dlg.CommandAction(CMainDlg::kCmdAlwaysOnTop)->trigger();
+      QTimer::singleShot(100, &dlg, [&] {
+        stillOpen = dlg.isVisible();
+        dlg.done(QDialog::Accepted);
+      });
+    });
+  });
+  const int result = dlg.exec();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_FALSE(settings.AlwaysOnTop());
 }
 
 TEST_F(MainWindow, MenuItems)

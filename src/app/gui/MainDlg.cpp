@@ -191,6 +191,18 @@ QWidget* CMainDlg::PageWidget(int page) const
   return page == kMergePage ? m_pages[kMergePage] : m_pages[0];
 }
 
+void CMainDlg::SetPageWidget(int page, QWidget* widget)
+{
+  page = page == kMergePage ? kMergePage : kConvertPage;
+  if (!widget || widget == m_pages[page])
+    return;
+  widget->setParent(this);
+  delete m_pages[page];
+  m_pages[page] = widget;
+  LayoutChildren();
+  ShowPage(CurrentPage());
+}
+
 bool CMainDlg::IsAlwaysOnTop() const
 {
   return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -207,16 +219,14 @@ void CMainDlg::ApplyAlwaysOnTop(bool on)
 {
   if (IsAlwaysOnTop() == on)
     return;
-  // Changing the flag re-creates the native window; keep it where it is.
-  const bool visible = isVisible();
-  const QPoint position = pos();
-  const QSize size = this->size();
-  setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (visible) {
-    move(position);
-    resize(size);
-    show();
-  }
+  // setWindowFlag() would hide the window to re-create it, and hiding a
+  // dialog ends its modal loop, which ends the program: change the flag on
+  // the existing native window instead.
+  Qt::WindowFlags flags = windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  overrideWindowFlags(flags);
+  if (QWindow* handle = windowHandle())
+    handle->setFlags(flags);
 }
 
 void CMainDlg::ShowMainMenu()
@@ -239,6 +249,7 @@ void CMainDlg::StoreState()
 void CMainDlg::done(int result)
 {
   if (!m_stateStored) {
+    emit closing();
     StoreState();
     m_stateStored = true;
   }

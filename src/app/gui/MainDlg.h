@@ -39,6 +39,8 @@ class CMainDlg final : public CCXDialog {
   void ShowPage(int page);
   int CurrentPage() const;
   QWidget* PageWidget(int page) const;
+  // Puts a page in place of the one shown for that tab; the window takes it.
+  void SetPageWidget(int page, QWidget* widget);
   QTabBar* Tabs() const { return m_tabs; }
   QToolButton* MenuButton() const { return m_menuButton; }
   QMenu* MainMenu() const { return m_mainMenu; }
@@ -56,6 +58,8 @@ class CMainDlg final : public CCXDialog {
  signals:
   // Sent while the program is idle, for pages to update their controls.
   void idleUpdate();
+  // The window is closing: pages stop their batches and store their choices.
+  void closing();
 
  public slots:
   void done(int result) override;

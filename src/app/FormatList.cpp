@@ -1,0 +1,92 @@
+#include "FormatList.h"
+
+#include "catalog/MediaCategory.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "catalog/MediaPreset.h"
+#include "catalog/MediaTypes.h"
+
+namespace {
+
+bool IsVisible(const CMediaItem& item)
+{
+  return !(item.flags & MEDIA_HIDDEN);
+}
+
+}  // namespace
+
+std::vector<FormatListItem> BuildFormatList(const CMediaFormatCatalog& catalog)
+{
+  std::vector<std::vector<FormatListItem>> groups;
+  std::vector<QString> names;
+  for (const auto& category : catalog.categories) {
+    if (!IsVisible(*category))
+      continue;
+    std::vector<FormatListItem> formats;
+    for (const auto& format : category->formats) {
+      if (IsVisible(*format))
+        formats.push_back({false, format->name, format->extension, format.get()});
+    }
+    if (formats.empty())
+      continue;
+    groups.push_back(std::move(formats));
+    names.push_back(category->name);
+  }
+  std::vector<FormatListItem> items;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (groups.size() > 1)
+      items.push_back({true, names[i], {}, nullptr});
+    items.insert(items.end(), groups[i].begin(), groups[i].end());
+  }
+  return items;
+}
+
+int InitialFormatItem(const std::vector<FormatListItem>& items, const QString& key)
+{
+  if (items.empty())
+    return -1;
+  if (!key.isEmpty()) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].format && items[i].format->key.compare(key, Qt::CaseInsensitive) == 0)
+        return static_cast<int>(i);
+    }
+  }
+  return items.size() == 1 ? 0 : 1;
+}
+
+int NextFormatItem(const std::vector<FormatListItem>& items, int index)
+{
+  for (int i = std::max(index, 0); i < static_cast<int>(items.size()); ++i) {
+    if (!items[i].header)
+      return i;
+  }
+  return -1;
+}
+
+std::vector<PresetListItem> BuildPresetList(const CMediaFormat& format)
+{
+  std::vector<PresetListItem> items;
+  for (const auto& preset : format.presets)
+    items.push_back({GetPresetLabel(*preset, false), preset.get(), false});
+  if (format.customPreset)
+    items.push_back({QStringLiteral("Custom"), format.customPreset.get(), true});
+  return items;
+}
+
+int PresetItemByName(const CMediaFormat& format, const std::vector<PresetListItem>& items, const QString& name)
+{
+  const CMediaPreset* wanted = format.FindPreset(name);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].preset == wanted)
+      return static_cast<int>(i);
+  }
+  return 0;
+}
+
+int PresetItemOnFormatChange(const CMediaFormat& format, int remembered, int itemCount)
+{
+  if (remembered >= 0 && remembered < itemCount)
+    return remembered;
+  const int index = format.defaultPresetIndex;
+  return index >= 0 && index < itemCount ? index : 0;
+}

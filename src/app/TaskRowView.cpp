@@ -1,0 +1,145 @@
+#include "TaskRowView.h"
+
+#include "engine/ConvertTask.h"
+#include "services/TextFormat.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int64_t kTimeLeftAfterMs = 3000;
+
+QString Clock(int64_t seconds)
+{
+  seconds = std::max<int64_t>(0, seconds);
+  if (seconds >= 3600)
+    return QString::asprintf("%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                             static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return QString::asprintf("%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+}
+
+// The failure's reason when the status code has none: the engine's detail, else the encoder's last line.
+QString FailureReason(const CConvertTask& task)
+{
+  QString reason = task.FailureDetail();
+  if (reason.isEmpty())
+    reason = task.EncoderErrorTail().trimmed().section(QLatin1Char('\n'), -1).trimmed();
+  return reason;
+}
+
+}  // namespace
+
+void ApplyTaskInput(TaskRowView& view, const CConvertTask& task)
+{
+  const InputDisplayTexts texts = task.DescribeInput();
+  view.inputName = texts.name;
+  view.inputSize = texts.size;
+  view.inputDuration = texts.duration;
+  view.inputDimensions = texts.resolution;
+  view.inputKind = task.GetInputKind();
+  view.inputThumbnail = task.InputThumbnail();
+}
+
+void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
+{
+  const int state = task.state.load();
+  const int result = task.result.load();
+  if (state == kStateRunning && task.stage.load() >= kStagePrepared) {
+    const QString output = task.OutputPath();
+    if (!output.isEmpty())
+      view.outputName = QFileInfo(output).fileName();
+    view.outputKind = task.GetOutputKind();
+  }
+  view.running = state == kStateRunning;
+  view.completed = state == kStateFinished && result == kResultCompleted;
+  if (state == kStateFinished && result == kResultCanceled) {
+    view.outputSize.clear();
+    view.outputDuration.clear();
+  }
+  if (view.completed) {
+    // The path may have changed at the rename into place.
+    view.outputName = QFileInfo(task.OutputPath()).fileName();
+    view.outputKind = task.GetOutputKind();
+    view.outputDuration = FormatDurationMicro(task.outputInfo.duration, false, false, false);
+    const int64_t size = task.outputSize.load() >= 0 ? task.outputSize.load() : QFileInfo(task.OutputPath()).size();
+    view.outputSize = size >= 0 ? FormatKBSize(size) : QString();
+    view.outputDimensions.clear();
+    if (const auto* video = task.outputInfo.SelectedVideo())
+      view.outputDimensions = QStringLiteral("%1 x %2").arg(video->width).arg(video->height);
+    view.outputThumbnail = task.OutputThumbnail();
+  }
+  const TaskStatus status = task.GetStatus();
+  if (status.image != kStatusUnchanged)
+    view.image = status.image;
+  if (status.progressMode != kStatusUnchanged)
+    view.progressMode = status.progressMode;
+  if (!status.text.isEmpty()) {
+    QString detail = status.detail;
+    if (detail.isEmpty() && state == kStateFinished && result == kResultFailed)
+      detail = FailureReason(task);
+    view.statusText = JoinStatusText(status.text, detail);
+    view.statusToolTip = view.statusText;
+    const QString tail = task.EncoderErrorTail().trimmed();
+    if (state == kStateFinished && result == kResultFailed && !tail.isEmpty() && !view.statusText.contains(tail))
+      view.statusToolTip += QStringLiteral("\n\n") + tail;
+  }
+}
+
+void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elapsedMs)
+{
+  const EncoderProgress progress = task.GetEncoderProgress();
+  view.progressDone = progress.currentTime;
+  view.progressTotal = progress.totalDuration;
+  view.progressMode = kProgressConverting;
+  int percent = -1;
+  if (view.progressTotal > 0 && view.progressDone >= 0) {
+    percent = static_cast<int>(std::min<int64_t>(100, view.progressDone * 100 / view.progressTotal));
+    view.percentText = QStringLiteral("%1%").arg(percent);
+  } else {
+    view.percentText.clear();
+  }
+  const QString total = FormatDurationMicro(progress.totalDuration, false, false, false);
+  const QString current = FormatDurationMicro(progress.currentTime, false, false, false);
+  view.outputDuration =
+      total.isEmpty() ? current
+                      : QStringLiteral("%1 / %2").arg(current.isEmpty() ? QStringLiteral("0:00") : current, total);
+  if (progress.currentSize > 0)
+    view.outputSize = FormatKBSize(progress.currentSize);
+  if (task.state.load() == kStateRunning && task.stage.load() == kStageConverting && percent >= 0) {
+    QString text = QStringLiteral("Converting %1%").arg(percent);
+    const QString left = TimeLeftText(progress.currentTime, progress.totalDuration, elapsedMs);
+    if (!left.isEmpty())
+      text += QStringLiteral(" \u00b7 ") + left;
+    view.statusText = text;
+    view.statusToolTip = text;
+  }
+}
+
+void ResetTaskProgress(TaskRowView& view)
+{
+  view.progressDone = 0;
+  view.progressTotal = 100;
+  view.progressMode = 0;
+  view.percentText.clear();
+}
+
+QString JoinStatusText(const QString& text, const QString& detail)
+{
+  return detail.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, detail);
+}
+
+QString TimeLeftText(int64_t doneUs, int64_t totalUs, int64_t elapsedMs)
+{
+  if (elapsedMs < kTimeLeftAfterMs || doneUs <= 0 || totalUs <= 0 || doneUs >= totalUs)
+    return {};
+  const double rate = static_cast<double>(doneUs) / static_cast<double>(elapsedMs);  // media us per wall ms
+  const auto leftSeconds = static_cast<int64_t>((totalUs - doneUs) / rate / 1000.0 + 0.5);
+  return QStringLiteral("%1 left").arg(Clock(leftSeconds));
+}
+
+int SharedColumnWidth(int listWidth, int firstWidth, int statusWidth, int scrollBarWidth)
+{
+  return std::max(100, (listWidth - statusWidth - firstWidth - scrollBarWidth - 2) / 2);
+}

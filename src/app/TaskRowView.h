@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+class CConvertTask;
+
+// What one row of the convert list shows, kept as texts on the user-interface
+// thread so that painting never reads a task the worker is writing.
+struct TaskRowView {
+  // Input card
+  QString inputName;
+  QString inputSize;
+  QString inputDuration;
+  QString inputDimensions;
+  int inputKind = 0;  // 0 other, 1 video, 2 audio
+  QImage inputThumbnail;
+  // Output card
+  QString outputName;
+  QString outputSize;
+  QString outputDuration;  // "current / total" while converting
+  QString outputDimensions;
+  int outputKind = 0;
+  QImage outputThumbnail;
+  bool completed = false;  // finished with result completed: the output links show
+  // Status cell
+  int image = 0;  // status image code; 0 none
+  int progressMode = 0;
+  QString statusText;
+  QString statusToolTip;
+  bool running = false;
+  int64_t progressDone = 0;
+  int64_t progressTotal = 100;
+  QString percentText;
+};
+
+// The input card from a task whose input has been read.
+void ApplyTaskInput(TaskRowView& view, const CConvertTask& task);
+// After a state or stage change of the task. `outputKind`: 1 video, 2 audio.
+void ApplyTaskChange(TaskRowView& view, const CConvertTask& task);
+// After new encoder progress; `elapsedMs` is the time since the row's run began.
+void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elapsedMs);
+// Back to the look of a row that waits for its run.
+void ResetTaskProgress(TaskRowView& view);
+
+// "%s: %s" with the detail when there is one.
+QString JoinStatusText(const QString& text, const QString& detail);
+// "0:35 left" from the progress so far; empty before 3 seconds have passed or
+// while the rate is unknown.
+QString TimeLeftText(int64_t doneUs, int64_t totalUs, int64_t elapsedMs);
+// Width of the input and output columns when none is stored: they share what
+// the fixed columns leave, at least 100 pixels each.
+int SharedColumnWidth(int listWidth, int firstWidth, int statusWidth, int scrollBarWidth);

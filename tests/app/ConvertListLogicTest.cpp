@@ -1,0 +1,185 @@
+#include "app/FormatList.h"
+#include "app/SourceFiles.h"
+#include "app/TaskRowView.h"
+#include "catalog/MediaCategory.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "catalog/MediaTypes.h"
+#include "engine/ConvertTask.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+}  // namespace
+
+TEST(FormatList, HeadersAndInitialChoice)
+{
+  CMediaFormatCatalog catalog;
+  ASSERT_EQ(catalog.Load(QString()), 0);
+  const std::vector<FormatListItem> items = BuildFormatList(catalog);
+  ASSERT_GT(items.size(), 3u);
+  EXPECT_TRUE(items[0].header);
+  EXPECT_FALSE(items[1].header);
+  for (const FormatListItem& item : items)
+    EXPECT_TRUE(item.header || !(item.format->flags & MEDIA_HIDDEN));
+
+  struct Case {
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"VF_mp4", "VF_mp4"},
+      {"af_MP3", "AF_mp3"},         // any letter case
+      {"VF_nonexistent", nullptr},  // item 1: the first format after the first header
+      {"", nullptr},
+  };
+  for (const Case& test : cases) {
+    const int item = InitialFormatItem(items, QString::fromLatin1(test.key));
+    ASSERT_GE(item, 0);
+    if (test.expected)
+      EXPECT_EQ(items[item].format->key, QString::fromLatin1(test.expected)) << test.key;
+    else
+      EXPECT_EQ(item, 1) << test.key;
+  }
+  // Headers skip forward to the next format.
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].header) {
+      const int next = NextFormatItem(items, static_cast<int>(i));
+      ASSERT_GT(next, static_cast<int>(i));
+      EXPECT_FALSE(items[next].header);
+    }
+  }
+  EXPECT_EQ(NextFormatItem(items, static_cast<int>(items.size())), -1);
+}
+
+TEST(FormatList, HiddenFormatsAndSingleCategory)
+{
+  CMediaFormatCatalog catalog;
+  ASSERT_EQ(catalog.Load(QString()), 0);
+  // Only one category keeps visible formats: no headers at all.
+  for (size_t c = 1; c < catalog.categories.size(); ++c)
+    catalog.categories[c]->flags |= MEDIA_HIDDEN;
+  std::vector<CMediaFormat*> visible;
+  for (const auto& format : catalog.categories[0]->formats) {
+    if (!(format->flags & MEDIA_HIDDEN))
+      visible.push_back(format.get());
+  }
+  ASSERT_GT(visible.size(), 2u);
+  visible[0]->flags |= MEDIA_HIDDEN;
+  const std::vector<FormatListItem> items = BuildFormatList(catalog);
+  ASSERT_EQ(items.size(), visible.size() - 1);
+  EXPECT_FALSE(items[0].header);
+  EXPECT_EQ(items[0].format, visible[1]);
+  EXPECT_EQ(InitialFormatItem(items, visible[0]->key), 1);  // hidden: not found
+  EXPECT_EQ(InitialFormatItem({}, QStringLiteral("VF_mp4")), -1);
+}
+
+TEST(FormatList, PresetsEndWithCustomAndRememberTheChoice)
+{
+  CMediaFormatCatalog catalog;
+  ASSERT_EQ(catalog.Load(QString()), 0);
+  CMediaFormat* mp4 = catalog.FindFormat(QStringLiteral("VF_mp4"));
+  ASSERT_NE(mp4, nullptr);
+  const std::vector<PresetListItem> items = BuildPresetList(*mp4);
+  ASSERT_EQ(items.size(), mp4->presets.size() + 1);
+  EXPECT_TRUE(items.back().custom);
+  EXPECT_EQ(items.back().label, QStringLiteral("Custom"));
+  EXPECT_EQ(PresetItemByName(*mp4, items, QStringLiteral("custom")), static_cast<int>(items.size()) - 1);
+  EXPECT_EQ(PresetItemByName(*mp4, items, QStringLiteral("no such preset")), 0);
+  const int count = static_cast<int>(items.size());
+  EXPECT_EQ(PresetItemOnFormatChange(*mp4, 2, count), 2);
+  EXPECT_EQ(PresetItemOnFormatChange(*mp4, -1, count), mp4->defaultPresetIndex);
+  EXPECT_EQ(PresetItemOnFormatChange(*mp4, count + 5, count), mp4->defaultPresetIndex);
+}
+
+TEST(TaskRowView, Texts)
+{
+  EXPECT_EQ(JoinStatusText(QStringLiteral("Failed"), QStringLiteral("cannot find input file")),
+            QStringLiteral("Failed: cannot find input file"));
+  EXPECT_EQ(JoinStatusText(QStringLiteral("Completed"), QString()), QStringLiteral("Completed"));
+  // A 1000-pixel list with a 17-pixel scroll bar.
+  EXPECT_EQ(SharedColumnWidth(1000, 40, 160, 17), 390);
+  EXPECT_EQ(SharedColumnWidth(300, 40, 160, 17), 100);
+
+  struct Case {
+    int64_t doneUs, totalUs, elapsedMs;
+    const char* expected;
+  } cases[] = {
+      {30'000'000, 60'000'000, 1'000, ""},  // too early to say
+      {30'000'000, 60'000'000, 10'000, "0:10 left"},
+      {10'000'000, 7'200'000'000LL, 5'000, "59:55 left"},
+      {0, 60'000'000, 10'000, ""},
+      {60'000'000, 60'000'000, 10'000, ""},
+      {10'000'000, 0, 10'000, ""},
+  };
+  for (const Case& test : cases)
+    EXPECT_EQ(TimeLeftText(test.doneUs, test.totalUs, test.elapsedMs), QString::fromLatin1(test.expected))
+        << test.doneUs << " " << test.elapsedMs;
+}
+
+TEST(TaskRowView, FailedTaskShowsItsReason)
+{
+  CConvertTask task;
+  task.state = kStateFinished;
+  task.result = kResultFailed;
+  task.subResult = kSubResultConvertFailed;
+  task.SetEncoderErrorTail(QStringLiteral("Opening input\nNo space left on device"));
+  TaskRowView view;
+  ApplyTaskChange(view, task);
+  EXPECT_EQ(view.image, 240);
+  EXPECT_EQ(view.statusText, QStringLiteral("Failed to convert: No space left on device"));
+  EXPECT_TRUE(view.statusToolTip.startsWith(view.statusText));
+
+  task.error = kErrorInputMissing;
+  ApplyTaskChange(view, task);
+  EXPECT_EQ(view.statusText, QStringLiteral("Failed to convert: cannot find input file"));
+}
+
+TEST(SourceFiles, PlaylistAndItsLocalFilesOnly)
+{
+  QTemporaryDir dir;
+  const QString root = dir.filePath(QStringLiteral("show"));
+  Write(root + QStringLiteral("/a.ts"), "x");
+  Write(root + QStringLiteral("/sub/b.ts"), "x");
+  Write(root + QStringLiteral("/key.bin"), "k");
+  Write(root + QStringLiteral("/init.mp4"), "i");
+  Write(root + QStringLiteral("/v1/list.m3u8"), "#EXTM3U\n#EXTINF:1,\nv.ts\n");
+  Write(root + QStringLiteral("/v1/v.ts"), "x");
+  Write(dir.filePath(QStringLiteral("outside.ts")), "x");
+  Write(root + QStringLiteral("/unrelated.ts"), "x");
+  Write(root + QStringLiteral("/master.m3u8"), "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv1/list.m3u8\n");
+  Write(root + QStringLiteral("/play.m3u8"),
+        "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n#EXT-X-MAP:URI=\"init.mp4\"\n"
+        "#EXTINF:1,\na.ts\n#EXTINF:1,\nsub/b.ts?token=1\n#EXTINF:1,\n../outside.ts\n"
+        "#EXTINF:1,\nhttp://example.invalid/c.ts\n#EXTINF:1,\nmissing.ts\n#EXTINF:1,\na.ts\n");
+
+  QStringList files = CollectSourceFiles(root + QStringLiteral("/play.m3u8"));
+  for (QString& file : files)
+    file = QDir(root).relativeFilePath(file);
+  files.sort();
+  EXPECT_EQ(files, QStringList({QStringLiteral("a.ts"), QStringLiteral("init.mp4"), QStringLiteral("key.bin"),
+                                QStringLiteral("play.m3u8"), QStringLiteral("sub/b.ts")}));
+
+  files = CollectSourceFiles(root + QStringLiteral("/master.m3u8"));
+  for (QString& file : files)
+    file = QDir(root).relativeFilePath(file);
+  files.sort();
+  EXPECT_EQ(files,
+            QStringList({QStringLiteral("master.m3u8"), QStringLiteral("v1/list.m3u8"), QStringLiteral("v1/v.ts")}));
+
+  // Not a playlist: the file alone.
+  EXPECT_EQ(CollectSourceFiles(root + QStringLiteral("/a.ts")).size(), 1);
+  EXPECT_TRUE(CollectSourceFiles(root + QStringLiteral("/none.m3u8")).isEmpty());
+}
