@@ -191,6 +191,18 @@ QWidget* CMainDlg::PageWidget(int page) const
   return page == kMergePage ? m_pages[kMergePage] : m_pages[0];
 }
 
+void CMainDlg::SetPageWidget(int page, QWidget* widget)
+{
+  if (!widget)
+    return;
+  page = page == kMergePage ? kMergePage : kConvertPage;
+  QWidget* old = std::exchange(m_pages[page], widget);
+  widget->setParent(this);
+  widget->setGeometry(old->geometry());
+  widget->setVisible(CurrentPage() == page);
+  delete old;
+}
+
 bool CMainDlg::IsAlwaysOnTop() const
 {
   return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -238,6 +250,11 @@ void CMainDlg::StoreState()
 
 void CMainDlg::done(int result)
 {
+  // Pages stop their batches and write their settings back first.
+  for (QWidget* page : m_pages) {
+    if (page->metaObject()->indexOfMethod("Shutdown()") >= 0)
+      QMetaObject::invokeMethod(page, "Shutdown", Qt::DirectConnection);
+  }
   if (!m_stateStored) {
     StoreState();
     m_stateStored = true;

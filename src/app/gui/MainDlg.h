@@ -39,6 +39,10 @@ class CMainDlg final : public CCXDialog {
   void ShowPage(int page);
   int CurrentPage() const;
   QWidget* PageWidget(int page) const;
+  // Puts the widget in the page's place (the window takes it; the old one is
+  // deleted). A page with an invokable "Shutdown()" hears it when the window
+  // closes, before the state is stored.
+  void SetPageWidget(int page, QWidget* widget);
   QTabBar* Tabs() const { return m_tabs; }
   QToolButton* MenuButton() const { return m_menuButton; }
   QMenu* MainMenu() const { return m_mainMenu; }
