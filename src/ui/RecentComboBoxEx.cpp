@@ -5,6 +5,13 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// Item data that marks the clearing item.
+constexpr int kClearItemRole = Qt::UserRole + 100;
+
+}  // namespace
+
 CRecentComboBoxEx::CRecentComboBoxEx(QWidget* parent, int mode) : CAutoCompleteComboBoxEx(parent, mode)
 {
   connect(this, &QComboBox::activated, this, &CRecentComboBoxEx::OnActivated);
@@ -19,7 +26,6 @@ void CRecentComboBoxEx::Bind(CRecentFolderList* list, const QString& clearCaptio
 void CRecentComboBoxEx::Refill()
 {
   clear();
-  m_clearIndex = -1;
   if (!m_list)
     return;
   int added = 0;
@@ -30,17 +36,25 @@ void CRecentComboBoxEx::Refill()
   }
   if (added > 0 && !m_clearCaption.isEmpty()) {
     addItem(m_clearCaption);
-    m_clearIndex = count() - 1;
+    setItemData(count() - 1, true, kClearItemRole);
   }
+}
+
+int CRecentComboBoxEx::ClearItemIndex() const
+{
+  for (int i = count() - 1; i >= 0; --i) {
+    if (itemData(i, kClearItemRole).toBool())
+      return i;
+  }
+  return -1;
 }
 
 void CRecentComboBoxEx::OnActivated(int index)
 {
-  if (index < 0 || index != m_clearIndex)
+  if (index < 0 || index != ClearItemIndex())
     return;
   if (m_list)
     m_list->Clear();
   clear();
-  m_clearIndex = -1;
   emit recentListCleared();
 }

@@ -17,8 +17,9 @@ class CRecentComboBoxEx : public CAutoCompleteComboBoxEx {
   void Bind(CRecentFolderList* list, const QString& clearCaption);
   // Empties the control and adds the list's entries, then the clearing item when there was one.
   void Refill();
-  bool HasClearItem() const { return m_clearIndex >= 0; }
-  int ClearItemIndex() const { return m_clearIndex; }
+  bool HasClearItem() const { return ClearItemIndex() >= 0; }
+  // Found by its mark, so that items inserted at the top after a refill do not shift it.
+  int ClearItemIndex() const;
 
  signals:
   // The user chose the clearing item: the bound list and the control are empty now.
@@ -29,5 +30,4 @@ class CRecentComboBoxEx : public CAutoCompleteComboBoxEx {
 
   CRecentFolderList* m_list = nullptr;
   QString m_clearCaption;
-  int m_clearIndex = -1;
 };

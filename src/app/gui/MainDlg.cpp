@@ -193,14 +193,14 @@ QWidget* CMainDlg::PageWidget(int page) const
 
 void CMainDlg::SetPageWidget(int page, QWidget* widget)
 {
-  page = page == kMergePage ? kMergePage : kConvertPage;
-  if (!widget || widget == m_pages[page])
+  if (!widget)
     return;
+  page = page == kMergePage ? kMergePage : kConvertPage;
+  QWidget* old = std::exchange(m_pages[page], widget);
   widget->setParent(this);
-  delete m_pages[page];
-  m_pages[page] = widget;
-  LayoutChildren();
-  ShowPage(CurrentPage());
+  widget->setGeometry(old->geometry());
+  widget->setVisible(CurrentPage() == page);
+  delete old;
 }
 
 bool CMainDlg::IsAlwaysOnTop() const
@@ -248,8 +248,12 @@ void CMainDlg::StoreState()
 
 void CMainDlg::done(int result)
 {
+  // Pages stop their batches and write their settings back first.
+  for (QWidget* page : m_pages) {
+    if (page->metaObject()->indexOfMethod("Shutdown()") >= 0)
+      QMetaObject::invokeMethod(page, "Shutdown", Qt::DirectConnection);
+  }
   if (!m_stateStored) {
-    emit closing();
     StoreState();
     m_stateStored = true;
   }

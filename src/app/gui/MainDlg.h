@@ -39,7 +39,9 @@ class CMainDlg final : public CCXDialog {
   void ShowPage(int page);
   int CurrentPage() const;
   QWidget* PageWidget(int page) const;
-  // Puts a page in place of the one shown for that tab; the window takes it.
+  // Puts the widget in the page's place (the window takes it; the old one is
+  // deleted). A page with an invokable "Shutdown()" hears it when the window
+  // closes, before the state is stored.
   void SetPageWidget(int page, QWidget* widget);
   QTabBar* Tabs() const { return m_tabs; }
   QToolButton* MenuButton() const { return m_menuButton; }
@@ -58,8 +60,6 @@ class CMainDlg final : public CCXDialog {
  signals:
   // Sent while the program is idle, for pages to update their controls.
   void idleUpdate();
-  // The window is closing: pages stop their batches and store their choices.
-  void closing();
 
  public slots:
   void done(int result) override;
