@@ -20,7 +20,21 @@ out=$(cd "$out" && pwd)
 private=$(mktemp -d)
 trap 'rm -rf "$private"' EXIT INT TERM
 
-XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
+# Media for the pages, made with ffmpeg: a two-minute playlist that takes a
+# few seconds to convert, a short one with a long name, and a clip.
+media="$private/media"
+mkdir -p "$media/long" "$media/short"
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=120" -f lavfi -i "sine=frequency=440:duration=120" \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f hls -hls_time 4 -hls_list_size 0 \
+  -hls_playlist_type vod -hls_segment_filename "$media/long/s%03d.ts" "$media/long/long_stream.m3u8"
+ff -f lavfi -i "mandelbrot=size=640x360:rate=25" -f lavfi -i "sine=frequency=660:duration=8" -t 8 \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f hls -hls_time 2 -hls_list_size 0 \
+  -hls_playlist_type vod -hls_segment_filename "$media/short/h%03d.ts" "$media/short/holiday_2024_evening.m3u8"
+ff -f lavfi -i "smptebars=size=640x360:rate=25:duration=5" -f lavfi -i "sine=duration=5" \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$media/short/clip.mp4"
+
+TESSALY_SCREENSHOT_MEDIA="$media" XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
   TESSALY_SCREENSHOT_DIR="$out" \
   xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly"
 

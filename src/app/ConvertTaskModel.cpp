@@ -3,6 +3,7 @@
 #include "engine/ConvertTask.h"
 
 #include <QFileInfo>
+#include <QSize>
 
 CConvertTaskModel::CConvertTaskModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -123,6 +124,8 @@ QVariant CConvertTaskModel::data(const QModelIndex& index, int role) const
     return {};
   if (role == kRowRole)
     return QVariant::fromValue(static_cast<const void*>(row));
+  if (role == Qt::SizeHintRole)
+    return QSize(-1, kRowHeight);
   const TaskRowView& view = row->view;
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
     switch (index.column()) {
@@ -169,6 +172,8 @@ bool CConvertTaskModel::setData(const QModelIndex& index, const QVariant& value,
 
 QVariant CConvertTaskModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+  if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section == kColumnIcon)
+    return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
     return QAbstractTableModel::headerData(section, orientation, role);
   switch (section) {

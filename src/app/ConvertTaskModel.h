@@ -32,6 +32,8 @@ class CConvertTaskModel final : public QAbstractTableModel {
   enum Column { kColumnIcon = 0, kColumnInput, kColumnOutput, kColumnStatus, kColumnCount };
   // A `const ConvertRow*` for any index of the row.
   static constexpr int kRowRole = Qt::UserRole + 1;
+  // Rows are as high as a 72-pixel thumbnail plus 7.
+  static constexpr int kRowHeight = 79;
 
   explicit CConvertTaskModel(QObject* parent = nullptr);
   ~CConvertTaskModel() override;

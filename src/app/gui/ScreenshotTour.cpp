@@ -1,17 +1,23 @@
 #include "ScreenshotTour.h"
 
 #include "AboutDlg.h"
+#include "ConvertPage.h"
 #include "MainDlg.h"
 #include "SettingsDlg.h"
+#include "TaskListCtrl.h"
 #include "TessalyApp.h"
+#include "app/ConvertTaskModel.h"
+#include "engine/ConvertTask.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -50,6 +56,88 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
   window.ShowMainMenu();
 }
 
+// Runs `next` once the condition holds (checked every 100 ms, for at most a minute).
+void When(QObject* context, std::function<bool()> condition, std::function<void()> next, int triesLeft = 600)
+{
+  if (condition() || triesLeft <= 0) {
+    next();
+    return;
+  }
+  QTimer::singleShot(100, context, [context, condition = std::move(condition), next = std::move(next), triesLeft] {
+    When(context, condition, next, triesLeft - 1);
+  });
+}
+
+// The convert page with rows: while one converts, then with a failed row.
+// The media come from the folder the screenshot script generates.
+void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder, std::function<void()> next)
+{
+  const QDir media(qEnvironmentVariable("TESSALY_SCREENSHOT_MEDIA"));
+  if (media.path().isEmpty() || !media.exists(QStringLiteral("long/long_stream.m3u8"))) {
+    next();
+    return;
+  }
+  page.AddFile(media.filePath(QStringLiteral("long/long_stream.m3u8")));
+  page.AddFile(media.filePath(QStringLiteral("short/holiday_2024_evening.m3u8")));
+  page.AddFile(media.filePath(QStringLiteral("short/clip.mp4")));
+  page.SelectFormat(QStringLiteral("VF_avi"), QString());
+  When(
+      &page, [&page] { return page.PendingWork() == 0; },
+      [&page, &window, folder, media, next] {
+        page.Start();
+        When(
+            &page,
+            [&page] {
+              const ConvertRow* row = page.Model()->Row(0);
+              return row && row->view.progressTotal > 0 && row->view.progressDone * 5 > row->view.progressTotal;
+            },
+            [&page, &window, folder, media, next] {
+              Grab(window, folder, QStringLiteral("convert-running.png"));
+              page.Stop();
+              page.RemoveAll();
+              const QString doomed = media.filePath(QStringLiteral("short/clip.mp4"));
+              page.AddFile(media.filePath(QStringLiteral("short/holiday_2024_evening.m3u8")));
+              page.AddFile(doomed);
+              page.SelectFormat(QStringLiteral("AF_mp3"), QString());
+              When(
+                  &page, [&page] { return page.PendingWork() == 0; },
+                  [&page, &window, folder, doomed, next] {
+                    QFile::remove(doomed);
+                    page.Start();
+                    When(
+                        &page, [&page] { return !page.IsRunning(); },
+                        [&page, &window, folder, next] {
+                          page.List()->clearSelection();
+                          QTimer::singleShot(kSettleMs / 2, &window, [&window, folder, next] {
+                            Grab(window, folder, QStringLiteral("convert-failed.png"));
+                            next();
+                          });
+                        });
+                  });
+            });
+      });
+}
+
+// The rest of the tour: the merge page, the main menu and the dialogs.
+void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
+{
+  window->ShowPage(CMainDlg::kMergePage);
+  QTimer::singleShot(kSettleMs / 2, window, [&app, window, folder] {
+    Grab(*window, folder, QStringLiteral("main-window-merge.png"));
+    window->ShowPage(CMainDlg::kConvertPage);
+    GrabMainMenu(*window, folder);
+    {
+      CSettingsDlg settings(app.Settings(), window);
+      GrabDialog(settings, folder, QStringLiteral("settings.png"));
+    }
+    {
+      CAboutDlg about(window);
+      GrabDialog(about, folder, QStringLiteral("about.png"));
+    }
+    window->reject();
+  });
+}
+
 }  // namespace
 
 void StartScreenshotTour(CTessalyApp& app, const QString& folder)
@@ -61,20 +149,6 @@ void StartScreenshotTour(CTessalyApp& app, const QString& folder)
   CMainDlg* window = app.MainWindow();
   QTimer::singleShot(kSettleMs, window, [&app, window, folder] {
     Grab(*window, folder, QStringLiteral("main-window.png"));
-    window->ShowPage(CMainDlg::kMergePage);
-    QTimer::singleShot(kSettleMs / 2, window, [&app, window, folder] {
-      Grab(*window, folder, QStringLiteral("main-window-merge.png"));
-      window->ShowPage(CMainDlg::kConvertPage);
-      GrabMainMenu(*window, folder);
-      {
-        CSettingsDlg settings(app.Settings(), window);
-        GrabDialog(settings, folder, QStringLiteral("settings.png"));
-      }
-      {
-        CAboutDlg about(window);
-        GrabDialog(about, folder, QStringLiteral("about.png"));
-      }
-      window->reject();
-    });
+    GrabConvertPage(*app.ConvertPage(), *window, folder, [&app, window, folder] { ContinueTour(app, window, folder); });
   });
 }

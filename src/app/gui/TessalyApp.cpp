@@ -1,6 +1,7 @@
 #include "TessalyApp.h"
 
 #include "AboutDlg.h"
+#include "ConvertPage.h"
 #include "MainDlg.h"
 #include "ScreenshotTour.h"
 #include "SettingsDlg.h"
@@ -66,6 +67,9 @@ CMainDlg* CTessalyApp::CreateMainWindow()
 {
   m_mainWindow = std::make_unique<CMainDlg>(m_settings);
   CMainDlg& window = *m_mainWindow;
+  m_convertPage = new CConvertPage(m_settings, m_catalog);
+  window.SetPageWidget(CMainDlg::kConvertPage, m_convertPage);
+  connect(&window, &CMainDlg::idleUpdate, m_convertPage, &CConvertPage::UpdateCommands);
   const struct {
     int command;
     void (CTessalyApp::*handler)();
@@ -86,6 +90,10 @@ CMainDlg* CTessalyApp::CreateMainWindow()
 
 void CTessalyApp::ExitInstance()
 {
+  // The pages write their choices into the settings before they go.
+  if (m_convertPage)
+    m_convertPage->Shutdown();
+  m_convertPage = nullptr;
   m_mainWindow.reset();
   if (m_initialised)
     m_catalog.Save();

@@ -10,6 +10,7 @@
 #include <mutex>
 
 class CAppSettings;
+class CConvertPage;
 class CMainDlg;
 class CMediaFormatCatalog;
 
@@ -37,6 +38,7 @@ class CTessalyApp final : public QObject {
   // Creates the main window with the application's commands attached.
   CMainDlg* CreateMainWindow();
   CMainDlg* MainWindow() const { return m_mainWindow.get(); }
+  CConvertPage* ConvertPage() const { return m_convertPage; }
   // Saves the catalogue (when modified) and the settings; closes the main
   // window's resources.
   void ExitInstance();
@@ -63,6 +65,7 @@ class CTessalyApp final : public QObject {
   CAppSettings& m_settings;
   CMediaFormatCatalog& m_catalog;
   std::unique_ptr<CMainDlg> m_mainWindow;
+  CConvertPage* m_convertPage = nullptr;  // owned by the main window
   QString m_programFolder;
   QString m_toolFolder;
   QString m_userDataFolder;

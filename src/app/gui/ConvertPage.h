@@ -1,0 +1,127 @@
+#pragma once
+
+#include "FormatChoice.h"
+
+#include <QList>
+
+#include <functional>
+
+class CDestinationGroup;
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPushButton;
+class QToolBar;
+
+// The first page: playlists in a list, one output format and preset for all
+// of them, a destination, and the batch that converts them row by row.
+class CConvertPage final : public CFormatChoice {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CConvertPage)
+
+ public:
+  // Command numbers; each action carries its number as data.
+  enum Command {
+    kCmdAddFiles = 32844,
+    kCmdAddFolder = 32845,
+    kCmdRemove = 32791,
+    kCmdRemoveAll = 32801,
+    kCmdSelectAll = 57642,
+    kCmdPlayDestination = 32808,
+    kCmdOpenDestinationFolder = 32831,
+    kCmdRenameDestination = 32794,
+    kCmdPlayAllDestination = 32810,
+    kCmdPlaySource = 32821,
+    kCmdOpenSourceFolder = 32830,
+    kCmdMediaInfo = 32829,
+    kCmdConversionSettings = 32820,
+  };
+
+  CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent = nullptr);
+  ~CConvertPage() override;
+
+  // Stops the batch and writes the page's choices back into the settings (the
+  // main window calls it when it closes).
+  Q_INVOKABLE void Shutdown();
+
+  // The page's dialogs of a row's task; the commands stay disabled while unset.
+  std::function<void(CConvertTask& task, QWidget* parent)> openMediaInfo;
+  std::function<void(CConvertTask& task, QWidget* parent)> openConversionSettings;
+
+  QAction* CommandAction(int command) const;
+  // Brings every command's enabled state up to date.
+  void UpdateCommands();
+  // The menu a right click over a row (or elsewhere) opens, its default item bold.
+  QMenu* RowMenu() const { return m_rowMenu; }
+  QMenu* ListMenu() const { return m_listMenu; }
+  QAction* DefaultRowCommand(int row) const;
+
+  // Start as the button does; false when nothing started.
+  bool Start();
+  void Stop();
+  void AddFilesFromDialog();
+  void AddFolderFromDialog();
+
+  QToolBar* ToolBar() const { return m_toolBar; }
+  CDestinationGroup* Destination() const { return m_destination; }
+  QCheckBox* DeleteSourceCheck() const { return m_deleteSources; }
+  QPushButton* StartButton() const { return m_start; }
+  QPushButton* StopButton() const { return m_stop; }
+  QPushButton* CloseButton() const { return m_close; }
+
+  // Runs a row's link or remove button as the list's cell buttons do.
+  void RowCommand(int command, int row);
+  void reject() override;
+
+ protected:
+  void PrepareRowTask(CConvertTask& task) override;
+  void AfterTaskRun(CConvertTask& task) override;
+  void OnBatchEnded() override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void CreateCommands();
+  void CreateControls();
+  void CreateMenus();
+  QAction* AddCommand(int command, const QString& text, const std::function<void()>& run,
+                      const std::function<bool()>& enabled);
+  void EnterRunningState(bool running);
+  void CommitControls();
+  void ApplyColumnWidths();
+  void ShowListMenu(const QPoint& globalPos, int row);
+  int FocusedRow() const;
+  bool RowCompleted(int row) const;
+  void PlayDestination(const QList<int>& rows);
+  void PlaySources(const QList<int>& rows);
+  void OpenSourceFolderOf(int row);
+  void OpenDestinationFolderOf(int row);
+  void RenameDestination();
+  bool RenameOutput(int row, const QString& newName);
+  void OnDoubleClick(const QModelIndex& index);
+  void OnCellButton(int row, int code);
+
+  QToolBar* m_toolBar = nullptr;
+  QWidget* m_topBand = nullptr;
+  QWidget* m_bottomBand = nullptr;
+  CDestinationGroup* m_destination = nullptr;
+  QCheckBox* m_deleteSources = nullptr;
+  QPushButton* m_start = nullptr;
+  QPushButton* m_stop = nullptr;
+  QPushButton* m_close = nullptr;
+  QMenu* m_rowMenu = nullptr;
+  QMenu* m_listMenu = nullptr;
+  QList<QAction*> m_actions;
+  bool m_columnsApplied = false;
+  bool m_shutDown = false;
+
+  // The choices a batch runs with, taken when Start is pressed.
+  struct Committed {
+    bool sameAsInput = false;
+    bool deleteSources = false;
+    QString destination;
+    QString formatKey;
+    QString presetName;
+  } m_committed;
+};

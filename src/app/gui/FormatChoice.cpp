@@ -1,0 +1,252 @@
+#include "FormatChoice.h"
+
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "catalog/MediaPreset.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kExtensionRole = Qt::UserRole + 1;
+constexpr int kHeaderRole = Qt::UserRole + 2;
+
+// Format items show their extension on the right; category headers are bold on grey.
+class CFormatItemDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    if (index.data(kHeaderRole).toBool()) {
+      painter->save();
+      painter->fillRect(option.rect, QColor(236, 236, 236));
+      QFont bold = option.font;
+      bold.setBold(true);
+      painter->setFont(bold);
+      painter->setPen(QColor(80, 80, 80));
+      painter->drawText(option.rect.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        index.data(Qt::DisplayRole).toString());
+      painter->restore();
+      return;
+    }
+    QStyleOptionViewItem indented = option;
+    indented.rect.adjust(10, 0, 0, 0);
+    QStyledItemDelegate::paint(painter, indented, index);
+    const QString extension = index.data(kExtensionRole).toString();
+    if (extension.isEmpty())
+      return;
+    painter->save();
+    painter->setPen(option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
+                                                          : QColor(130, 130, 130));
+    painter->drawText(option.rect.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, extension);
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(size.width() + 10 + option.fontMetrics.horizontalAdvance(index.data(kExtensionRole).toString()) + 24);
+    return size;
+  }
+};
+
+// Shows "name (.ext)" when closed.
+class CFormatComboBox final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QString extension = currentData(kExtensionRole).toString();
+    if (!extension.isEmpty())
+      option.currentText = QStringLiteral("%1 (%2)").arg(currentText(), extension);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+};
+
+}  // namespace
+
+CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent)
+    : CTaskListPage(settings, parent), m_catalog(catalog)
+{
+  m_formatLabel = new QLabel(QStringLiteral("Convert to format:"), this);
+  m_formatLabel->setObjectName(QStringLiteral("formatLabel"));
+  m_formatCombo = new CFormatComboBox(this);
+  m_formatCombo->setObjectName(QStringLiteral("formatCombo"));
+  m_formatCombo->setAccessibleName(QStringLiteral("Output format"));
+  m_formatCombo->setItemDelegate(new CFormatItemDelegate(m_formatCombo));
+  m_formatCombo->setMaxVisibleItems(24);
+  m_formatCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_formatCombo->setMinimumContentsLength(18);
+  m_formatLabel->setBuddy(m_formatCombo);
+  m_presetCombo = new QComboBox(this);
+  m_presetCombo->setObjectName(QStringLiteral("presetCombo"));
+  m_presetCombo->setAccessibleName(QStringLiteral("Preset"));
+  m_presetCombo->setMaxVisibleItems(24);
+  m_presetCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_presetCombo->setMinimumContentsLength(18);
+  m_advanced = new QPushButton(QStringLiteral("Advanced..."), this);
+  m_advanced->setObjectName(QStringLiteral("advancedButton"));
+  m_advanced->setAccessibleName(QStringLiteral("Advanced..."));
+  AddTool(m_advanced, QStringLiteral("Video/audio format settings"));
+  m_advanced->setEnabled(false);
+
+  connect(m_formatCombo, &QComboBox::activated, this, &CFormatChoice::SelectFormatItem);
+  connect(m_presetCombo, &QComboBox::activated, this, &CFormatChoice::SelectPresetItem);
+  connect(m_advanced, &QPushButton::clicked, this, &CFormatChoice::OnAdvanced);
+}
+
+CFormatChoice::~CFormatChoice()
+{
+  if (m_preset && m_preset->useCount > 0)
+    --m_preset->useCount;
+}
+
+QString CFormatChoice::ChosenFormatKey() const
+{
+  return m_format ? m_format->key : QString();
+}
+
+QString CFormatChoice::ChosenPresetName() const
+{
+  if (!m_preset)
+    return {};
+  return m_format && m_preset == m_format->customPreset.get() ? QStringLiteral("Custom") : m_preset->record.name.str();
+}
+
+void CFormatChoice::InitFormatChoice(const QString& formatKey, const QString& presetName)
+{
+  m_formatItems = BuildFormatList(m_catalog);
+  m_formatCombo->clear();
+  auto* model = qobject_cast<QStandardItemModel*>(m_formatCombo->model());
+  for (const FormatListItem& item : m_formatItems) {
+    m_formatCombo->addItem(item.name);
+    const int index = m_formatCombo->count() - 1;
+    m_formatCombo->setItemData(index, item.extension, kExtensionRole);
+    m_formatCombo->setItemData(index, item.header, kHeaderRole);
+    if (item.header && model)
+      model->item(index)->setFlags(Qt::ItemIsEnabled);  // not selectable
+  }
+  if (m_preset && m_preset->useCount > 0)
+    --m_preset->useCount;
+  m_preset = nullptr;
+  m_format = nullptr;
+  m_formatItem = -1;
+  const int item = InitialFormatItem(m_formatItems, formatKey);
+  SelectFormatItem(item);
+  if (m_format) {
+    SelectPresetItem(PresetItemByName(*m_format, m_presetItems, presetName));
+  }
+}
+
+void CFormatChoice::RefillFormats()
+{
+  const QString key = ChosenFormatKey();
+  const QString preset = ChosenPresetName();
+  m_rememberedPreset.clear();
+  InitFormatChoice(key, preset);
+}
+
+bool CFormatChoice::SelectFormat(const QString& formatKey, const QString& presetName)
+{
+  for (size_t i = 0; i < m_formatItems.size(); ++i) {
+    if (m_formatItems[i].format && m_formatItems[i].format->key.compare(formatKey, Qt::CaseInsensitive) == 0) {
+      SelectFormatItem(static_cast<int>(i));
+      if (m_format)
+        SelectPresetItem(PresetItemByName(*m_format, m_presetItems, presetName));
+      return true;
+    }
+  }
+  return false;
+}
+
+void CFormatChoice::SelectFormatItem(int item)
+{
+  const int target = NextFormatItem(m_formatItems, item);
+  if (m_format)
+    m_rememberedPreset[m_format->key] = m_presetCombo->currentIndex();
+  if (target < 0) {
+    // Nothing to choose below a trailing header.
+    if (m_preset && m_preset->useCount > 0)
+      --m_preset->useCount;
+    m_format = nullptr;
+    m_preset = nullptr;
+    m_presetItems.clear();
+    m_presetCombo->clear();
+    m_formatCombo->setCurrentIndex(item);
+    m_presetCombo->setEnabled(false);
+    m_advanced->setEnabled(false);
+    return;
+  }
+  m_formatItem = target;
+  m_formatCombo->setCurrentIndex(target);
+  CMediaFormat* format = m_formatItems[target].format;
+  const bool changed = format != m_format;
+  m_format = format;
+  if (changed || m_presetItems.empty()) {
+    FillPresets();
+    const int remembered = m_rememberedPreset.value(format->key, -1);
+    SelectPresetItem(PresetItemOnFormatChange(*format, remembered, static_cast<int>(m_presetItems.size())));
+  }
+  SetFormatControlsEnabled(m_controlsEnabled);
+}
+
+void CFormatChoice::FillPresets()
+{
+  m_presetItems = m_format ? BuildPresetList(*m_format) : std::vector<PresetListItem>{};
+  m_presetCombo->clear();
+  for (const PresetListItem& item : m_presetItems) {
+    m_presetCombo->addItem(item.label);
+    if (item.preset && m_format)
+      m_presetCombo->setItemData(m_presetCombo->count() - 1, m_format->GetPresetSummary(*item.preset), Qt::ToolTipRole);
+  }
+}
+
+void CFormatChoice::SelectPresetItem(int item)
+{
+  if (item < 0 || item >= static_cast<int>(m_presetItems.size()))
+    item = m_presetItems.empty() ? -1 : 0;
+  CMediaPreset* preset = item >= 0 ? m_presetItems[item].preset : nullptr;
+  if (preset != m_preset) {
+    if (m_preset && m_preset->useCount > 0)
+      --m_preset->useCount;
+    if (preset)
+      ++preset->useCount;
+    m_preset = preset;
+  }
+  m_presetCombo->setCurrentIndex(item);
+  if (m_preset && m_format)
+    m_presetCombo->setToolTip(m_format->GetPresetSummary(*m_preset));
+}
+
+void CFormatChoice::SetFormatControlsEnabled(bool on)
+{
+  m_controlsEnabled = on;
+  m_formatCombo->setEnabled(on);
+  m_presetCombo->setEnabled(on && m_format);
+  m_advanced->setEnabled(on && m_format && static_cast<bool>(openFormatSettings));
+}
+
+void CFormatChoice::OnAdvanced()
+{
+  if (!m_format || !openFormatSettings)
+    return;
+  QString key = ChosenFormatKey();
+  QString preset = ChosenPresetName();
+  if (!openFormatSettings(m_catalog, key, preset, this))
+    return;
+  RefillFormats();
+  SelectFormat(key, preset);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/CXListCtrl.h"
+
+#include <QRect>
+
+class CConvertTaskModel;
+struct ConvertRow;
+struct TaskRowView;
+
+// Where the parts of a card cell go; shared by painting and hit testing.
+struct TaskCardLayout {
+  QRect picture;   // thumbnail or kind picture, 128 x 72
+  QRect name;      // first line
+  QRect details;   // size and duration
+  QRect playLink;  // empty when the links do not show
+  QRect folderLink;
+};
+
+// The convert page's task list: one owner-drawn row per task with an input
+// card, an output card, a status cell with its progress bar, row links and a
+// remove button on the hovered row. No widget per row.
+class CTaskListCtrl final : public CCXListCtrl {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CTaskListCtrl)
+
+ public:
+  static constexpr int kRowHeight = 79;  // thumbnail height plus 7
+  static constexpr int kIconColumnWidth = 40;
+  // Cell button codes.
+  enum Button { kInputPlay = 1, kInputFolder, kOutputPlay, kOutputFolder, kRemove };
+
+  explicit CTaskListCtrl(QWidget* parent = nullptr);
+  ~CTaskListCtrl() override;
+
+  void SetTaskModel(CConvertTaskModel* model);
+  CConvertTaskModel* TaskModel() const { return m_model; }
+
+  // The parts of a card in a cell; links only when `links`.
+  TaskCardLayout LayoutCard(const QRect& cell, bool links) const;
+  QRect RemoveButtonRect(int row) const;
+  // The rectangle of a cell in viewport coordinates.
+  QRect CellRect(int row, int column) const;
+  // Starts in-place editing of the row's output name.
+  bool EditOutputName(int row);
+
+  void DrawItemReportView(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+  int HitCellButton(int row, const QPoint& pos) const override;
+  void CellButtonHover(int row, int code) override;
+
+ signals:
+  // A press on the output name of a row that was already selected.
+  void outputNameClicked(int row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  class CEditDelegate;
+
+  void DrawCard(QPainter& painter, const QRect& cell, const TaskRowView& view, bool input, int row) const;
+  void DrawStatus(QPainter& painter, const QRect& cell, const TaskRowView& view) const;
+  void DrawLink(QPainter& painter, const QRect& rect, const QString& text, bool hot) const;
+  const ConvertRow* RowData(int row) const;
+
+  CConvertTaskModel* m_model = nullptr;
+  CEditDelegate* m_editDelegate = nullptr;
+};

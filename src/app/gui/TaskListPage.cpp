@@ -1,0 +1,424 @@
+#include "TaskListPage.h"
+
+#include "TaskListCtrl.h"
+#include "app/AppSettings.h"
+#include "app/ConvertTaskModel.h"
+#include "engine/ConvertTask.h"
+#include "services/FolderScan.h"
+#include "services/PlaylistFile.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QRunnable>
+#include <QThread>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kNoticeNames = 3;
+
+// Why a file could not be added, in a few words.
+QString ReadFailureReason(const QString& path, const CConvertTask& task)
+{
+  const QFileInfo info(path);
+  if (!info.exists())
+    return QStringLiteral("file not found");
+  if (!info.isFile())
+    return QStringLiteral("not a file");
+  if (!task.inputInfo.failureDetail.isEmpty())
+    return task.inputInfo.failureDetail;
+  if (task.inputInfo.mediaSubtype == kSubtypeStillImage)
+    return QStringLiteral("a still picture cannot be converted");
+  return QStringLiteral("not a media file");
+}
+
+bool HasLocalFiles(const QMimeData* data)
+{
+  if (!data || !data->hasUrls())
+    return false;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CTaskListPage::CTaskListPage(CAppSettings& settings, QWidget* parent)
+    : CCXDialog(parent, Qt::Widget), m_settings(settings)
+{
+  setAcceptDrops(true);
+  m_model = new CConvertTaskModel(this);
+  m_list = new CTaskListCtrl(this);
+  m_list->SetTaskModel(m_model);
+  m_list->setAcceptDrops(true);
+  m_list->viewport()->setAcceptDrops(true);
+  m_list->viewport()->installEventFilter(this);
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, &CTaskListPage::rowsChanged);
+  connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CTaskListPage::rowsChanged);
+  connect(m_model, &QAbstractItemModel::modelReset, this, &CTaskListPage::rowsChanged);
+  connect(m_model, &QAbstractItemModel::dataChanged, this, &CTaskListPage::rowsChanged);
+
+  // Probes and thumbnails are tool runs: a few at a time keeps the machine responsive.
+  m_readers.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+  m_scanner.setMaxThreadCount(1);
+
+  m_notice = new QWidget(this);
+  m_notice->setObjectName(QStringLiteral("leftOutNotice"));
+  m_notice->setAttribute(Qt::WA_StyledBackground);
+  m_notice->setStyleSheet(QStringLiteral(
+      "#leftOutNotice { background: rgb(255, 244, 214); border-bottom: 1px solid rgb(232, 208, 150); }"));
+  auto* noticeLayout = new QHBoxLayout(m_notice);
+  noticeLayout->setContentsMargins(10, 5, 6, 5);
+  m_noticeText = new QLabel(m_notice);
+  m_noticeText->setObjectName(QStringLiteral("leftOutText"));
+  m_noticeText->setWordWrap(true);
+  m_noticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* dismiss = new QToolButton(m_notice);
+  dismiss->setObjectName(QStringLiteral("leftOutDismiss"));
+  dismiss->setText(QStringLiteral("\u2715"));
+  dismiss->setAutoRaise(true);
+  dismiss->setToolTip(QStringLiteral("Dismiss"));
+  dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+  noticeLayout->addWidget(m_noticeText, 1);
+  noticeLayout->addWidget(dismiss, 0, Qt::AlignTop);
+  connect(dismiss, &QToolButton::clicked, this, [this] {
+    m_leftOut.clear();
+    UpdateNotice();
+  });
+  m_notice->hide();
+}
+
+CTaskListPage::~CTaskListPage()
+{
+  StopEverything();
+}
+
+void CTaskListPage::StopEverything()
+{
+  m_readStop.store(2);
+  m_scanCancel->store(true);
+  StopWorker();
+  m_readers.waitForDone();
+  m_scanner.waitForDone();
+}
+
+int CTaskListPage::PendingWork() const
+{
+  return m_model->ReadingCount() + m_pendingScans;
+}
+
+void CTaskListPage::AddFile(const QString& path)
+{
+  AddFiles({path});
+}
+
+void CTaskListPage::AddFiles(const QStringList& paths)
+{
+  QStringList absolute;
+  std::vector<std::shared_ptr<CConvertTask>> tasks;
+  for (const QString& path : paths) {
+    if (path.trimmed().isEmpty())
+      continue;
+    absolute << QFileInfo(path).absoluteFilePath();
+    tasks.push_back(std::make_shared<CConvertTask>());
+  }
+  const std::vector<quint64> ids = m_model->AppendReadingRows(absolute, tasks);
+  if (ids.empty())
+    return;
+  m_list->scrollToBottom();
+  m_list->setFocus();
+  QObject* guard = &m_mailbox;
+  std::atomic<int>* stop = &m_readStop;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    m_readers.start(QRunnable::create([this, guard, stop, task = tasks[i], path = absolute[i], id = ids[i]] {
+      const bool ok = QFileInfo(path).isFile() && task->SetInput(path, stop) == 0;
+      const QString reason = ok ? QString() : ReadFailureReason(path, *task);
+      // Dropped unrun when the page is gone.
+      QMetaObject::invokeMethod(
+          guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
+    }));
+  }
+}
+
+void CTaskListPage::OnRowRead(quint64 id, bool ok, const QString& reason)
+{
+  const int row = m_model->RowOfId(id);
+  if (row < 0)
+    return;  // removed while it was read
+  if (ok) {
+    m_model->FinishReading(id);
+    return;
+  }
+  NoteLeftOut(m_model->Row(row)->path, reason);
+  m_model->RemoveRowAt(row);
+}
+
+void CTaskListPage::NoteLeftOut(const QString& path, const QString& reason)
+{
+  m_leftOut << QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), reason);
+  UpdateNotice();
+}
+
+QString CTaskListPage::LeftOutNotice() const
+{
+  return m_notice->isVisible() || !m_leftOut.isEmpty() ? m_noticeText->text() : QString();
+}
+
+void CTaskListPage::UpdateNotice()
+{
+  if (m_leftOut.isEmpty()) {
+    m_notice->hide();
+    m_noticeText->clear();
+    return;
+  }
+  const int count = static_cast<int>(m_leftOut.size());
+  QString text = count == 1 ? QStringLiteral("1 file was left out because it cannot be read: ")
+                            : QStringLiteral("%1 files were left out because they cannot be read: ").arg(count);
+  text += m_leftOut.mid(0, kNoticeNames).join(QStringLiteral("; "));
+  if (count > kNoticeNames)
+    text += QStringLiteral("; and %1 more").arg(count - kNoticeNames);
+  m_noticeText->setText(text);
+  m_noticeText->setToolTip(m_leftOut.join(QLatin1Char('\n')));
+  m_notice->show();
+}
+
+void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilter, bool subfolders)
+{
+  if (paths.isEmpty())
+    return;
+  // Playlists are read and folders scanned off this thread; the rows come
+  // back in the order of the paths.
+  ++m_pendingScans;
+  QObject* guard = &m_mailbox;
+  auto cancel = m_scanCancel;
+  m_scanner.start(QRunnable::create([this, guard, cancel, paths, folderFilter, subfolders] {
+    QStringList files;
+    for (const QString& path : paths) {
+      if (cancel->load())
+        break;
+      if (QFileInfo(path).isDir())
+        files << ScanFolder(path, folderFilter, subfolders, cancel.get());
+      else
+        files << ExpandInputPath(path);
+    }
+    QMetaObject::invokeMethod(
+        guard,
+        [this, files] {
+          --m_pendingScans;
+          AddFiles(files);
+          emit rowsChanged();
+        },
+        Qt::QueuedConnection);
+  }));
+  emit rowsChanged();
+}
+
+void CTaskListPage::RemoveTaskAt(int row)
+{
+  const ConvertRow* entry = m_model->Row(row);
+  if (!entry)
+    return;
+  if (IsRunning() && entry->id == m_currentId.load()) {
+    const quint64 id = entry->id;
+    StopWorker();
+    row = m_model->RowOfId(id);
+  }
+  m_model->RemoveRowAt(row);
+}
+
+void CTaskListPage::RemoveSelected()
+{
+  QList<int> rows = m_list->SelectedRows();
+  if (rows.isEmpty())
+    return;
+  QList<quint64> ids;
+  for (int row : rows)
+    ids << m_model->Row(row)->id;
+  if (IsRunning() && ids.contains(m_currentId.load()))
+    StopWorker();
+  for (quint64 id : ids)
+    m_model->RemoveRowAt(m_model->RowOfId(id));
+}
+
+void CTaskListPage::RemoveAll()
+{
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  StopWorker();
+  m_model->RemoveAll();
+  QGuiApplication::restoreOverrideCursor();
+}
+
+int CTaskListPage::PreRun()
+{
+  return 0;
+}
+
+CTaskListPage::NextRow CTaskListPage::TakeNextRow(const std::set<quint64>& done)
+{
+  NextRow next;
+  for (int row = 0; row < m_model->Count(); ++row) {
+    ConvertRow& entry = *m_model->Row(row);
+    if (done.count(entry.id))
+      continue;
+    if (entry.reading) {
+      next.waiting = true;  // list order: wait for this row rather than skip it
+      return next;
+    }
+    entry.task->ResetForRun();
+    PrepareRowTask(*entry.task);
+    ResetTaskProgress(entry.view);
+    entry.view.running = true;
+    entry.view.statusText.clear();
+    entry.view.outputName.clear();
+    entry.view.outputSize.clear();
+    entry.view.outputDuration.clear();
+    entry.view.outputDimensions.clear();
+    entry.view.outputThumbnail = QImage();
+    entry.view.completed = false;
+    entry.runClock.start();
+    m_model->RefreshRow(row);
+    m_list->scrollTo(m_model->index(row, 0));
+    next.task = entry.task;
+    next.id = entry.id;
+    return next;
+  }
+  return next;
+}
+
+int CTaskListPage::RunAll(const std::atomic<int>* stopFlag)
+{
+  std::set<quint64> done;
+  while (stopFlag->load() == 0) {
+    NextRow next;
+    m_mailbox.Send([this, &next, &done] { next = TakeNextRow(done); });
+    if (!next.task) {
+      if (!next.waiting)
+        break;
+      QThread::msleep(100);
+      continue;
+    }
+    done.insert(next.id);
+    m_currentId.store(next.id);
+    RunTask(*next.task, this, stopFlag);
+    AfterTaskRun(*next.task);
+    m_currentId.store(0);
+    m_mailbox.Send([this, id = next.id] { FinishRow(id); });
+  }
+  return stopFlag->load() != 0 ? 1 : 0;
+}
+
+void CTaskListPage::FinishRow(quint64 id)
+{
+  ConvertRow* entry = m_model->RowById(id);
+  if (!entry)
+    return;
+  ApplyTaskChange(entry->view, *entry->task);
+  entry->view.running = false;
+  ResetTaskProgress(entry->view);
+  m_model->RefreshRow(m_model->RowOfId(id));
+}
+
+void CTaskListPage::OnTaskChanged(CConvertTask&)
+{
+  const quint64 id = m_currentId.load();
+  m_mailbox.Post([this, id] { RefreshRunningRow(id, false); });
+}
+
+void CTaskListPage::OnTaskProgress(CConvertTask&)
+{
+  // Progress arrives twice a second; one pending redraw is enough.
+  if (m_progressQueued.exchange(true))
+    return;
+  const quint64 id = m_currentId.load();
+  m_mailbox.Post([this, id] {
+    m_progressQueued.store(false);
+    RefreshRunningRow(id, true);
+  });
+}
+
+void CTaskListPage::RefreshRunningRow(quint64 id, bool progress)
+{
+  ConvertRow* entry = m_model->RowById(id);
+  if (!entry)
+    return;
+  if (progress)
+    ApplyTaskProgress(entry->view, *entry->task, entry->runClock.isValid() ? entry->runClock.elapsed() : 0);
+  else
+    ApplyTaskChange(entry->view, *entry->task);
+  m_model->RefreshRow(m_model->RowOfId(id));
+}
+
+void CTaskListPage::OnWorkerEnded()
+{
+  OnBatchEnded();
+  emit runningChanged(false);
+}
+
+void CTaskListPage::HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modifiers)
+{
+  QStringList paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile())
+      paths << url.toLocalFile();
+  }
+  AddPaths(paths, m_settings.DefaultFileFilter(), modifiers.testFlag(Qt::ControlModifier));
+  if (QWidget* top = window()) {
+    top->raise();
+    top->activateWindow();
+  }
+}
+
+void CTaskListPage::dragEnterEvent(QDragEnterEvent* event)
+{
+  if (HasLocalFiles(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void CTaskListPage::dragMoveEvent(QDragMoveEvent* event)
+{
+  if (HasLocalFiles(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void CTaskListPage::dropEvent(QDropEvent* event)
+{
+  if (!HasLocalFiles(event->mimeData()))
+    return;
+  event->acceptProposedAction();
+  HandleDrop(event->mimeData(), event->modifiers());
+}
+
+bool CTaskListPage::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == m_list->viewport()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (HasLocalFiles(drag->mimeData())) {
+          drag->acceptProposedAction();
+          return true;
+        }
+        break;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (HasLocalFiles(drop->mimeData())) {
+          drop->acceptProposedAction();
+          HandleDrop(drop->mimeData(), drop->modifiers());
+          return true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return CCXDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "engine/ITaskObserver.h"
+#include "engine/TaskBatch.h"
+#include "engine/TaskBatchMailbox.h"
+#include "ui/CXDialog.h"
+
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <set>
+
+class CAppSettings;
+class CConvertTask;
+class CConvertTaskModel;
+class CTaskListCtrl;
+class QLabel;
+class QMimeData;
+class QToolButton;
+
+// A page whose list holds one task per row and runs them as a batch: adding
+// rows (probed in the background, in the order added), removing them,
+// dropping files and folders, and the batch's worker side. The worker never
+// touches the list: it asks the user-interface thread for its next task and
+// reports through queued calls.
+class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CTaskListPage)
+
+ public:
+  CTaskListPage(CAppSettings& settings, QWidget* parent);
+  ~CTaskListPage() override;
+
+  // Adds one row for the file; the row reads the file in the background and
+  // leaves the list, named in the notice above it, when it cannot be read.
+  void AddFile(const QString& path);
+  // The same for many files, in order.
+  void AddFiles(const QStringList& paths);
+  // Adds files and folders the way a drop does: playlists give their
+  // entries, folders are scanned with the filter (sub-folders too when asked).
+  // The scan runs in the background.
+  void AddPaths(const QStringList& paths, const QString& folderFilter, bool subfolders);
+  // Removes the row; a running row stops the batch first.
+  void RemoveTaskAt(int row);
+  void RemoveSelected();
+  void RemoveAll();
+
+  CConvertTaskModel* Model() const { return m_model; }
+  CTaskListCtrl* List() const { return m_list; }
+  bool IsRunning() const { return HasWorker(); }
+  // Rows still being read plus scans still going.
+  int PendingWork() const;
+  // The notice about files that were left out ("" when hidden).
+  QString LeftOutNotice() const;
+
+  // Worker side of the batch.
+  int PreRun() override;
+  int RunAll(const std::atomic<int>* stopFlag) override;
+  void PostRun() override {}
+  void OnTaskChanged(CConvertTask& task) override;
+  void OnTaskProgress(CConvertTask& task) override;
+
+ signals:
+  // The rows or their states changed: commands may need updating.
+  void rowsChanged();
+  // The batch started or ended.
+  void runningChanged(bool running);
+
+ protected:
+  // User-interface thread, just before the row's task runs: the page's
+  // choices go into the task's options.
+  virtual void PrepareRowTask(CConvertTask& task) = 0;
+  // Worker thread, after a row's task has run.
+  virtual void AfterTaskRun(CConvertTask& task) { (void)task; }
+  // User-interface thread, when the worker has ended.
+  virtual void OnBatchEnded() {}
+  // Stops the batch and the background reads; the most derived page calls it
+  // in its destructor, before its own parts are gone.
+  void StopEverything();
+
+  void OnWorkerEnded() override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  CAppSettings& m_settings;
+  CConvertTaskModel* m_model = nullptr;
+  CTaskListCtrl* m_list = nullptr;
+  QWidget* m_notice = nullptr;
+
+ private:
+  struct NextRow {
+    std::shared_ptr<CConvertTask> task;
+    quint64 id = 0;
+    bool waiting = false;
+  };
+  NextRow TakeNextRow(const std::set<quint64>& done);
+  void FinishRow(quint64 id);
+  void RefreshRunningRow(quint64 id, bool progress);
+  void OnRowRead(quint64 id, bool ok, const QString& reason);
+  void NoteLeftOut(const QString& path, const QString& reason);
+  void UpdateNotice();
+  void HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modifiers);
+
+  CTaskBatchMailbox m_mailbox;
+  QThreadPool m_readers;
+  QThreadPool m_scanner;
+  std::atomic<int> m_readStop{0};
+  std::shared_ptr<std::atomic<bool>> m_scanCancel = std::make_shared<std::atomic<bool>>(false);
+  int m_pendingScans = 0;
+  std::atomic<quint64> m_currentId{0};
+  std::atomic<bool> m_progressQueued{false};
+  QStringList m_leftOut;
+  QLabel* m_noticeText = nullptr;
+};

@@ -1,0 +1,319 @@
+#include "app/AppSettings.h"
+#include "app/ConvertTaskModel.h"
+#include "app/gui/ConvertPage.h"
+#include "app/gui/DestinationGroup.h"
+#include "app/gui/TaskListCtrl.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertTask.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+using tessaly::test::FixturePath;
+
+namespace {
+
+// Serves events until the condition holds; false after the timeout.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
+{
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs)
+      return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Copies the fixture playlist and its segments into `folder` under the playlist name `name`.
+QString CopyPlaylist(const QString& folder, const QString& name)
+{
+  QDir().mkpath(folder);
+  const QDir source(FixturePath(QStringLiteral("hls")));
+  for (const QString& file : source.entryList(QDir::Files)) {
+    const QString target = file.endsWith(QLatin1String(".m3u8")) ? name : file;
+    QFile::copy(source.filePath(file), QDir(folder).filePath(target));
+  }
+  return QDir(folder).filePath(name);
+}
+
+class ConvertPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(dir.isValid());
+    settings = std::make_unique<CAppSettings>(dir.filePath(QStringLiteral("settings.ini")));
+    settings->Load();
+    settings->SetOverwrite(OVERWRITE_ALWAYS_NEW_NAME);
+    ASSERT_EQ(catalog.Load(QString()), 0);
+    out = dir.filePath(QStringLiteral("out"));
+    page = std::make_unique<CConvertPage>(*settings, catalog);
+    page->resize(1000, 700);
+    page->show();
+    page->Destination()->SetSameAsInput(false);
+    page->Destination()->SetText(out, false);
+  }
+  void TearDown() override { page.reset(); }
+
+  int Rows() const { return page->Model()->Count(); }
+  const ConvertRow& Row(int row) const { return *page->Model()->Row(row); }
+  bool AllRead() const { return page->PendingWork() == 0; }
+  bool WaitIdle(int timeoutMs = 120000)
+  {
+    return WaitFor([this] { return !page->IsRunning(); }, timeoutMs);
+  }
+  QString Header() const { return page->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(); }
+
+  void Drop(const QStringList& paths, Qt::KeyboardModifiers modifiers)
+  {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+      urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    QWidget* target = page->List()->viewport();
+    const QPointF where(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(where, Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &drop);
+    delete data;
+  }
+
+  QTemporaryDir dir;
+  QString out;
+  std::unique_ptr<CAppSettings> settings;
+  CMediaFormatCatalog catalog;
+  std::unique_ptr<CConvertPage> page;
+};
+
+}  // namespace
+
+TEST_F(ConvertPageTest, StartsEmptyAndOffersTheDefaultFormat)
+{
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(Header(), QString());
+  EXPECT_EQ(page->ChosenFormatKey(), QStringLiteral("VF_mp4"));
+  EXPECT_FALSE(page->ChosenPresetName().isEmpty());
+  EXPECT_TRUE(page->StartButton()->isVisible());
+  EXPECT_FALSE(page->StopButton()->isVisible());
+  page->UpdateCommands();
+  EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdAddFiles)->isEnabled());
+  EXPECT_FALSE(page->CommandAction(CConvertPage::kCmdRemoveAll)->isEnabled());
+  EXPECT_FALSE(page->CommandAction(CConvertPage::kCmdRemove)->isEnabled());
+  // Start on an empty list does nothing.
+  EXPECT_FALSE(page->Start());
+  // Every control can be found by name.
+  for (QWidget* widget : page->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
+    if (control && widget->isVisible()) {
+      EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+  }
+}
+
+// The main path as a user takes it: two playlists and a ".m3u" naming a
+// third, MP3, a destination, Start; then Start again meets the overwrite policy.
+TEST_F(ConvertPageTest, ConvertsEveryRowAndAgain)
+{
+  const QString alpha = CopyPlaylist(dir.filePath(QStringLiteral("in/a")), QStringLiteral("alpha.m3u8"));
+  const QString beta = CopyPlaylist(dir.filePath(QStringLiteral("in/b")), QStringLiteral("beta.m3u8"));
+  const QString gamma = CopyPlaylist(dir.filePath(QStringLiteral("in/c")), QStringLiteral("gamma.m3u8"));
+  const QString list = dir.filePath(QStringLiteral("in/list.m3u"));
+  QFile m3u(list);
+  ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
+  m3u.write("c/gamma.m3u8\r\n");
+  m3u.close();
+
+  page->AddPaths({alpha, beta, list}, QString(), false);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 3; }));
+  EXPECT_EQ(Header(), QStringLiteral("3"));
+  EXPECT_EQ(Row(0).view.inputName, QStringLiteral("alpha.m3u8"));
+  EXPECT_EQ(Row(2).view.inputName, QStringLiteral("gamma.m3u8"));
+  EXPECT_FALSE(Row(0).view.inputDuration.isEmpty());
+  EXPECT_FALSE(Row(0).view.inputThumbnail.isNull());
+
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  ASSERT_TRUE(page->Start());
+  EXPECT_TRUE(page->StopButton()->isVisible());
+  EXPECT_FALSE(page->FormatCombo()->isEnabled());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(page->StartButton()->isVisible());
+  EXPECT_TRUE(page->FormatCombo()->isEnabled());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Row(i).view.statusText, QStringLiteral("Completed")) << i;
+    EXPECT_EQ(Row(i).view.image, 300);
+    EXPECT_TRUE(Row(i).view.completed);
+  }
+  for (const char* name : {"alpha.mp3", "beta.mp3", "gamma.mp3"})
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QLatin1String(name)))) << name;
+  EXPECT_EQ(settings->RecentFolders().Entry(0), out);
+
+  // Again: the files exist, the policy gives new names.
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Row(i).view.statusText, QStringLiteral("Completed")) << i;
+  EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("alpha (1).mp3"))));
+  EXPECT_EQ(Row(0).view.outputName, QStringLiteral("alpha (1).mp3"));
+
+  page->UpdateCommands();
+  EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdPlayAllDestination)->isEnabled());
+  page->CommandAction(CConvertPage::kCmdRemoveAll)->trigger();
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(Header(), QString());
+}
+
+TEST_F(ConvertPageTest, RemovingTheRunningRowStopsTheBatch)
+{
+  const QString longInput = dir.filePath(QStringLiteral("long.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("long.mp4")), longInput));
+  const QString other = CopyPlaylist(dir.filePath(QStringLiteral("in")), QStringLiteral("other.m3u8"));
+  page->AddFile(longInput);
+  page->AddFile(other);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 2; }));
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitFor([this] { return Row(0).task->stage.load() == kStageConverting; }));
+  page->RowCommand(CConvertPage::kCmdRemove, 0);
+  EXPECT_FALSE(page->IsRunning());
+  ASSERT_EQ(Rows(), 1);
+  EXPECT_EQ(Row(0).view.inputName, QStringLiteral("other.m3u8"));
+  // The rest waits for the next Start.
+  EXPECT_EQ(Row(0).task->state.load(), kStateIdle);
+  EXPECT_TRUE(QDir(out).entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty());
+}
+
+TEST_F(ConvertPageTest, DroppedFoldersFollowTheDefaultFilter)
+{
+  const QString folder = dir.filePath(QStringLiteral("drop"));
+  CopyPlaylist(folder, QStringLiteral("top.m3u8"));
+  CopyPlaylist(folder + QStringLiteral("/sub"), QStringLiteral("inner.m3u8"));
+
+  settings->SetDefaultFileFilter(QString());
+  Drop({folder}, Qt::NoModifier);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  EXPECT_EQ(Rows(), 0);
+
+  settings->SetDefaultFileFilter(QStringLiteral("*.m3u8"));
+  Drop({folder}, Qt::NoModifier);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  ASSERT_EQ(Rows(), 1);
+  EXPECT_EQ(Row(0).view.inputName, QStringLiteral("top.m3u8"));
+
+  // Ctrl held: sub-folders too.
+  page->RemoveAll();
+  Drop({folder}, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  EXPECT_EQ(Rows(), 2);
+}
+
+// Files that cannot be read are left out, and the page says which and why.
+TEST_F(ConvertPageTest, UnreadableFilesAreNamedInTheNotice)
+{
+  page->AddFile(FixturePath(QStringLiteral("not_media.txt")));
+  page->AddFile(dir.filePath(QStringLiteral("missing.m3u8")));
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  EXPECT_EQ(Rows(), 0);
+  const QString notice = page->LeftOutNotice();
+  EXPECT_TRUE(notice.contains(QStringLiteral("2 files were left out"))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("not_media.txt (not a media file)"))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("missing.m3u8 (file not found)"))) << notice.toStdString();
+}
+
+TEST_F(ConvertPageTest, AFailedRowShowsWhy)
+{
+  const QString input = dir.filePath(QStringLiteral("clip.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), input));
+  page->AddFile(input);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  ASSERT_TRUE(QFile::remove(input));
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Row(0).view.image, 240);
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Failed"))) << Row(0).view.statusText.toStdString();
+  EXPECT_TRUE(Row(0).view.statusText.contains(QStringLiteral(": "))) << Row(0).view.statusText.toStdString();
+  EXPECT_EQ(page->Model()->data(page->Model()->index(0, 3), Qt::ToolTipRole).toString().left(6),
+            QStringLiteral("Failed"));
+}
+
+// The check box follows its label: converted sources go to the trash, failed ones stay.
+TEST_F(ConvertPageTest, ConvertedSourcesGoToTheTrash)
+{
+  const QString folder = dir.filePath(QStringLiteral("trashme"));
+  const QString playlist = CopyPlaylist(folder, QStringLiteral("gone.m3u8"));
+  QFile unrelated(QDir(folder).filePath(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
+  unrelated.write("keep me");
+  unrelated.close();
+  page->AddFile(playlist);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  page->DeleteSourceCheck()->setChecked(true);
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("gone.mp3"))));
+  EXPECT_FALSE(QFileInfo::exists(playlist));
+  EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.ts")}, QDir::Files).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(unrelated.fileName()));
+  const QString trash = tessaly::test::IsolatedRoot() + QStringLiteral("/data/Trash/files");
+  EXPECT_TRUE(QFileInfo::exists(QDir(trash).filePath(QStringLiteral("gone.m3u8"))));
+}
+
+TEST_F(ConvertPageTest, ContextMenuDefaults)
+{
+  const QString input = dir.filePath(QStringLiteral("clip.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), input));
+  page->AddFile(input);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  EXPECT_EQ(page->DefaultRowCommand(-1)->data().toInt(), CConvertPage::kCmdAddFiles);
+  EXPECT_EQ(page->DefaultRowCommand(0)->data().toInt(), CConvertPage::kCmdConversionSettings);
+  page->List()->SelectRow(0);
+  page->UpdateCommands();
+  EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdRemove)->isEnabled());
+  EXPECT_FALSE(page->CommandAction(CConvertPage::kCmdPlayDestination)->isEnabled());
+  EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdPlaySource)->isEnabled());
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(page->DefaultRowCommand(0)->data().toInt(), CConvertPage::kCmdPlayDestination);
+  page->List()->SelectRow(0);
+  page->UpdateCommands();
+  EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdPlayDestination)->isEnabled());
+  EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdRenameDestination)->isEnabled());
+}
+
+// A completed row's output can be renamed in place; the task follows the file.
+TEST_F(ConvertPageTest, RenamesTheOutputInPlace)
+{
+  const QString input = dir.filePath(QStringLiteral("clip.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), input));
+  page->AddFile(input);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  const QModelIndex index = page->Model()->index(0, CConvertTaskModel::kColumnOutput);
+  EXPECT_TRUE(page->Model()->flags(index) & Qt::ItemIsEditable);
+  ASSERT_TRUE(page->Model()->setData(index, QStringLiteral("renamed.mp3"), Qt::EditRole));
+  EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("renamed.mp3"))));
+  EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("clip.mp3"))));
+  EXPECT_EQ(Row(0).view.outputName, QStringLiteral("renamed.mp3"));
+  // A name with a folder in it is refused.
+  EXPECT_FALSE(page->Model()->setData(index, QStringLiteral("../escape.mp3"), Qt::EditRole));
+}
