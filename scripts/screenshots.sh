@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes pictures of the desktop program under a virtual display: the main
-# window (both pages), the Settings dialog and the About dialog.
+# window (both pages), the Settings dialog, the About dialog and, with ffmpeg
+# at hand to make a sample playlist, a row's Conversion and Media Info dialogs.
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
 # Builds the program when needed. Runs on private settings and data folders,
 # so the pictures show a first start and the user's own settings stay untouched.
@@ -20,8 +21,24 @@ out=$(cd "$out" && pwd)
 private=$(mktemp -d)
 trap 'rm -rf "$private"' EXIT INT TERM
 
+# A sample row for the row's dialogs: a playlist and its converted file.
+input= output=
+if command -v ffmpeg >/dev/null 2>&1; then
+  media="$private/Videos/Harbour walk"
+  mkdir -p "$media/converted"
+  ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+  if ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=8" -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=8" \
+        -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 96k -f hls -hls_time 2 -hls_list_size 0 \
+        -hls_playlist_type vod -hls_segment_filename "$media/part%02d.ts" "$media/harbour-walk.m3u8" &&
+     ff -ss 1 -t 2 -i "$media/harbour-walk.m3u8" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac \
+        -af volume=1.5 "$media/converted/harbour-walk.mp4"; then
+    input="$media/harbour-walk.m3u8"
+    output="$media/converted/harbour-walk.mp4"
+  fi
+fi
+
 XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
-  TESSALY_SCREENSHOT_DIR="$out" \
+  TESSALY_SCREENSHOT_DIR="$out" TESSALY_SCREENSHOT_INPUT="$input" TESSALY_SCREENSHOT_OUTPUT="$output" \
   xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly"
 
 ls -1 "$out"/*.png

@@ -76,7 +76,8 @@ CConvertSettingsDlg::CConvertSettingsDlg(CConvertTask& task, QWidget* parent)
   else
     m_preview->SetText(QStringLiteral("No video"));
 
-  setFixedSize(sizeHint());
+  // About as wide as the source path of a playlist in a video folder needs.
+  setFixedSize(sizeHint().expandedTo(QSize(600, 0)));
 }
 
 CConvertSettingsDlg::~CConvertSettingsDlg() = default;
@@ -112,6 +113,7 @@ void CConvertSettingsDlg::BuildControls()
   m_length->setObjectName(QStringLiteral("cutLength"));
   m_length->setAccessibleName(QStringLiteral("Length"));
   m_length->setMinimumWidth(m_start->width());
+  m_length->setIndent(4);  // in line with the text of the edits above
   m_preview = new CFramePreview(kPreviewBox, m_cutGroup);
   m_preview->setObjectName(QStringLiteral("framePreview"));
   m_preview->setAccessibleName(QStringLiteral("Frame where the conversion begins"));
@@ -124,7 +126,7 @@ void CConvertSettingsDlg::BuildControls()
   cutGrid->addWidget(m_end, 1, 1);
   cutGrid->addWidget(Label("Length:", m_length, m_cutGroup), 2, 0);
   cutGrid->addWidget(m_length, 2, 1);
-  cutGrid->addWidget(m_preview, 3, 0, 1, 3, Qt::AlignLeft | Qt::AlignBottom);
+  cutGrid->addWidget(m_preview, 3, 0, 1, 3, Qt::AlignHCenter | Qt::AlignBottom);
   cutGrid->setColumnStretch(2, 1);
   cutGrid->setRowStretch(3, 1);
 
