@@ -162,7 +162,7 @@ void CConvertSettingsDlg::BuildControls()
   m_changeVolume->setObjectName(QStringLiteral("changeVolume"));
   m_volumeText = new QLabel(m_audioGroup);
   m_volumeText->setObjectName(QStringLiteral("volumeText"));
-  m_volumeText->setAccessibleName(QStringLiteral("Volume"));
+  m_volumeText->setAccessibleName(QStringLiteral("Volume percent"));
   m_volumeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_volumeText->setMinimumWidth(m_volumeText->fontMetrics().horizontalAdvance(QStringLiteral("300 %")) + 4);
   m_volume = new QSlider(Qt::Horizontal, m_audioGroup);
