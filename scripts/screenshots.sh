@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes pictures of the desktop program under a virtual display: the main
-# window (both pages), the Settings dialog and the About dialog.
+# window (both pages), the Settings dialog, the About dialog and, with ffmpeg
+# at hand to make a sample playlist, a row's Conversion and Media Info dialogs.
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
 # Builds the program when needed. Runs on private settings and data folders,
 # so the pictures show a first start and the user's own settings stay untouched.
@@ -20,22 +21,38 @@ out=$(cd "$out" && pwd)
 private=$(mktemp -d)
 trap 'rm -rf "$private"' EXIT INT TERM
 
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+
 # Media for the pages, made with ffmpeg: a two-minute playlist that takes a
 # few seconds to convert, a short one with a long name, and a clip.
-media="$private/media"
-mkdir -p "$media/long" "$media/short"
-ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+pages="$private/media"
+mkdir -p "$pages/long" "$pages/short"
 ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=120" -f lavfi -i "sine=frequency=440:duration=120" \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f hls -hls_time 4 -hls_list_size 0 \
-  -hls_playlist_type vod -hls_segment_filename "$media/long/s%03d.ts" "$media/long/long_stream.m3u8"
+  -hls_playlist_type vod -hls_segment_filename "$pages/long/s%03d.ts" "$pages/long/long_stream.m3u8"
 ff -f lavfi -i "mandelbrot=size=640x360:rate=25" -f lavfi -i "sine=frequency=660:duration=8" -t 8 \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f hls -hls_time 2 -hls_list_size 0 \
-  -hls_playlist_type vod -hls_segment_filename "$media/short/h%03d.ts" "$media/short/holiday_2024_evening.m3u8"
+  -hls_playlist_type vod -hls_segment_filename "$pages/short/h%03d.ts" "$pages/short/holiday_2024_evening.m3u8"
 ff -f lavfi -i "smptebars=size=640x360:rate=25:duration=5" -f lavfi -i "sine=duration=5" \
-  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$media/short/clip.mp4"
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$pages/short/clip.mp4"
 
-TESSALY_SCREENSHOT_MEDIA="$media" XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
-  TESSALY_SCREENSHOT_DIR="$out" \
+# A sample row for the row's dialogs: a playlist and its converted file.
+input= output=
+if command -v ffmpeg >/dev/null 2>&1; then
+  media="$private/Videos/Harbour walk"
+  mkdir -p "$media/converted"
+  if ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=8" -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=8" \
+        -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 96k -f hls -hls_time 2 -hls_list_size 0 \
+        -hls_playlist_type vod -hls_segment_filename "$media/part%02d.ts" "$media/harbour-walk.m3u8" &&
+     ff -ss 1 -t 2 -i "$media/harbour-walk.m3u8" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac \
+        -af volume=1.5 "$media/converted/harbour-walk.mp4"; then
+    input="$media/harbour-walk.m3u8"
+    output="$media/converted/harbour-walk.mp4"
+  fi
+fi
+
+TESSALY_SCREENSHOT_MEDIA="$pages" XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
+  TESSALY_SCREENSHOT_DIR="$out" TESSALY_SCREENSHOT_INPUT="$input" TESSALY_SCREENSHOT_OUTPUT="$output" \
   xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly"
 
 ls -1 "$out"/*.png

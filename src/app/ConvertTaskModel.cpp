@@ -60,6 +60,15 @@ int CConvertTaskModel::RowOfId(quint64 id) const
   return -1;
 }
 
+int CConvertTaskModel::RowOfTask(const CConvertTask* task) const
+{
+  for (int i = 0; i < Count(); ++i) {
+    if (m_rows[i]->task.get() == task)
+      return i;
+  }
+  return -1;
+}
+
 ConvertRow* CConvertTaskModel::Row(int row)
 {
   return row >= 0 && row < Count() ? m_rows[row].get() : nullptr;

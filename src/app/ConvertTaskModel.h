@@ -46,6 +46,8 @@ class CConvertTaskModel final : public QAbstractTableModel {
   // The input has been read: the row shows it.
   void FinishReading(quint64 id);
   int RowOfId(quint64 id) const;
+  // -1 when no row holds the task.
+  int RowOfTask(const CConvertTask* task) const;
   ConvertRow* Row(int row);
   const ConvertRow* Row(int row) const;
   ConvertRow* RowById(quint64 id);

@@ -29,8 +29,9 @@ int RunProbeCommand(const QStringList& args)
   QStringList files;
   for (const QString& arg : args) {
     if (arg == QStringLiteral("--help")) {
-      CliOut(QStringLiteral("Usage: tessaly-cli probe FILE...\n"
-                            "Prints what each file contains; exits 1 when a file cannot be probed.\n"));
+      CliOut(
+          QStringLiteral("Usage: tessaly-cli probe FILE...\n"
+                         "Prints what each file contains; exits 1 when a file cannot be probed.\n"));
       return 0;
     }
     files << arg;
@@ -53,13 +54,10 @@ int RunProbeCommand(const QStringList& args)
     QString text = first ? QString() : QStringLiteral("\n");
     first = false;
     text += QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) + QLatin1Char('\n');
-    for (const MediaInfoRow& row : BuildMediaInfoRows(info, file)) {
-      const QString indent = row.heading ? QStringLiteral("  ") : QStringLiteral("    ");
-      const QString name = (row.name + QLatin1Char(':')).leftJustified(row.heading ? 18 : 16);
-      text += indent + name + row.value + QLatin1Char('\n');
-    }
+    text += MediaInfoRowsText(BuildMediaInfoRows(info, file));
     if (!info.playlist.variants.empty()) {
-      text += QStringLiteral("  Variants:         %1 (the marked one is converted)\n").arg(info.playlist.variants.size());
+      text +=
+          QStringLiteral("  Variants:         %1 (the marked one is converted)\n").arg(info.playlist.variants.size());
       for (const PlaylistVariantInfo& variant : info.playlist.variants) {
         QString line = variant.chosen ? QStringLiteral("  * ") : QStringLiteral("    ");
         line += variant.width > 0 ? QStringLiteral("%1 x %2").arg(variant.width).arg(variant.height)

@@ -131,10 +131,12 @@ bool CConvertTask::HasByteProgress() const
 
 int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFlag)
 {
-  // A probe of another file says nothing about this one.
-  if (path != inputPath)
+  // A probe of another file says nothing about this one. The same path is
+  // not written again: a dialog may be reading it on the UI thread.
+  if (path != inputPath) {
     probeFlags &= ~(kProbedInput | kThumbnailInput);
-  inputPath = path;
+    inputPath = path;
+  }
   if (!(probeFlags & kProbedInput)) {
     if (inputInfo.Probe(path, stopFlag) != 0)
       return -1;

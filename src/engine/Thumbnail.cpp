@@ -24,6 +24,11 @@ CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int
 
 int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
 {
+  return MakeFrame(path, image, atMs, QSize(kThumbnailWidth, kThumbnailHeight), stopFlag);
+}
+
+int MakeFrame(const QString& path, QImage& image, int atMs, const QSize& box, const std::atomic<int>* stopFlag)
+{
   const QString& encoder = GetMediaTools().encoderPath;
   if (encoder.isEmpty() || path.isEmpty())
     return -1;
@@ -48,6 +53,6 @@ int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomi
   QImage frame = reader.read();
   if (frame.isNull())
     return -1;
-  image = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  image = frame.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return 0;
 }

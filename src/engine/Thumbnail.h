@@ -19,3 +19,5 @@ CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int
 // with its proportions kept. 0, or -1 (image unchanged) when the encoder
 // fails, is stopped or writes nothing readable.
 int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag);
+// As MakeThumbnail, scaled to fit `box` instead.
+int MakeFrame(const QString& path, QImage& image, int atMs, const QSize& box, const std::atomic<int>* stopFlag);

@@ -11,9 +11,7 @@ std::vector<MediaInfoRow> BuildMediaInfoRows(const CMediaInfo& info, const QStri
   auto add = [&rows](const char* name, const QString& value, bool heading = false) {
     rows.push_back({QString::fromLatin1(name), value, heading});
   };
-  auto bitRateText = [](int bitRate) {
-    return bitRate > 0 ? FormatBitRate(bitRate, "%.3f", true, false) : QString();
-  };
+  auto bitRateText = [](int bitRate) { return bitRate > 0 ? FormatBitRate(bitRate, "%.3f", true, false) : QString(); };
   auto framesText = [](int64_t frames) { return frames > 0 ? QString::number(frames) : QString(); };
 
   add("File Name", QFileInfo(path).fileName(), true);
@@ -32,33 +30,44 @@ std::vector<MediaInfoRow> BuildMediaInfoRows(const CMediaInfo& info, const QStri
         add("Language", stream.language);
     };
     switch (stream.type) {
-    case kStreamVideo:
-      rows.push_back({number, QStringLiteral("Video"), true});
-      add("Codec", stream.codecName);
-      add("Width x Height", QStringLiteral("%1 x %2").arg(stream.width).arg(stream.height));
-      add("Frame Rate", FormatFrameRate(stream.frameRateNum, stream.frameRateDen, "%.3f", true, false));
-      add("Bit Rate", bitRateText(stream.bitRate));
-      add("Frames", framesText(stream.frameCount));
-      language();
-      break;
-    case kStreamAudio:
-      rows.push_back({number, QStringLiteral("Audio"), true});
-      add("Codec", stream.codecName);
-      add("Channels", FormatChannels(stream.channels, true));
-      add("Sample Rate", QString::number(stream.sampleRate));
-      add("Bit Rate", bitRateText(stream.bitRate));
-      add("Frames", framesText(stream.frameCount));
-      language();
-      break;
-    case kStreamSubtitle:
-      rows.push_back({number, QStringLiteral("Subtitles"), true});
-      add("Format", stream.codecName);
-      language();
-      break;
-    default:
-      rows.push_back({number, QStringLiteral("Unknown"), true});
-      break;
+      case kStreamVideo:
+        rows.push_back({number, QStringLiteral("Video"), true});
+        add("Codec", stream.codecName);
+        add("Width x Height", QStringLiteral("%1 x %2").arg(stream.width).arg(stream.height));
+        add("Frame Rate", FormatFrameRate(stream.frameRateNum, stream.frameRateDen, "%.3f", true, false));
+        add("Bit Rate", bitRateText(stream.bitRate));
+        add("Frames", framesText(stream.frameCount));
+        language();
+        break;
+      case kStreamAudio:
+        rows.push_back({number, QStringLiteral("Audio"), true});
+        add("Codec", stream.codecName);
+        add("Channels", FormatChannels(stream.channels, true));
+        add("Sample Rate", QString::number(stream.sampleRate));
+        add("Bit Rate", bitRateText(stream.bitRate));
+        add("Frames", framesText(stream.frameCount));
+        language();
+        break;
+      case kStreamSubtitle:
+        rows.push_back({number, QStringLiteral("Subtitles"), true});
+        add("Format", stream.codecName);
+        language();
+        break;
+      default:
+        rows.push_back({number, QStringLiteral("Unknown"), true});
+        break;
     }
   }
   return rows;
+}
+
+QString MediaInfoRowsText(const std::vector<MediaInfoRow>& rows)
+{
+  QString text;
+  for (const MediaInfoRow& row : rows) {
+    const QString indent = row.heading ? QStringLiteral("  ") : QStringLiteral("    ");
+    const QString name = (row.name + QLatin1Char(':')).leftJustified(row.heading ? 18 : 16);
+    text += indent + name + row.value + QLatin1Char('\n');
+  }
+  return text;
 }

@@ -16,3 +16,7 @@ struct MediaInfoRow {
 
 // The rows shown for one probed file, in display order.
 std::vector<MediaInfoRow> BuildMediaInfoRows(const CMediaInfo& info, const QString& path);
+
+// The rows as plain text, one line each, values in a column; headings are
+// indented less than the properties under them.
+QString MediaInfoRowsText(const std::vector<MediaInfoRow>& rows);

@@ -10,8 +10,10 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "services/ShellFileOps.h"
+#include "services/gui/ConvertSettingsDlg.h"
 #include "services/gui/FileSelectDlg.h"
 #include "services/gui/FolderSelectDlg.h"
+#include "services/gui/MediaInfoDlg.h"
 #include "services/gui/PlayFiles.h"
 #include "services/gui/ShellCommands.h"
 #include "ui/CXHeaderCtrl.h"
@@ -74,6 +76,16 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
   m_destination->SetSameAsInput(page.SameAsInput());
   m_deleteSources->setChecked(page.DeleteSourceFiles());
   m_model->renameOutput = [this](int row, const QString& name) { return RenameOutput(row, name); };
+  openMediaInfo = [](CConvertTask& task, QWidget* parent) {
+    CMediaInfoDlg dialog(task, parent);
+    dialog.exec();
+  };
+  openConversionSettings = [this](CConvertTask& task, QWidget* parent) {
+    CConvertSettingsDlg dialog(task, parent);
+    dialog.exec();
+    const int row = m_model->RowOfTask(&task);
+    m_model->RefreshRow(row);
+  };
   SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), true});
 
   connect(this, &CTaskListPage::rowsChanged, this, &CConvertPage::UpdateCommands);
@@ -180,7 +192,8 @@ void CConvertPage::CreateCommands()
         if (row && !row->reading && openConversionSettings)
           openConversionSettings(*row->task, this);
       },
-      [this, selected] { return selected() && static_cast<bool>(openConversionSettings); });
+      // The worker reads a row's edits while it runs: they change between batches only.
+      [this, selected] { return selected() && !IsRunning() && static_cast<bool>(openConversionSettings); });
 
   // Keys of the page; the list's own keys act only while the list has the focus.
   selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));

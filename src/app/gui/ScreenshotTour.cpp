@@ -8,16 +8,24 @@
 #include "TessalyApp.h"
 #include "app/ConvertTaskModel.h"
 #include "engine/ConvertTask.h"
+#include "services/gui/ConvertSettingsDlg.h"
+#include "services/gui/FramePreview.h"
+#include "services/gui/MediaInfoDlg.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
+
+#include <memory>
 
 namespace {
 
@@ -54,6 +62,59 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
     menu->close();
   });
   window.ShowMainMenu();
+}
+
+// A row as the convert page holds it: the input probed, with a cut and a
+// volume change, and its converted file. Probed on a pool thread.
+std::unique_ptr<CConvertTask> SampleTask(const QString& input, const QString& output)
+{
+  if (input.isEmpty())
+    return nullptr;
+  auto task = std::make_unique<CConvertTask>();
+  task->takeThumbnails = false;
+  task->options.cutStart = 1000;
+  task->options.cutEnd = 3000;
+  task->options.volumePercent = 150;
+  bool probed = false;
+  QEventLoop loop;
+  QThreadPool::globalInstance()->start([&] {
+    probed = task->ProbeInput(input, nullptr) == 0;
+    if (probed && !output.isEmpty()) {
+      task->SetOutputPath(output);
+      task->ProbeOutput(nullptr);
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  return probed ? std::move(task) : nullptr;
+}
+
+// The two dialogs of a row, for the media in TESSALY_SCREENSHOT_INPUT and
+// TESSALY_SCREENSHOT_OUTPUT (conversion-settings.png, media-info.png).
+void GrabTaskDialogs(QWidget* window, const QString& folder)
+{
+  const std::unique_ptr<CConvertTask> task =
+      SampleTask(qEnvironmentVariable("TESSALY_SCREENSHOT_INPUT"), qEnvironmentVariable("TESSALY_SCREENSHOT_OUTPUT"));
+  if (!task)
+    return;
+  {
+    CConvertSettingsDlg settings(*task, window);
+    // The frame comes from the encoder: wait for it before the picture is taken.
+    const auto* preview = settings.findChild<CFramePreview*>();
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+      if (!preview || !preview->Image().isNull() || !preview->Text().isEmpty() || waited.elapsed() > 10000)
+        wait.quit();
+    });
+    poll.start(50);
+    wait.exec();
+    GrabDialog(settings, folder, QStringLiteral("conversion-settings.png"));
+  }
+  CMediaInfoDlg info(*task, window);
+  GrabDialog(info, folder, QStringLiteral("media-info.png"));
 }
 
 // Runs `next` once the condition holds (checked every 100 ms, for at most a minute).
@@ -134,6 +195,7 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
       CAboutDlg about(window);
       GrabDialog(about, folder, QStringLiteral("about.png"));
     }
+    GrabTaskDialogs(window, folder);
     window->reject();
   });
 }
