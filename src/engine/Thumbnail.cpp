@@ -22,7 +22,7 @@ CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int
   return job;
 }
 
-int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
+int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
 {
   const QString& encoder = GetMediaTools().encoderPath;
   if (encoder.isEmpty() || path.isEmpty())
@@ -47,6 +47,15 @@ int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomi
   reader.setDecideFormatFromContent(true);
   QImage frame = reader.read();
   if (frame.isNull())
+    return -1;
+  image = std::move(frame);
+  return 0;
+}
+
+int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
+{
+  QImage frame;
+  if (ExtractFrame(path, frame, atMs, stopFlag) != 0)
     return -1;
   image = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return 0;
