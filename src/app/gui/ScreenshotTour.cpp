@@ -1,7 +1,11 @@
 #include "ScreenshotTour.h"
 
 #include "AboutDlg.h"
+#include "DestinationGroup.h"
 #include "MainDlg.h"
+#include "MergePage.h"
+#include "MergeStatusWindow.h"
+#include "SegmentListCtrl.h"
 #include "SettingsDlg.h"
 #include "TessalyApp.h"
 
@@ -11,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -50,6 +55,49 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
   window.ShowMainMenu();
 }
 
+// The merge page filled from a folder of segments (TESSALY_SCREENSHOT_SEGMENTS),
+// then while it merges; done() runs when both are taken or there is nothing to show.
+void GrabMergePage(CMainDlg& window, const QString& folder, std::function<void()> done)
+{
+  auto* page = qobject_cast<CMergePage*>(window.PageWidget(CMainDlg::kMergePage));
+  const QString segments = qEnvironmentVariable("TESSALY_SCREENSHOT_SEGMENTS");
+  if (!page || segments.isEmpty()) {
+    done();
+    return;
+  }
+  window.ShowPage(CMainDlg::kMergePage);
+  auto* output = new QTemporaryDir;
+  page->Destination()->SetText(output->path(), false);
+  auto pictured = std::make_shared<bool>(false);
+  QObject::connect(page, &CMergePage::pictureSettled, page, [pictured] { *pictured = true; });
+  page->AddFolderContents(segments, QStringLiteral("*.ts"), false);
+  auto* poll = new QTimer(page);
+  poll->setInterval(20);
+  auto step = std::make_shared<int>(0);
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, page, [=, &window] {
+    ++*waited;
+    if (*step == 0 && (*pictured || *waited > 500)) {
+      Grab(window, folder, QStringLiteral("merge-filled.png"));
+      page->List()->SelectRow(2);
+      page->Start();
+      *step = 1;
+    } else if (*step == 1 && (!page->Status()->Text().isEmpty() || !page->IsRunning())) {
+      Grab(window, folder, QStringLiteral("merge-running.png"));
+      *step = 2;
+    } else if (*step >= 2 && *step < 12 && !page->IsRunning()) {
+      // A few rounds for the buttons to settle after the run.
+      ++*step;
+    } else if (*step == 12) {
+      Grab(window, folder, QStringLiteral("merge-done.png"));
+      poll->deleteLater();
+      delete output;
+      done();
+    }
+  });
+  poll->start();
+}
+
 }  // namespace
 
 void StartScreenshotTour(CTessalyApp& app, const QString& folder)
@@ -74,7 +122,7 @@ void StartScreenshotTour(CTessalyApp& app, const QString& folder)
         CAboutDlg about(window);
         GrabDialog(about, folder, QStringLiteral("about.png"));
       }
-      window->reject();
+      GrabMergePage(*window, folder, [window] { window->reject(); });
     });
   });
 }

@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "MainDlg.h"
+#include "MergePage.h"
 #include "ScreenshotTour.h"
 #include "SettingsDlg.h"
 #include "app/AppInfo.h"
@@ -66,6 +67,7 @@ CMainDlg* CTessalyApp::CreateMainWindow()
 {
   m_mainWindow = std::make_unique<CMainDlg>(m_settings);
   CMainDlg& window = *m_mainWindow;
+  window.SetPageWidget(CMainDlg::kMergePage, new CMergePage(m_settings, m_catalog));
   const struct {
     int command;
     void (CTessalyApp::*handler)();
