@@ -125,7 +125,9 @@ int main(int argc, char** argv)
   const qint64 stall = meter.Longest();
 
   CSegmentListModel model;
+  clock.restart();
   model.Append(paths);
+  const qint64 appendMs = clock.elapsed();
   clock.restart();
   model.AutoSort();
   const qint64 sortMs = clock.elapsed();
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
   getrusage(RUSAGE_SELF, &usage);
   std::printf("segments added:            %d\n", page.Model()->Count());
   std::printf("add (rows + sort + names): %lld ms\n", static_cast<long long>(addMs));
+  std::printf("rows of %d files:         %lld ms\n", count, static_cast<long long>(appendMs));
   std::printf("sort of %d rows:         %lld ms (target under 100 ms)\n", count, static_cast<long long>(sortMs));
   std::printf("picture shown after:       %lld ms (%s)\n", static_cast<long long>(pictureMs),
               page.HasPicture() ? "shown" : "none");
