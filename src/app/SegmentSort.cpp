@@ -2,7 +2,11 @@
 
 #include "services/PathUtils.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -52,18 +56,33 @@ int CompareSegments(const SegmentSortKey& a, const SegmentSortKey& b)
   return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
 }
 
+std::vector<int> SegmentSortOrder(const std::vector<SegmentSortKey>& keys)
+{
+  std::vector<int> order(keys.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return CompareSegments(keys[a], keys[b]) < 0; });
+  return order;
+}
+
 void AutoSortSegments(QStringList& paths)
 {
   std::vector<SegmentSortKey> keys;
   keys.reserve(paths.size());
   for (const QString& path : paths)
     keys.push_back(SegmentSortKey::FromPath(path));
-  for (qsizetype i = 0; i < paths.size(); ++i) {
-    for (qsizetype j = i + 1; j < paths.size(); ++j) {
-      if (CompareSegments(keys[i], keys[j]) > 0) {
-        std::swap(keys[i], keys[j]);
-        paths.swapItemsAt(i, j);
-      }
-    }
-  }
+  QStringList sorted;
+  sorted.reserve(paths.size());
+  for (int index : SegmentSortOrder(keys))
+    sorted << paths[index];
+  paths = std::move(sorted);
+}
+
+QString ProposedMergeTitle(const QString& firstSegment)
+{
+  QString prefix = SegmentSortKey::FromPath(firstSegment).prefix;
+  while (prefix.endsWith(QLatin1Char('-')))
+    prefix.chop(1);
+  if (!prefix.isEmpty())
+    return prefix;
+  return QFileInfo(GetFolderOfPath(firstSegment)).fileName();
 }

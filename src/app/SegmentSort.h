@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 // What the merge list sorts segment files by.
 struct SegmentSortKey {
@@ -22,6 +23,12 @@ struct SegmentSortKey {
 // else by number.
 int CompareSegments(const SegmentSortKey& a, const SegmentSortKey& b);
 
-// The merge list's automatic order: every row is compared with every later
-// row and the two are exchanged when they are out of order.
+// The merge list's automatic order as row indexes: a stable sort on
+// CompareSegments (the order a pairwise exchange of out-of-order rows gives,
+// in n log n instead of n squared).
+std::vector<int> SegmentSortOrder(const std::vector<SegmentSortKey>& keys);
 void AutoSortSegments(QStringList& paths);
+
+// The name a merge of these segments gets: the first segment's title without
+// its number and trailing "-", else the name of its folder.
+QString ProposedMergeTitle(const QString& firstSegment);

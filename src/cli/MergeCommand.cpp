@@ -100,18 +100,6 @@ int Parse(const QStringList& args, MergeCommandOptions& options, QString& error)
   return 0;
 }
 
-// The name the merge page proposes: the first segment's title without its
-// number and trailing "-", else the name of its folder.
-QString ProposedTitle(const QString& firstSegment)
-{
-  QString prefix = SegmentSortKey::FromPath(firstSegment).prefix;
-  while (prefix.endsWith(QLatin1Char('-')))
-    prefix.chop(1);
-  if (!prefix.isEmpty())
-    return prefix;
-  return QFileInfo(GetFolderOfPath(firstSegment)).fileName();
-}
-
 int RunMergeCommand(const QStringList& args)
 {
   MergeCommandOptions options;
@@ -132,7 +120,7 @@ int RunMergeCommand(const QStringList& args)
   task->options.Reset();
   task->options.flags = options.sameFolder ? kOptionSameFolder : 0;
   task->options.outputFolder = options.outputFolder;
-  task->options.outputName = options.name.isEmpty() ? ProposedTitle(options.segments.first()) : options.name;
+  task->options.outputName = options.name.isEmpty() ? ProposedMergeTitle(options.segments.first()) : options.name;
 
   CAppSettings settings;
   settings.Load();

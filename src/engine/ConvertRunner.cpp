@@ -8,10 +8,10 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
 #include "engine/EncoderProcess.h"
 #include "engine/ITaskObserver.h"
 #include "engine/JobFromTask.h"
+#include "engine/MediaInfo.h"
 #include "engine/SegmentFiles.h"
 #include "services/FileUtils.h"
 #include "services/PathUtils.h"
@@ -99,6 +99,8 @@ int CConvertRunner::PrepareOutput(QString& outputPath)
     int decision = 0;
     if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision) == 1) {
       if (PolicyCancels(decision)) {
+        // The front ends name the file that was in the way.
+        m_task.SetOutputPath(outputPath);
         SetSubResult(kSubResultOutputExists);
         return 1;
       }
@@ -107,6 +109,7 @@ int CConvertRunner::PrepareOutput(QString& outputPath)
     int policy = OVERWRITE_PROMPT;
     if (ResolveOutputConflict(outputPath, policy, m_environment.prompt) == 1) {
       if (PolicyCancels(policy)) {
+        m_task.SetOutputPath(outputPath);
         SetSubResult(kSubResultOutputExists);
         return 1;
       }

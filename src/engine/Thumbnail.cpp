@@ -29,6 +29,15 @@ int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomi
 
 int MakeFrame(const QString& path, QImage& image, int atMs, const QSize& box, const std::atomic<int>* stopFlag)
 {
+  QImage frame;
+  if (ExtractFrame(path, frame, atMs, stopFlag) != 0)
+    return -1;
+  image = frame.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return 0;
+}
+
+int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
+{
   const QString& encoder = GetMediaTools().encoderPath;
   if (encoder.isEmpty() || path.isEmpty())
     return -1;
@@ -53,6 +62,6 @@ int MakeFrame(const QString& path, QImage& image, int atMs, const QSize& box, co
   QImage frame = reader.read();
   if (frame.isNull())
     return -1;
-  image = frame.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  image = std::move(frame);
   return 0;
 }

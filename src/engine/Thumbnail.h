@@ -15,6 +15,10 @@ inline constexpr int kThumbnailHeight = 72;
 // first), to picturePath as a picture; no audio.
 CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int atMs);
 
+// Replaces `image` with one frame of the media file at its own size. 0, or -1
+// (image unchanged) when the encoder fails, is stopped or writes nothing readable.
+int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag);
+
 // Replaces `image` with one frame of the media file, scaled to fit 128 x 72
 // with its proportions kept. 0, or -1 (image unchanged) when the encoder
 // fails, is stopped or writes nothing readable.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 QStringList Paths(std::initializer_list<const char*> items)
@@ -51,6 +53,56 @@ TEST(SegmentSort, AutoSortOrders)
     AutoSortSegments(paths);
     EXPECT_EQ(paths, c.expected) << c.input.join(QLatin1Char(' ')).toStdString();
   }
+}
+
+// The pairwise exchange the list was once sorted with, kept as the reference order.
+void ExchangeSort(QStringList& paths)
+{
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (qsizetype j = i + 1; j < paths.size(); ++j) {
+      if (CompareSegments(SegmentSortKey::FromPath(paths[i]), SegmentSortKey::FromPath(paths[j])) > 0)
+        paths.swapItemsAt(i, j);
+    }
+  }
+}
+
+TEST(SegmentSort, StableSortGivesTheExchangeOrder)
+{
+  std::mt19937 random(11);
+  const QStringList folders = Paths({"/a", "/b"});
+  const QStringList prefixes = Paths({"seg", "seg-", "part", ""});
+  const QStringList extensions = Paths({".ts", ".m4s", ".aac"});
+  for (int round = 0; round < 20; ++round) {
+    QStringList paths;
+    const int size = 2 + int(random() % 60);
+    for (int i = 0; i < size; ++i) {
+      const QString folder = folders[random() % folders.size()];
+      // One prefix and extension per list (as real streams have), with an init segment sometimes.
+      const QString prefix = prefixes[round % prefixes.size()];
+      const QString extension = extensions[round % extensions.size()];
+      if (random() % 25 == 0)
+        paths << folder + QStringLiteral("/init.mp4");
+      else
+        paths << QStringLiteral("%1/%2%3%4").arg(folder, prefix).arg(random() % 200).arg(extension);
+    }
+    QStringList expected = paths;
+    ExchangeSort(expected);
+    AutoSortSegments(paths);
+    EXPECT_EQ(paths, expected) << round;
+  }
+}
+
+TEST(SegmentSort, ProposedMergeTitle)
+{
+  const struct {
+    const char* first;
+    const char* title;
+  } cases[] = {
+      {"/x/a-1.ts", "a"},        {"/x/show/001.ts", "show"}, {"/x/seg10.ts", "seg"},
+      {"/x/clip--7.ts", "clip"}, {"/x/init.mp4", "init"},    {"/x/name.ts", "name"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProposedMergeTitle(QString::fromUtf8(c.first)), QString::fromUtf8(c.title)) << c.first;
 }
 
 }  // namespace

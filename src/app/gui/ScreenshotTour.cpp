@@ -2,7 +2,11 @@
 
 #include "AboutDlg.h"
 #include "ConvertPage.h"
+#include "DestinationGroup.h"
 #include "MainDlg.h"
+#include "MergePage.h"
+#include "MergeStatusWindow.h"
+#include "SegmentListCtrl.h"
 #include "SettingsDlg.h"
 #include "TaskListCtrl.h"
 #include "TessalyApp.h"
@@ -21,6 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
@@ -62,6 +67,49 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
     menu->close();
   });
   window.ShowMainMenu();
+}
+
+// The merge page filled from a folder of segments (TESSALY_SCREENSHOT_SEGMENTS),
+// then while it merges; done() runs when both are taken or there is nothing to show.
+void GrabMergePage(CMainDlg& window, const QString& folder, std::function<void()> done)
+{
+  auto* page = qobject_cast<CMergePage*>(window.PageWidget(CMainDlg::kMergePage));
+  const QString segments = qEnvironmentVariable("TESSALY_SCREENSHOT_SEGMENTS");
+  if (!page || segments.isEmpty()) {
+    done();
+    return;
+  }
+  window.ShowPage(CMainDlg::kMergePage);
+  auto* output = new QTemporaryDir;
+  page->Destination()->SetText(output->path(), false);
+  auto pictured = std::make_shared<bool>(false);
+  QObject::connect(page, &CMergePage::pictureSettled, page, [pictured] { *pictured = true; });
+  page->AddFolderContents(segments, QStringLiteral("*.ts"), false);
+  auto* poll = new QTimer(page);
+  poll->setInterval(20);
+  auto step = std::make_shared<int>(0);
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, page, [=, &window] {
+    ++*waited;
+    if (*step == 0 && (*pictured || *waited > 500)) {
+      Grab(window, folder, QStringLiteral("merge-filled.png"));
+      page->List()->SelectRow(2);
+      page->Start();
+      *step = 1;
+    } else if (*step == 1 && (!page->Status()->Text().isEmpty() || !page->IsRunning())) {
+      Grab(window, folder, QStringLiteral("merge-running.png"));
+      *step = 2;
+    } else if (*step >= 2 && *step < 12 && !page->IsRunning()) {
+      // A few rounds for the buttons to settle after the run.
+      ++*step;
+    } else if (*step == 12) {
+      Grab(window, folder, QStringLiteral("merge-done.png"));
+      poll->deleteLater();
+      delete output;
+      done();
+    }
+  });
+  poll->start();
 }
 
 // A row as the convert page holds it: the input probed, with a cut and a
@@ -196,7 +244,7 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
       GrabDialog(about, folder, QStringLiteral("about.png"));
     }
     GrabTaskDialogs(window, folder);
-    window->reject();
+    GrabMergePage(*window, folder, [window] { window->reject(); });
   });
 }
 

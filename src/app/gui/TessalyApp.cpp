@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "ConvertPage.h"
 #include "MainDlg.h"
+#include "MergePage.h"
 #include "ScreenshotTour.h"
 #include "SettingsDlg.h"
 #include "app/AppInfo.h"
@@ -70,6 +71,7 @@ CMainDlg* CTessalyApp::CreateMainWindow()
   m_convertPage = new CConvertPage(m_settings, m_catalog);
   window.SetPageWidget(CMainDlg::kConvertPage, m_convertPage);
   connect(&window, &CMainDlg::idleUpdate, m_convertPage, &CConvertPage::UpdateCommands);
+  window.SetPageWidget(CMainDlg::kMergePage, new CMergePage(m_settings, m_catalog));
   const struct {
     int command;
     void (CTessalyApp::*handler)();

@@ -20,5 +20,5 @@ QString GetPlayerPathIn(const QString& programFolder);
 // exists, else each file in the desktop's default application. Nothing for
 // an empty list.
 void PlayFiles(const QStringList& paths);
-// The same with the player looked up in the given program folder.
+// The same with that player (its absence sends the files to the desktop).
 void PlayFilesWith(const QString& playerPath, const QStringList& paths);

@@ -1,0 +1,445 @@
+#include "MergePage.h"
+
+#include "DestinationGroup.h"
+#include "MergePicture.h"
+#include "MergeStatusWindow.h"
+#include "SegmentListCtrl.h"
+#include "SegmentListModel.h"
+#include "app/AppSettings.h"
+#include "ui/CXHeaderCtrl.h"
+#include "ui/UiResources.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTopBand = 51;
+constexpr int kBottomBand = 48;
+constexpr int kMargin = 10;
+
+const QColor kTopBandColor(240, 240, 240);
+const QColor kTopLineColor(224, 224, 224);
+const QColor kBottomBandColor(232, 232, 232);
+const QColor kBottomLineColor(216, 216, 216);
+
+}  // namespace
+
+CMergePage::CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent)
+    : CCXDialog(parent), m_settings(settings), m_catalog(catalog)
+{
+  // A page inside the main window, not a window of its own.
+  setWindowFlags(Qt::Widget);
+  setObjectName(QStringLiteral("mergePage"));
+  setAcceptDrops(true);
+  setAutoFillBackground(false);
+  m_background.setMaxThreadCount(2);
+
+  CreateActions();
+  CreateControls();
+  CreateLayout();
+  ApplyColumnWidths();
+  SetRunningState(false);
+  // Shown from the first merge on.
+  m_statusIcon->hide();
+  m_status->hide();
+  m_deleteSources->setChecked(m_settings.Merge().DeleteSourceFiles());
+  m_deleteSourcesOn = m_deleteSources->isChecked();
+  UpdateCommands();
+}
+
+CMergePage::~CMergePage()
+{
+  if (!m_shutDown)
+    Shutdown();
+  m_scanCancel = true;
+  m_pictureStop.store(2);
+  m_background.waitForDone();
+}
+
+void CMergePage::CreateActions()
+{
+  const struct {
+    int command;
+    const char* text;
+    const char* menuText;
+    const char* tip;
+    QStyle::StandardPixmap icon;
+  } commands[] = {
+      {kCmdAddFiles, "Add Segment Files", "Add Files...", "Add segment files (.ts)", QStyle::SP_FileIcon},
+      {kCmdAddFolder, "Add Folder", "Add Folder...", "Add segment files (.ts) in a folder", QStyle::SP_DirOpenIcon},
+      {kCmdRemove, "Remove", "Remove\tDel", "Remove selected items (Delete)", QStyle::SP_DialogDiscardButton},
+      {kCmdRemoveAll, "Remove All", "Remove All\tCtrl+Del", "Remove all items (Ctrl+Delete)", QStyle::SP_TrashIcon},
+      {kCmdAutoSort, "Auto Sort", "Auto Sort", "Sort all items automatically", QStyle::SP_BrowserReload},
+      {kCmdMoveUp, "Move Up", "Move Up", "Move the selected item up", QStyle::SP_ArrowUp},
+      {kCmdMoveDown, "Move Down", "Move Down", "Move the selected item down", QStyle::SP_ArrowDown},
+      {kCmdSelectAll, "Select All", "Select All\tCtrl+A", "Select all items", QStyle::SP_CustomBase},
+  };
+  for (const auto& c : commands) {
+    auto* action = new QAction(QString::fromLatin1(c.text), this);
+    action->setData(c.command);
+    action->setToolTip(QString::fromLatin1(c.tip));
+    action->setStatusTip(QString::fromLatin1(c.tip));
+    action->setProperty("menuText", QString::fromLatin1(c.menuText));
+    if (c.icon != QStyle::SP_CustomBase)
+      action->setIcon(style()->standardIcon(c.icon, nullptr, this));
+    m_actions.insert(c.command, action);
+  }
+  m_actions[kCmdRemove]->setShortcut(QKeySequence(Qt::Key_Delete));
+  m_actions[kCmdRemoveAll]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  m_actions[kCmdSelectAll]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  for (QAction* action : std::as_const(m_actions)) {
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
+  connect(m_actions[kCmdAddFiles], &QAction::triggered, this, &CMergePage::AddFiles);
+  connect(m_actions[kCmdAddFolder], &QAction::triggered, this, &CMergePage::AddFolder);
+  connect(m_actions[kCmdRemove], &QAction::triggered, this, &CMergePage::RemoveSelected);
+  connect(m_actions[kCmdRemoveAll], &QAction::triggered, this, &CMergePage::RemoveAll);
+  connect(m_actions[kCmdSelectAll], &QAction::triggered, this, &CMergePage::SelectAll);
+  connect(m_actions[kCmdAutoSort], &QAction::triggered, this, &CMergePage::AutoSort);
+  connect(m_actions[kCmdMoveUp], &QAction::triggered, this, &CMergePage::MoveUp);
+  connect(m_actions[kCmdMoveDown], &QAction::triggered, this, &CMergePage::MoveDown);
+
+  // Menus show the longer texts with their keys.
+  auto menuAction = [this](int command) {
+    QAction* source = m_actions[command];
+    auto* item = new QAction(source->property("menuText").toString(), this);
+    item->setIcon(source->icon());
+    connect(item, &QAction::triggered, source, &QAction::trigger);
+    connect(source, &QAction::enabledChanged, item, &QAction::setEnabled);
+    return item;
+  };
+  m_rowMenu = new QMenu(this);
+  m_rowMenu->setObjectName(QStringLiteral("segmentRowMenu"));
+  for (int command : std::initializer_list<int>{kCmdAddFiles, kCmdAddFolder, 0, kCmdRemove, kCmdRemoveAll,
+                                                kCmdSelectAll, 0, kCmdAutoSort, kCmdMoveUp, kCmdMoveDown}) {
+    if (command == 0)
+      m_rowMenu->addSeparator();
+    else
+      m_rowMenu->addAction(menuAction(command));
+  }
+  m_listMenu = new QMenu(this);
+  m_listMenu->setObjectName(QStringLiteral("segmentListMenu"));
+  for (int command :
+       std::initializer_list<int>{kCmdAddFiles, kCmdAddFolder, 0, kCmdRemoveAll, kCmdSelectAll, 0, kCmdAutoSort}) {
+    if (command == 0)
+      m_listMenu->addSeparator();
+    else
+      m_listMenu->addAction(menuAction(command));
+  }
+  m_rowMenu->setDefaultAction(m_rowMenu->actions().first());
+  m_listMenu->setDefaultAction(m_listMenu->actions().first());
+}
+
+void CMergePage::CreateControls()
+{
+  m_toolbar = new QToolBar(this);
+  m_toolbar->setObjectName(QStringLiteral("mergeToolbar"));
+  m_toolbar->setAccessibleName(QStringLiteral("Merge commands"));
+  m_toolbar->setIconSize(QSize(24, 24));
+  m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  m_toolbar->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; spacing: 2px; }"));
+  for (int command : std::initializer_list<int>{kCmdAddFiles, kCmdAddFolder, 0, kCmdRemove, kCmdRemoveAll, 0,
+                                                kCmdAutoSort, kCmdMoveUp, kCmdMoveDown}) {
+    if (command == 0) {
+      m_toolbar->addSeparator();
+      continue;
+    }
+    m_toolbar->addAction(m_actions[command]);
+    if (QWidget* button = m_toolbar->widgetForAction(m_actions[command])) {
+      button->setAccessibleName(m_actions[command]->text());
+      button->setObjectName(QStringLiteral("toolbarButton%1").arg(command));
+    }
+  }
+
+  m_model = new CSegmentListModel(this);
+  m_list = new CSegmentListCtrl(this);
+  m_list->setModel(m_model);
+  m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_list->header()->setSectionResizeMode(CSegmentListModel::kRemoveColumn, QHeaderView::Fixed);
+  m_list->header()->setStretchLastSection(true);
+  m_list->header()->setSectionsMovable(false);
+  connect(m_list, &QWidget::customContextMenuRequested, this, &CMergePage::ShowContextMenu);
+  connect(m_list, &CSegmentListCtrl::removeRowClicked, this, &CMergePage::RemoveRow);
+  connect(m_list, &CCXListCtrl::rowMoved, this, [this](int from, int to) {
+    if (from == 0 || to == 0)
+      RefreshPicture();
+  });
+  connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CMergePage::UpdateCommands);
+  connect(m_model, &CSegmentListModel::countChanged, this, &CMergePage::OnCountChanged);
+  connect(m_list->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    if (column > CSegmentListModel::kRemoveColumn)
+      m_settings.Merge().SetColumnWidth(column + 1, width);
+  });
+
+  m_panel = new QWidget(this);
+  m_panel->setObjectName(QStringLiteral("mergePanel"));
+  m_panel->setAutoFillBackground(true);
+  QPalette white = m_panel->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  m_panel->setPalette(white);
+  m_picture = new CMergePicture(m_panel);
+  m_picture->hide();
+  m_statusIcon = new QLabel(m_panel);
+  m_statusIcon->setObjectName(QStringLiteral("mergeStatusIcon"));
+  m_statusIcon->setAccessibleName(QStringLiteral("Merge state"));
+  m_statusIcon->setFixedSize(24, 24);
+  m_status = new CMergeStatusWindow(m_panel);
+  m_status->setFixedHeight(24);
+  m_status->setAutoFillBackground(true);
+  m_status->setPalette(white);
+
+  m_nameLabel = new QLabel(QStringLiteral("Save with file name:"), this);
+  m_nameLabel->setObjectName(QStringLiteral("outputNameLabel"));
+  m_nameEdit = new QLineEdit(this);
+  m_nameEdit->setObjectName(QStringLiteral("outputNameEdit"));
+  m_nameEdit->setAccessibleName(QStringLiteral("Save with file name:"));
+  m_nameLabel->setBuddy(m_nameEdit);
+  m_play = new QPushButton(QStringLiteral("Play"), this);
+  m_play->setObjectName(QStringLiteral("playButton"));
+  m_play->setAccessibleName(QStringLiteral("Play"));
+  m_play->setToolTip(QStringLiteral("Play the merged file"));
+  connect(m_play, &QPushButton::clicked, this, &CMergePage::Play);
+
+  m_destination = new CDestinationGroup(m_settings, true, this);
+  m_destination->SetSameAsInput(m_settings.Merge().SameAsInput());
+  connect(m_destination, &CDestinationGroup::sameAsInputToggled, this, [this](bool on) {
+    if (on && m_model->Count() > 0)
+      m_destination->SetText(QDir::toNativeSeparators(m_model->Location(0)), true);
+  });
+
+  const QString deleteText = QStringLiteral("Delete source segment files to Recycle Bin if merged successfully");
+  m_deleteSources = new QCheckBox(deleteText, this);
+  m_deleteSources->setObjectName(QStringLiteral("deleteSourcesCheck"));
+  m_deleteSources->setAccessibleName(deleteText);
+  connect(m_deleteSources, &QCheckBox::toggled, this, [this](bool on) { m_deleteSourcesOn = on; });
+
+  m_start = new QPushButton(QStringLiteral("Start"), this);
+  m_start->setObjectName(QStringLiteral("startButton"));
+  m_start->setAccessibleName(QStringLiteral("Start"));
+  m_start->setToolTip(QStringLiteral("Start merging"));
+  m_start->setDefault(true);
+  m_start->setFont(CUiResources::Instance().BoldFont());
+  m_stop = new QPushButton(QStringLiteral("Stop"), this);
+  m_stop->setObjectName(QStringLiteral("stopButton"));
+  m_stop->setAccessibleName(QStringLiteral("Stop"));
+  m_stop->setToolTip(QStringLiteral("Stop merging"));
+  m_stop->setFont(CUiResources::Instance().BoldFont());
+  m_close = new QPushButton(QStringLiteral("Close"), this);
+  m_close->setObjectName(QStringLiteral("closeButton"));
+  m_close->setAccessibleName(QStringLiteral("Close"));
+  m_close->setToolTip(QStringLiteral("Stop merging and exit the program"));
+  for (QPushButton* button : {m_start, m_stop, m_close})
+    button->setMinimumSize(96, 30);
+  connect(m_start, &QPushButton::clicked, this, &CMergePage::Start);
+  connect(m_stop, &QPushButton::clicked, this, &CMergePage::Stop);
+  connect(m_close, &QPushButton::clicked, this, &CMergePage::reject);
+
+  m_animation = new QTimer(this);
+  m_animation->setInterval(100);
+  connect(m_animation, &QTimer::timeout, this, [this] {
+    int64_t done = m_status->Done() + 2;
+    if (done > m_status->Total())
+      done = 0;
+    m_status->SetProgress(done, m_status->Total());
+  });
+}
+
+void CMergePage::CreateLayout()
+{
+  auto* panelLayout = new QVBoxLayout(m_panel);
+  panelLayout->setContentsMargins(16, 16, 16, 8);
+  panelLayout->setSpacing(8);
+  panelLayout->addWidget(m_picture, 1);
+  panelLayout->addWidget(m_statusIcon, 0, Qt::AlignHCenter);
+  panelLayout->addWidget(m_status);
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(kMargin, 0, 0, 0);
+  middle->setSpacing(0);
+  middle->addWidget(m_list, 2);
+  middle->addWidget(m_panel, 1);
+
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setSpacing(6);
+  nameRow->addWidget(m_nameLabel);
+  nameRow->addWidget(m_nameEdit, 1);
+  nameRow->addWidget(m_play);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(kMargin, 0, kMargin, 0);
+  bottom->addWidget(m_deleteSources);
+  bottom->addStretch(1);
+  bottom->addWidget(m_start);
+  bottom->addWidget(m_stop);
+  bottom->addSpacing(4);
+  bottom->addWidget(m_close);
+  auto* bottomBand = new QWidget(this);
+  bottomBand->setObjectName(QStringLiteral("mergeBottomBand"));
+  bottomBand->setFixedHeight(kBottomBand);
+  bottomBand->setLayout(bottom);
+
+  auto* controls = new QVBoxLayout;
+  controls->setContentsMargins(kMargin, 10, kMargin, 10);
+  controls->setSpacing(8);
+  controls->addLayout(nameRow);
+  controls->addWidget(m_destination);
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(kMargin - 4, 0, kMargin, 1);
+  top->addWidget(m_toolbar);
+  top->addStretch(1);
+  auto* topBand = new QWidget(this);
+  topBand->setObjectName(QStringLiteral("mergeTopBand"));
+  topBand->setFixedHeight(kTopBand);
+  topBand->setLayout(top);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(topBand);
+  page->addLayout(middle, 1);
+  page->addLayout(controls);
+  page->addWidget(bottomBand);
+
+  // The label column of the name row lines up with the destination group's.
+  m_nameLabel->setMinimumWidth(m_nameLabel->sizeHint().width());
+}
+
+void CMergePage::ApplyColumnWidths()
+{
+  CMergeSettings& merge = m_settings.Merge();
+  QHeaderView* header = m_list->header();
+  header->resizeSection(CSegmentListModel::kRemoveColumn, CSegmentListCtrl::kRemoveColumnWidth);
+  const int nameWidth = merge.ColumnWidth(2) > 0 ? merge.ColumnWidth(2) : 200;
+  header->resizeSection(CSegmentListModel::kNameColumn, nameWidth);
+  int locationWidth = merge.ColumnWidth(3);
+  if (locationWidth == -1 || locationWidth <= 0) {
+    const int free = m_list->viewport()->width() - CSegmentListCtrl::kRemoveColumnWidth - nameWidth -
+                     m_list->verticalScrollBar()->sizeHint().width() - 2;
+    locationWidth = std::max(360, free);
+  }
+  header->resizeSection(CSegmentListModel::kLocationColumn, locationWidth);
+}
+
+void CMergePage::paintEvent(QPaintEvent*)
+{
+  QPainter painter(this);
+  const QRect all = rect();
+  painter.fillRect(all, kTopBandColor);
+  painter.fillRect(QRect(0, kTopBand - 1, all.width(), 1), kTopLineColor);
+  const QRect bottom(0, all.height() - kBottomBand, all.width(), kBottomBand);
+  painter.fillRect(bottom, kBottomBandColor);
+  painter.fillRect(QRect(0, bottom.top(), all.width(), 1), kBottomLineColor);
+}
+
+void CMergePage::resizeEvent(QResizeEvent* event)
+{
+  CCXDialog::resizeEvent(event);
+  m_settings.Merge().SetListWidth(m_list->width());
+}
+
+bool CMergePage::HasPicture() const
+{
+  return !m_picture->Picture().isNull();
+}
+
+void CMergePage::SetRunningState(bool running)
+{
+  m_running = running;
+  m_destination->SetRunning(running);
+  m_nameEdit->setEnabled(!running);
+  m_play->setEnabled(!running);
+  m_start->setVisible(!running);
+  m_stop->setVisible(running);
+  if (running) {
+    m_statusIcon->show();
+    m_status->show();
+    m_stop->setFocus();
+  } else {
+    m_animation->stop();
+    if (m_start->isVisible())
+      m_start->setFocus();
+  }
+  UpdateCommands();
+}
+
+bool CMergePage::IsCommandEnabled(int command) const
+{
+  const bool idle = !m_running;
+  const bool hasRows = m_model->Count() > 0;
+  const bool hasSelection = !m_list->SelectedRows().isEmpty();
+  switch (command) {
+    case kCmdAddFiles:
+    case kCmdAddFolder:
+      return true;
+    case kCmdRemove:
+    case kCmdMoveUp:
+    case kCmdMoveDown:
+      return idle && hasSelection;
+    case kCmdRemoveAll:
+    case kCmdSelectAll:
+    case kCmdAutoSort:
+      return idle && hasRows;
+    default:
+      return false;
+  }
+}
+
+void CMergePage::UpdateCommands()
+{
+  for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+    it.value()->setEnabled(IsCommandEnabled(it.key()));
+}
+
+void CMergePage::ShowContextMenu(const QPoint& pos)
+{
+  UpdateCommands();
+  const QModelIndex index = m_list->indexAt(pos);
+  QPoint at = pos;
+  // From the keyboard: at the focused row's centre, else the list's top left.
+  if (pos == QPoint(-1, -1) || !m_list->viewport()->rect().contains(pos)) {
+    const QRect row = m_list->RowRect(m_list->currentIndex().row());
+    at = row.isValid() && m_list->viewport()->rect().contains(row.center()) ? row.center() : QPoint(0, 0);
+  }
+  QMenu* menu = index.isValid() ? m_rowMenu : m_listMenu;
+  menu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+void CMergePage::SaveData()
+{
+  CMergeSettings& merge = m_settings.Merge();
+  merge.SetSameAsInput(m_destination->SameAsInput());
+  merge.SetDeleteSourceFiles(m_deleteSources->isChecked());
+}
+
+void CMergePage::Shutdown()
+{
+  if (m_shutDown)
+    return;
+  m_shutDown = true;
+  StopWorker();
+  SaveData();
+}
+
+void CMergePage::reject()
+{
+  StopWorker();
+  // Close and Escape close the program's window.
+  if (auto* window = qobject_cast<QDialog*>(this->window()); window && window != this)
+    window->reject();
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "engine/ConvertTask.h"
+#include "engine/ITaskObserver.h"
+#include "engine/TaskBatch.h"
+#include "engine/TaskBatchMailbox.h"
+#include "ui/CXDialog.h"
+
+#include <QHash>
+#include <QImage>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+class CAppSettings;
+class CDestinationGroup;
+class CMediaFormatCatalog;
+class CMergePicture;
+class CMergeStatusWindow;
+class CSegmentListCtrl;
+class CSegmentListModel;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolBar;
+
+// The second page: segment files collected in a list, put in order, merged
+// into one file by a single merge task on the page's worker thread. The
+// worker never touches a widget: what it has to show travels to this thread
+// through the page's mailbox.
+class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserver {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CMergePage)
+
+ public:
+  enum Command {
+    kCmdRemove = 32791,
+    kCmdRemoveAll = 32801,
+    kCmdAddFiles = 32839,
+    kCmdAddFolder = 32840,
+    kCmdAutoSort = 32841,
+    kCmdMoveUp = 32842,
+    kCmdMoveDown = 32843,
+    kCmdSelectAll = 57642,
+  };
+
+  CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent = nullptr);
+  ~CMergePage() override;
+
+  // The main window is closing: stops the merge and writes the page's settings back.
+  Q_INVOKABLE void Shutdown();
+
+  // Commands.
+  void AddFiles();
+  void AddFolder();
+  // Adds the files (playlists give their entries) at the end, then sorts and
+  // runs the follow-up steps.
+  void AddPaths(const QStringList& paths);
+  // Scans the folder off this thread, then adds what it found; foldersScanned follows.
+  void AddFolderContents(const QString& folder, const QString& filter, bool subfolders);
+  void RemoveSelected();
+  void RemoveRow(int row);
+  void RemoveAll();
+  void SelectAll();
+  // Sorts, then: destination from the first segment (when "Save as input
+  // folder"), the output name when empty, the picture.
+  void AutoSort();
+  void MoveUp();
+  void MoveDown();
+  void Start();
+  void Stop();
+  void Play();
+
+  bool IsRunning() const { return m_running; }
+  // The command's state as its menu item and toolbar button show it.
+  bool IsCommandEnabled(int command) const;
+  QAction* CommandAction(int command) const { return m_actions.value(command); }
+
+  CSegmentListModel* Model() const { return m_model; }
+  CSegmentListCtrl* List() const { return m_list; }
+  CDestinationGroup* Destination() const { return m_destination; }
+  QLineEdit* NameEdit() const { return m_nameEdit; }
+  QCheckBox* DeleteSourcesCheck() const { return m_deleteSources; }
+  QPushButton* StartButton() const { return m_start; }
+  QPushButton* StopButton() const { return m_stop; }
+  QPushButton* CloseButton() const { return m_close; }
+  QPushButton* PlayButton() const { return m_play; }
+  CMergeStatusWindow* Status() const { return m_status; }
+  QLabel* StatusIcon() const { return m_statusIcon; }
+  QToolBar* ToolBar() const { return m_toolbar; }
+  // The segment whose picture is shown; empty when none.
+  const QString& PicturePath() const { return m_picturePath; }
+  bool HasPicture() const;
+  // The merge task of the last or current run; null before the first.
+  const CConvertTask* Task() const { return m_task.get(); }
+
+  void SaveData() override;
+
+  // CTaskBatch, on the worker.
+  int PreRun() override;
+  int RunAll(const std::atomic<int>* stopFlag) override;
+  void PostRun() override;
+  // ITaskObserver, on the worker.
+  void OnTaskChanged(CConvertTask& task) override;
+  void OnTaskProgress(CConvertTask& task) override;
+  void OnIndeterminateProgress(CConvertTask& task, bool on) override;
+
+ signals:
+  // The worker has ended and the page is idle again.
+  void mergeFinished();
+  // A picture request has been answered (shown or left as it was).
+  void pictureSettled();
+  // A folder scan has been added.
+  void folderScanned(int added);
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void OnWorkerEnded() override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateControls();
+  void CreateLayout();
+  void ApplyColumnWidths();
+  void UpdateCommands();
+  void SetRunningState(bool running);
+  void AfterAdding();
+  void FollowUp();
+  void OnCountChanged(int count);
+  void ShowContextMenu(const QPoint& pos);
+  void RefreshPicture();
+  void OnPictureReady(const QString& path, const QImage& image, bool ok);
+  void ResetProgress();
+  void SetStatusLine(const QString& text);
+  // Worker side: runs the call on this page's thread.
+  void PostToPage(std::function<void()> call);
+
+  CAppSettings& m_settings;
+  CMediaFormatCatalog& m_catalog;
+  QHash<int, QAction*> m_actions;
+  QToolBar* m_toolbar = nullptr;
+  CSegmentListModel* m_model = nullptr;
+  CSegmentListCtrl* m_list = nullptr;
+  QWidget* m_panel = nullptr;
+  CMergePicture* m_picture = nullptr;
+  QLabel* m_statusIcon = nullptr;
+  CMergeStatusWindow* m_status = nullptr;
+  QLabel* m_nameLabel = nullptr;
+  QLineEdit* m_nameEdit = nullptr;
+  QPushButton* m_play = nullptr;
+  CDestinationGroup* m_destination = nullptr;
+  QCheckBox* m_deleteSources = nullptr;
+  QPushButton* m_start = nullptr;
+  QPushButton* m_stop = nullptr;
+  QPushButton* m_close = nullptr;
+  QMenu* m_rowMenu = nullptr;
+  QMenu* m_listMenu = nullptr;
+  QTimer* m_animation = nullptr;
+
+  bool m_running = false;
+  bool m_shutDown = false;
+  std::unique_ptr<CConvertTask> m_task;
+  // Read by the worker at the end of a merge; follows the check box.
+  std::atomic<bool> m_deleteSourcesOn{false};
+  // The segments' total duration as the encoder reported it (microseconds), 0 when unknown.
+  std::atomic<int64_t> m_expectedDuration{0};
+  int64_t m_lastProgressPostMs = 0;
+  QString m_outputPath;
+  bool m_mergeCompleted = false;
+
+  QString m_picturePath;
+  QString m_pictureRequest;
+  std::atomic<int> m_pictureStop{0};
+  std::atomic<bool> m_scanCancel{false};
+  QThreadPool m_background;
+  // Declared last: goes first, so that no call it queued runs on a half-destroyed page.
+  CTaskBatchMailbox m_mailbox;
+};

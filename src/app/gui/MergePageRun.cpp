@@ -1,0 +1,246 @@
+// The merge page's run: Start and Stop on the user-interface thread, the
+// batch and observer calls on the worker, handed over through the mailbox.
+#include "DestinationGroup.h"
+#include "FileExistsDlg.h"
+#include "MergePage.h"
+#include "MergeStatusWindow.h"
+#include "SegmentListCtrl.h"
+#include "SegmentListModel.h"
+#include "app/AppSettings.h"
+#include "app/MergePageLogic.h"
+#include "services/ShellFileOps.h"
+#include "services/gui/PlayFiles.h"
+#include "services/gui/UserMessage.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Progress from the worker is shown at most this often; the last value always.
+constexpr int64_t kProgressPostMs = 40;
+
+int64_t NowMs()
+{
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+}  // namespace
+
+void CMergePage::PostToPage(std::function<void()> call)
+{
+  m_mailbox.Post(std::move(call));
+}
+
+void CMergePage::ResetProgress()
+{
+  m_status->SetProgress(0, 100);
+}
+
+void CMergePage::SetStatusLine(const QString& text)
+{
+  m_status->SetText(text);
+}
+
+void CMergePage::Start()
+{
+  if (m_running || HasWorker())
+    return;
+  SaveData();
+  if (m_model->Count() == 0) {
+    ShowMessage(this, QStringLiteral("Please add segment files."));
+    return;
+  }
+  if (m_destination->CheckDestination(this) != 0)
+    return;
+
+  // The task is filled here from the rows in list order; the worker never reads the list.
+  m_task = std::make_unique<CConvertTask>();
+  m_task->kind = kTaskMerge;
+  m_task->segments = m_model->Paths();
+  m_task->options.Reset();
+  m_task->options.flags = m_destination->SameAsInput() ? kOptionSameFolder : 0;
+  m_task->options.outputFolder = QDir::fromNativeSeparators(m_destination->Text());
+  m_task->options.outputName = m_nameEdit->text().trimmed();
+  m_expectedDuration = 0;
+  m_mergeCompleted = false;
+  m_outputPath.clear();
+  m_destination->SetOpenTarget(QString());
+
+  ResetProgress();
+  m_statusIcon->clear();
+  SetStatusLine(QString());
+  m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
+  SetRunningState(true);
+  SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), true});
+  if (StartWorker(this) < 0)
+    SetRunningState(false);
+}
+
+void CMergePage::Stop()
+{
+  if (!HasWorker())
+    return;
+  m_stop->setEnabled(false);
+  m_stop->setText(QStringLiteral("Stopping"));
+  StopWorker();
+  m_stop->setText(QStringLiteral("Stop"));
+  m_stop->setEnabled(true);
+}
+
+void CMergePage::Play()
+{
+  QString output = m_outputPath;
+  // Before any merge here: the file a merge would write, when it is there already.
+  if (output.isEmpty() && m_model->Count() > 0 && !m_nameEdit->text().trimmed().isEmpty()) {
+    const QString folder =
+        m_destination->SameAsInput() ? m_model->Location(0) : QDir::fromNativeSeparators(m_destination->Text());
+    QString name = m_nameEdit->text().trimmed();
+    if (QFileInfo(name).suffix().isEmpty())
+      name += QStringLiteral(".mp4");
+    output = QDir(folder).filePath(name);
+  }
+  if (output.isEmpty() || !QFileInfo(output).isFile()) {
+    ShowMessage(this, QStringLiteral("File doesn't exist!"));
+    return;
+  }
+  PlayFiles({output});
+}
+
+int CMergePage::PreRun()
+{
+  // The list can be old: say which segments are gone before anything runs.
+  const QString missing = MissingSegmentsMessage(m_task->segments);
+  if (!missing.isEmpty()) {
+    PostToPage([this, missing] {
+      SetStatusLine(missing);
+      ShowMessage(this, missing);
+    });
+    return -1;
+  }
+  m_task->ResetForRun();
+  m_lastProgressPostMs = 0;
+  return 0;
+}
+
+int CMergePage::RunAll(const std::atomic<int>* stopFlag)
+{
+  return RunTask(*m_task, this, stopFlag) > 0 ? 1 : 0;
+}
+
+void CMergePage::OnTaskChanged(CConvertTask& task)
+{
+  const int stage = task.stage.load();
+  const int state = task.state.load();
+  const bool existsCanceled = state == kStateFinished && task.result.load() == kResultCanceled &&
+                              task.subResult.load() == kSubResultOutputExists;
+  const QString output = task.OutputPath();
+  const TaskStatus status = task.GetStatus();
+  PostToPage([this, stage, state, existsCanceled, output, status] {
+    if (state == kStateRunning && (stage == kStagePrepared || stage == kStageConverted || stage == kStageFinished))
+      ResetProgress();
+    if ((state == kStateRunning && stage == kStagePrepared) || existsCanceled) {
+      if (!output.isEmpty())
+        m_nameEdit->setText(QFileInfo(output).fileName());
+    }
+    // A finished merge leaves the bar full rather than empty.
+    if (state == kStateFinished && status.image == kImageCompleted) {
+      m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
+      m_status->SetProgress(1, 1);
+    }
+    if (status.image != kStatusUnchanged)
+      m_statusIcon->setPixmap(StatusPicture(status.image));
+    if (status.progressMode != kStatusUnchanged)
+      m_status->SetProgressColor(ProgressModeColor(status.progressMode));
+    if (!status.text.isEmpty())
+      SetStatusLine(MergeStatusLine(status));
+  });
+}
+
+void CMergePage::OnTaskProgress(CConvertTask& task)
+{
+  if (task.stage.load() != kStageConverting)
+    return;
+  const EncoderProgress encoder = task.GetEncoderProgress();
+  if (encoder.totalDuration > 0)
+    m_expectedDuration = encoder.totalDuration;
+  const MergeBarValues bar = MergeProgressValues(task);
+  const int64_t now = NowMs();
+  if (now - m_lastProgressPostMs < kProgressPostMs && !(bar.changed && bar.done >= bar.total))
+    return;
+  m_lastProgressPostMs = now;
+  const QString line = MergeStatusLine(task.GetProgressText());
+  PostToPage([this, line, bar] {
+    if (!line.isEmpty())
+      SetStatusLine(line);
+    if (bar.changed) {
+      m_animation->stop();
+      m_status->SetProgress(bar.done, bar.total);
+    }
+  });
+}
+
+void CMergePage::OnIndeterminateProgress(CConvertTask&, bool on)
+{
+  PostToPage([this, on] {
+    if (!on) {
+      m_animation->stop();
+      return;
+    }
+    m_status->SetProgress(0, 100);
+    m_animation->start();
+  });
+}
+
+void CMergePage::PostRun()
+{
+  CConvertTask& task = *m_task;
+  const bool completed = task.state.load() == kStateFinished && task.result.load() == kResultCompleted;
+  const QString output = task.OutputPath();
+  PostToPage([this, completed, output] {
+    m_animation->stop();
+    m_outputPath = output;
+    m_mergeCompleted = completed;
+    if (!completed)
+      return;
+    m_destination->AddToRecent();
+    m_destination->SetOpenTarget(output);
+  });
+  if (!completed || !m_deleteSourcesOn.load())
+    return;
+  // Only a merged file that is there and whole lets the segments go.
+  if (!MergedOutputLooksComplete(output, task.outputInfo.duration, m_expectedDuration.load())) {
+    PostToPage([this] {
+      SetStatusLine(QStringLiteral("Completed; the merged file could not be checked, so the segments were kept."));
+    });
+    return;
+  }
+  const QStringList segments = task.segments;
+  const int64_t count = segments.size();
+  PostToPage([this, count] {
+    SetStatusLine(QStringLiteral("%1.").arg(QStringLiteral("Deleting source segment files...")));
+    m_status->SetProgressColor(QColor(255, 192, 96));
+    m_status->SetProgress(0, count);
+  });
+  int64_t lastPost = NowMs();
+  for (int64_t i = 0; i < count; ++i) {
+    RecycleFile(segments[qsizetype(i)]);
+    const int64_t now = NowMs();
+    if (i + 1 == count || now - lastPost >= kProgressPostMs) {
+      lastPost = now;
+      PostToPage([this, done = i + 1, count] { m_status->SetProgress(done, count); });
+    }
+  }
+}
+
+void CMergePage::OnWorkerEnded()
+{
+  SetRunningState(false);
+  emit mergeFinished();
+}

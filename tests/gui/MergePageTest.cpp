@@ -1,0 +1,332 @@
+#include "app/AppSettings.h"
+#include "app/gui/DestinationGroup.h"
+#include "app/gui/MergePage.h"
+#include "app/gui/MergeStatusWindow.h"
+#include "app/gui/SegmentListCtrl.h"
+#include "app/gui/SegmentListModel.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/MediaInfo.h"
+#include "services/gui/SystemImageList.h"
+#include "services/gui/UserMessage.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+{
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class MergePage : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_dir.isValid());
+    m_settings = std::make_unique<CAppSettings>(m_dir.filePath(u"settings.ini"_s));
+    m_previousSink = SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
+  }
+  void TearDown() override
+  {
+    m_page.reset();
+    SetMessageSink(m_previousSink);
+  }
+
+  CMergePage& Page()
+  {
+    if (!m_page) {
+      m_page = std::make_unique<CMergePage>(*m_settings, m_catalog);
+      m_page->resize(900, 560);
+    }
+    return *m_page;
+  }
+
+  QStringList Names() const
+  {
+    QStringList names;
+    for (int i = 0; i < m_page->Model()->Count(); ++i)
+      names << m_page->Model()->Name(i);
+    return names;
+  }
+
+  // Real segments: the fixture's four one-second pieces under new names.
+  QStringList CopySegments(const QString& folder, const QStringList& names)
+  {
+    QDir().mkpath(folder);
+    const QDir source(tessaly::test::FixturePath(u"hls"_s));
+    const QStringList pieces = source.entryList({u"*.ts"_s}, QDir::Files, QDir::Name);
+    QStringList paths;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      const QString target = QDir(folder).filePath(names[i]);
+      QFile::copy(source.filePath(pieces[i % pieces.size()]), target);
+      paths << target;
+    }
+    return paths;
+  }
+
+  bool RunMerge()
+  {
+    bool finished = false;
+    const auto connection = QObject::connect(&Page(), &CMergePage::mergeFinished, [&] { finished = true; });
+    Page().Start();
+    const bool ok = WaitFor([&] { return finished || (!Page().IsRunning() && !Page().HasWorker()); });
+    QObject::disconnect(connection);
+    QApplication::processEvents();
+    return ok;
+  }
+
+  QTemporaryDir m_dir;
+  std::unique_ptr<CAppSettings> m_settings;
+  CMediaFormatCatalog m_catalog;
+  std::unique_ptr<CMergePage> m_page;
+  QStringList m_messages;
+  MessageSink m_previousSink;
+};
+
+}  // namespace
+
+TEST_F(MergePage, AddingSortsAndProposesTheName)
+{
+  const struct {
+    QString folder;
+    QStringList added;
+    QStringList order;
+    QString name;
+  } cases[] = {
+      {u"x"_s, {u"seg10.ts"_s, u"seg9.ts"_s, u"seg1.ts"_s}, {u"seg1.ts"_s, u"seg9.ts"_s, u"seg10.ts"_s}, u"seg"_s},
+      {u"x"_s, {u"seg1.m4s"_s, u"seg2.m4s"_s, u"init.mp4"_s}, {u"init.mp4"_s, u"seg1.m4s"_s, u"seg2.m4s"_s}, u"init"_s},
+      {u"x"_s,
+       {u"a-3.ts"_s, u"a-1.ts"_s, u"a-5.ts"_s, u"a-2.ts"_s, u"a-4.ts"_s},
+       {u"a-1.ts"_s, u"a-2.ts"_s, u"a-3.ts"_s, u"a-4.ts"_s, u"a-5.ts"_s},
+       u"a"_s},
+      {u"show"_s, {u"100.ts"_s, u"002.ts"_s, u"001.ts"_s}, {u"001.ts"_s, u"002.ts"_s, u"100.ts"_s}, u"show"_s},
+      {u"x"_s, {u"y1.ts"_s, u"x1.ts"_s}, {u"x1.ts"_s, u"y1.ts"_s}, u"x"_s},
+  };
+  for (const auto& c : cases) {
+    CMergePage& page = Page();
+    page.RemoveAll();
+    EXPECT_TRUE(page.NameEdit()->text().isEmpty());
+    QStringList paths;
+    for (const QString& name : c.added)
+      paths << m_dir.filePath(c.folder + u'/' + name);
+    page.AddPaths(paths);
+    EXPECT_EQ(Names(), c.order);
+    EXPECT_EQ(page.NameEdit()->text(), c.name);
+    EXPECT_EQ(page.Model()->headerData(CSegmentListModel::kNameColumn, Qt::Horizontal).toString(),
+              u"File Name (%1)"_s.arg(c.order.size()));
+  }
+  Page().RemoveAll();
+  EXPECT_EQ(Page().Model()->headerData(CSegmentListModel::kNameColumn, Qt::Horizontal).toString(), u"File Name"_s);
+  EXPECT_FALSE(Page().IsCommandEnabled(CMergePage::kCmdAutoSort));
+}
+
+TEST_F(MergePage, SaveAsInputFolderFollowsTheFirstSegment)
+{
+  m_settings->Merge().SetSameAsInput(true);
+  CMergePage& page = Page();
+  EXPECT_TRUE(page.Destination()->SameAsInput());
+  page.AddPaths({m_dir.filePath(u"in/b2.ts"_s), m_dir.filePath(u"in/b1.ts"_s)});
+  EXPECT_EQ(page.Destination()->Text(), QDir::toNativeSeparators(m_dir.filePath(u"in"_s)));
+  EXPECT_EQ(page.Destination()->Combo()->itemText(0), QDir::toNativeSeparators(m_dir.filePath(u"in"_s)));
+  page.Shutdown();
+  EXPECT_TRUE(m_settings->Merge().SameAsInput());
+}
+
+TEST_F(MergePage, MovingRowsKeepsNamesAndIcons)
+{
+  CMergePage& page = Page();
+  page.AddPaths({m_dir.filePath(u"a1.ts"_s), m_dir.filePath(u"a2.mp4"_s), m_dir.filePath(u"a3.m4s"_s)});
+  CSegmentListModel& model = *page.Model();
+  auto consistent = [&] {
+    for (int row = 0; row < model.Count(); ++row) {
+      if (model.IconIndex(row) != CSystemImageList::Instance().IconIndex(model.Name(row), false))
+        return false;
+    }
+    return true;
+  };
+  const QStringList start = Names();
+  EXPECT_FALSE(page.IsCommandEnabled(CMergePage::kCmdMoveDown));
+  page.List()->SelectRow(0);
+  EXPECT_TRUE(page.IsCommandEnabled(CMergePage::kCmdMoveDown));
+  page.MoveDown();
+  EXPECT_EQ(Names(), (QStringList{start[1], start[0], start[2]}));
+  EXPECT_EQ(page.List()->SelectedRows(), QList<int>{1});
+  EXPECT_TRUE(consistent());
+  page.MoveUp();
+  EXPECT_EQ(Names(), start);
+  EXPECT_EQ(page.List()->SelectedRows(), QList<int>{0});
+  page.MoveUp();  // nothing above the first row
+  EXPECT_EQ(Names(), start);
+
+  // Dragging the first row onto the last moves it there, the others shift up.
+  EXPECT_EQ(page.List()->DropItem(0, 2), 0);
+  EXPECT_EQ(Names(), (QStringList{start[1], start[2], start[0]}));
+  EXPECT_TRUE(consistent());
+  page.List()->SelectRow(1);
+  page.RemoveSelected();
+  EXPECT_EQ(Names(), (QStringList{start[1], start[0]}));
+  page.RemoveRow(0);
+  EXPECT_EQ(Names(), QStringList{start[0]});
+}
+
+TEST_F(MergePage, StartChecksBeforeAnythingRuns)
+{
+  CMergePage& page = Page();
+  page.Start();
+  EXPECT_EQ(m_messages, QStringList{u"Please add segment files."_s});
+  EXPECT_FALSE(page.HasWorker());
+
+  m_messages.clear();
+  page.Destination()->Combo()->setEditText(QString());
+  page.AddPaths(CopySegments(m_dir.filePath(u"in"_s), {u"s1.ts"_s, u"s2.ts"_s, u"s3.ts"_s}));
+  page.Start();
+  EXPECT_EQ(m_messages, QStringList{u"You must choose a destination folder!"_s});
+  EXPECT_FALSE(page.HasWorker());
+
+  m_messages.clear();
+  page.AddPaths({m_dir.filePath(u"in/s4.ts"_s)});
+  page.Destination()->SetText(m_dir.filePath(u"out"_s), false);
+  ASSERT_TRUE(RunMerge());
+  EXPECT_EQ(m_messages, QStringList{u"1 of 4 segments is missing: s4.ts"_s});
+  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(u"out/s.mp4"_s)));
+  EXPECT_FALSE(page.IsRunning());
+}
+
+TEST_F(MergePage, MergesSegmentsAndMovesThemToTheTrash)
+{
+  CMergePage& page = Page();
+  const QStringList segments = CopySegments(m_dir.filePath(u"in"_s), {u"p1.ts"_s, u"p2.ts"_s, u"p3.ts"_s, u"p4.ts"_s});
+  int64_t total = 0;
+  for (const QString& segment : segments) {
+    CMediaInfo info;
+    ASSERT_EQ(info.Probe(segment, nullptr), 0);
+    total += info.duration;
+  }
+  bool pictured = false;
+  QObject::connect(&page, &CMergePage::pictureSettled, [&] { pictured = true; });
+  page.AddPaths(QStringList{segments[3], segments[1], segments[0], segments[2]});
+  EXPECT_EQ(page.NameEdit()->text(), u"p"_s);
+  ASSERT_TRUE(WaitFor([&] { return pictured; }));
+  EXPECT_TRUE(page.HasPicture());
+  EXPECT_EQ(page.PicturePath(), segments[0]);
+
+  page.Destination()->SetText(m_dir.filePath(u"out"_s), false);
+  page.DeleteSourcesCheck()->setChecked(true);
+  page.Start();
+  EXPECT_TRUE(page.IsRunning());
+  EXPECT_TRUE(page.StopButton()->isVisibleTo(&page));
+  EXPECT_FALSE(page.StartButton()->isVisibleTo(&page));
+  EXPECT_FALSE(page.IsCommandEnabled(CMergePage::kCmdRemoveAll));
+  EXPECT_FALSE(page.NameEdit()->isEnabled());
+  EXPECT_FALSE(page.Destination()->SameAsInputCheck()->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return !page.HasWorker(); }));
+  QApplication::processEvents();
+
+  ASSERT_NE(page.Task(), nullptr);
+  EXPECT_EQ(page.Task()->result.load(), int(kResultCompleted));
+  const QString output = m_dir.filePath(u"out/p.mp4"_s);
+  CMediaInfo merged;
+  ASSERT_EQ(merged.Probe(output, nullptr), 0);
+  EXPECT_NEAR(double(merged.duration), double(total), 200000.0);
+  EXPECT_EQ(page.Status()->Text(), u"Deleting source segment files...."_s);
+  EXPECT_EQ(page.Status()->Done(), 4);
+  EXPECT_EQ(page.Status()->Total(), 4);
+  const QString trash = tessaly::test::IsolatedRoot() + u"/data/Trash/files"_s;
+  for (const QString& segment : segments) {
+    EXPECT_FALSE(QFileInfo::exists(segment)) << segment.toStdString();
+    EXPECT_TRUE(QDir(trash).entryList().contains(QFileInfo(segment).fileName()));
+  }
+  // The rows stay; the destination went to the recent folders; Open shows the merged file.
+  EXPECT_EQ(page.Model()->Count(), 4);
+  EXPECT_EQ(m_settings->RecentFolders().Entry(0), m_dir.filePath(u"out"_s));
+  EXPECT_EQ(page.Destination()->OpenTarget(), output);
+  EXPECT_FALSE(page.IsRunning());
+  EXPECT_TRUE(page.StartButton()->isVisibleTo(&page));
+}
+
+TEST_F(MergePage, NothingIsDeletedUnlessTheMergeCompleted)
+{
+  CMergePage& page = Page();
+  const QStringList segments = CopySegments(m_dir.filePath(u"in"_s), {u"k1.ts"_s, u"k2.ts"_s});
+  page.AddPaths(segments);
+  page.DeleteSourcesCheck()->setChecked(true);
+  page.Destination()->SetText(m_dir.filePath(u"out"_s), false);
+
+  // A name no file system takes: the merge fails.
+  page.NameEdit()->setText(QString(300, u'n'));
+  ASSERT_TRUE(RunMerge());
+  EXPECT_EQ(page.Task()->result.load(), int(kResultFailed));
+  for (const QString& segment : segments)
+    EXPECT_TRUE(QFileInfo::exists(segment));
+  EXPECT_TRUE(page.Destination()->OpenTarget().isEmpty());
+  EXPECT_EQ(m_settings->RecentFolders().Count(), 0);
+
+  // The output exists and the policy cancels: its name goes into the edit.
+  QDir().mkpath(m_dir.filePath(u"out"_s));
+  QFile existing(m_dir.filePath(u"out/kept.mp4"_s));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  m_settings->SetOverwrite(OVERWRITE_ALWAYS_CANCEL);
+  page.NameEdit()->setText(u"kept"_s);
+  ASSERT_TRUE(RunMerge());
+  EXPECT_EQ(page.Task()->result.load(), int(kResultCanceled));
+  EXPECT_EQ(page.NameEdit()->text(), u"kept.mp4"_s);
+  EXPECT_EQ(page.Status()->Text(), u"Canceled: file already exists."_s);
+  for (const QString& segment : segments)
+    EXPECT_TRUE(QFileInfo::exists(segment));
+}
+
+TEST_F(MergePage, PlayNeedsTheMergedFile)
+{
+  CMergePage& page = Page();
+  page.Play();
+  EXPECT_EQ(m_messages, QStringList{u"File doesn't exist!"_s});
+}
+
+TEST_F(MergePage, ControlsAreNamed)
+{
+  CMergePage& page = Page();
+  page.show();
+  for (QWidget* control : page.findChildren<QWidget*>()) {
+    if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(&page) || control->inherits("QMenu") ||
+        qobject_cast<QAbstractItemView*>(control->parentWidget()) || control->parentWidget()->inherits("QComboBox") ||
+        control->inherits("QScrollBar") || control->objectName() == u"qt_scrollarea_viewport"_s)
+      continue;
+    EXPECT_FALSE(control->accessibleName().isEmpty())
+        << control->metaObject()->className() << " " << control->objectName().toStdString();
+  }
+  const struct {
+    int command;
+    QString tip;
+  } tips[] = {
+      {CMergePage::kCmdAddFiles, u"Add segment files (.ts)"_s},
+      {CMergePage::kCmdAddFolder, u"Add segment files (.ts) in a folder"_s},
+      {CMergePage::kCmdRemove, u"Remove selected items (Delete)"_s},
+      {CMergePage::kCmdRemoveAll, u"Remove all items (Ctrl+Delete)"_s},
+      {CMergePage::kCmdAutoSort, u"Sort all items automatically"_s},
+      {CMergePage::kCmdMoveUp, u"Move the selected item up"_s},
+      {CMergePage::kCmdMoveDown, u"Move the selected item down"_s},
+  };
+  for (const auto& t : tips)
+    EXPECT_EQ(page.CommandAction(t.command)->toolTip(), t.tip);
+  EXPECT_EQ(page.StartButton()->toolTip(), u"Start merging"_s);
+  EXPECT_EQ(page.CloseButton()->toolTip(), u"Stop merging and exit the program"_s);
+}
