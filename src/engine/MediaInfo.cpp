@@ -249,6 +249,9 @@ private:
 
 int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
 {
+  // A stop request fails the probe also when the answer is known already.
+  if (stopFlag && stopFlag->load() != 0)
+    return -1;
   const QString cacheKey = CProbeCache::KeyOf(path);
   if (!cacheKey.isEmpty() && CProbeCache::Instance().Find(cacheKey, *this))
     return 0;
