@@ -1,6 +1,6 @@
 #!/bin/sh
 # Takes pictures of the desktop program under a virtual display: the main
-# window (both pages), the Settings dialog and the About dialog.
+# window (both pages), the Settings and About dialogs, and the format dialogs.
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
 # Builds the program when needed. Runs on private settings and data folders,
 # so the pictures show a first start and the user's own settings stay untouched.

@@ -4,6 +4,11 @@
 #include "MainDlg.h"
 #include "SettingsDlg.h"
 #include "TessalyApp.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "catalog/gui/FormatSettingsDlg.h"
+#include "catalog/gui/FormatsManagerDlg.h"
+#include "catalog/gui/PresetDlg.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -50,6 +55,26 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
   window.ShowMainMenu();
 }
 
+// The format settings, the formats manager and the preset editor; the
+// manager saves the catalogue when it closes, into the tour's private folder.
+void GrabCatalogDialogs(CTessalyApp& app, QWidget* window, const QString& folder)
+{
+  CMediaFormatCatalog& catalog = app.Catalog();
+  {
+    CFormatSettingsDlg settings(catalog, QStringLiteral("VF_mp4"), QStringLiteral("H.264 - HD 720p"), window);
+    GrabDialog(settings, folder, QStringLiteral("format-settings.png"));
+  }
+  {
+    CFormatsManagerDlg manager(catalog, window);
+    GrabDialog(manager, folder, QStringLiteral("formats-manager.png"));
+  }
+  if (const CMediaFormat* mp4 = catalog.FindFormat(QStringLiteral("VF_mp4")); mp4 && !mp4->presets.empty()) {
+    CMediaPreset copy = *mp4->presets.front();
+    CPresetDlg preset(*mp4, copy, window);
+    GrabDialog(preset, folder, QStringLiteral("preset.png"));
+  }
+}
+
 }  // namespace
 
 void StartScreenshotTour(CTessalyApp& app, const QString& folder)
@@ -74,6 +99,7 @@ void StartScreenshotTour(CTessalyApp& app, const QString& folder)
         CAboutDlg about(window);
         GrabDialog(about, folder, QStringLiteral("about.png"));
       }
+      GrabCatalogDialogs(app, window, folder);
       window->reject();
     });
   });

@@ -8,6 +8,7 @@
 #include "app/AppSettings.h"
 #include "app/FolderTree.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "catalog/gui/FormatsManagerDlg.h"
 #include "services/gui/DesktopLauncher.h"
 #include "services/gui/ShellCommands.h"
 #include "services/gui/SystemImageList.h"
@@ -74,6 +75,7 @@ CMainDlg* CTessalyApp::CreateMainWindow()
       {CMainDlg::kCmdEmail, &CTessalyApp::OnEmailUs},
       {CMainDlg::kCmdWebSite, &CTessalyApp::OnWebSite},
       {CMainDlg::kCmdAbout, &CTessalyApp::OnAbout},
+      {CMainDlg::kCmdFormats, &CTessalyApp::OnFormats},
   };
   for (const auto& entry : commands) {
     if (QAction* action = window.CommandAction(entry.command)) {
@@ -113,6 +115,15 @@ void CTessalyApp::OnSettings()
   CSettingsDlg dialog(m_settings, m_mainWindow.get());
   if (dialog.exec() == QDialog::Accepted)
     m_settings.Save();
+}
+
+void CTessalyApp::OnFormats()
+{
+  CFormatsManagerDlg dialog(m_catalog, m_mainWindow.get());
+  dialog.exec();
+  // Whichever way it closed, the manager committed and saved. The pages let
+  // go of presets it removed while the dialog still keeps them alive.
+  emit catalogChanged();
 }
 
 void CTessalyApp::OnEmailUs()
