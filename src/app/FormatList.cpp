@@ -6,39 +6,9 @@
 #include "catalog/MediaPreset.h"
 #include "catalog/MediaTypes.h"
 
-namespace {
-
-bool IsVisible(const CMediaItem& item)
+CMediaFormat* FormatOfItem(const FormatListItem& item)
 {
-  return !(item.flags & MEDIA_HIDDEN);
-}
-
-}  // namespace
-
-std::vector<FormatListItem> BuildFormatList(const CMediaFormatCatalog& catalog)
-{
-  std::vector<std::vector<FormatListItem>> groups;
-  std::vector<QString> names;
-  for (const auto& category : catalog.categories) {
-    if (!IsVisible(*category))
-      continue;
-    std::vector<FormatListItem> formats;
-    for (const auto& format : category->formats) {
-      if (IsVisible(*format))
-        formats.push_back({false, format->name, format->extension, format.get()});
-    }
-    if (formats.empty())
-      continue;
-    groups.push_back(std::move(formats));
-    names.push_back(category->name);
-  }
-  std::vector<FormatListItem> items;
-  for (size_t i = 0; i < groups.size(); ++i) {
-    if (groups.size() > 1)
-      items.push_back({true, names[i], {}, nullptr});
-    items.insert(items.end(), groups[i].begin(), groups[i].end());
-  }
-  return items;
+  return item.isCategory ? nullptr : static_cast<CMediaFormat*>(item.item);
 }
 
 int InitialFormatItem(const std::vector<FormatListItem>& items, const QString& key)
@@ -47,7 +17,7 @@ int InitialFormatItem(const std::vector<FormatListItem>& items, const QString& k
     return -1;
   if (!key.isEmpty()) {
     for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i].format && items[i].format->key.compare(key, Qt::CaseInsensitive) == 0)
+      if (!items[i].isCategory && items[i].item->key.compare(key, Qt::CaseInsensitive) == 0)
         return static_cast<int>(i);
     }
   }
@@ -57,7 +27,7 @@ int InitialFormatItem(const std::vector<FormatListItem>& items, const QString& k
 int NextFormatItem(const std::vector<FormatListItem>& items, int index)
 {
   for (int i = std::max(index, 0); i < static_cast<int>(items.size()); ++i) {
-    if (!items[i].header)
+    if (!items[i].isCategory)
       return i;
   }
   return -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/FormatSettingsLogic.h"
+
 #include <QString>
 
 #include <vector>
@@ -8,24 +10,14 @@ class CMediaFormat;
 class CMediaFormatCatalog;
 class CMediaPreset;
 
-// One item of the format drop-down: a category header or a format.
-struct FormatListItem {
-  bool header = false;
-  QString name;       // category or format name
-  QString extension;  // with its dot; empty for a header
-  CMediaFormat* format = nullptr;
-};
-
-// The visible formats by category, with a header per category when there is
-// more than one category that shows formats.
-std::vector<FormatListItem> BuildFormatList(const CMediaFormatCatalog& catalog);
-
 // The item of the format whose key equals `key` ignoring case; else item 1
 // when the list starts with a header, item 0 for a one-item list, -1 when empty.
 int InitialFormatItem(const std::vector<FormatListItem>& items, const QString& key);
 
 // The first format item at or after `index`; -1 when none follows.
 int NextFormatItem(const std::vector<FormatListItem>& items, int index);
+// The format of an item; null for a category heading.
+CMediaFormat* FormatOfItem(const FormatListItem& item);
 
 // One item of the preset drop-down: the format's presets by label, then "Custom"
 // when the format has a Custom preset.

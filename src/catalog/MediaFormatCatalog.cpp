@@ -8,6 +8,7 @@
 #include "catalog/tables/MediaFormatRows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -23,6 +24,7 @@ int CMediaFormatCatalog::Load(const QString& folder)
     return -1;
   filePath = folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName));
   const int read = filePath.isEmpty() ? -1 : ReadMediaFormatsFile(*this, filePath);
+  backUpBeforeSave = read == 1;
   if (read == 0)
     return 0;
   for (const auto& category : categories) {
@@ -40,6 +42,17 @@ int CMediaFormatCatalog::Save()
   QByteArray document;
   if (!WriteMediaFormatsDocument(*this, document))
     return -1;
+  if (backUpBeforeSave) {
+    QFile old(filePath);
+    if (old.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = old.readAll();
+      // Without the copy the other version's file is not replaced.
+      QSaveFile backup(filePath + QStringLiteral(".bak"));
+      if (old.error() != QFileDevice::NoError || !backup.open(QIODevice::WriteOnly) ||
+          backup.write(bytes) != bytes.size() || !backup.commit())
+        return -1;
+    }
+  }
   // QSaveFile writes beside the target and renames on commit, so a crash or a
   // full disk leaves the previous file intact.
   QSaveFile file(filePath);
@@ -47,7 +60,10 @@ int CMediaFormatCatalog::Save()
     return -1;
   if (file.write(document) != document.size())
     return -1;  // the unfinished copy is discarded with the QSaveFile
-  return file.commit() ? 0 : -1;
+  if (!file.commit())
+    return -1;
+  backUpBeforeSave = false;
+  return 0;
 }
 
 int CMediaFormatCatalog::BuildCategories()

@@ -40,4 +40,8 @@ class CMediaFormatCatalog {
   std::vector<std::unique_ptr<CMediaCategory>> categories;  // display order
   int modified = 0;                                         // the file must be written
   QString filePath;                                         // empty until Load
+  // Load met a file of another version: the next save first copies it to
+  // "MediaFormats.xml.bak", so that customisations made with that version
+  // survive somewhere.
+  bool backUpBeforeSave = false;
 };

@@ -31,10 +31,10 @@ TEST(FormatList, HeadersAndInitialChoice)
   ASSERT_EQ(catalog.Load(QString()), 0);
   const std::vector<FormatListItem> items = BuildFormatList(catalog);
   ASSERT_GT(items.size(), 3u);
-  EXPECT_TRUE(items[0].header);
-  EXPECT_FALSE(items[1].header);
+  EXPECT_TRUE(items[0].isCategory);
+  EXPECT_FALSE(items[1].isCategory);
   for (const FormatListItem& item : items)
-    EXPECT_TRUE(item.header || !(item.format->flags & MEDIA_HIDDEN));
+    EXPECT_TRUE(item.isCategory || !(item.item->flags & MEDIA_HIDDEN));
 
   struct Case {
     const char* key;
@@ -49,28 +49,25 @@ TEST(FormatList, HeadersAndInitialChoice)
     const int item = InitialFormatItem(items, QString::fromLatin1(test.key));
     ASSERT_GE(item, 0);
     if (test.expected)
-      EXPECT_EQ(items[item].format->key, QString::fromLatin1(test.expected)) << test.key;
+      EXPECT_EQ(FormatOfItem(items[item])->key, QString::fromLatin1(test.expected)) << test.key;
     else
       EXPECT_EQ(item, 1) << test.key;
   }
   // Headers skip forward to the next format.
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].header) {
+    if (items[i].isCategory) {
       const int next = NextFormatItem(items, static_cast<int>(i));
       ASSERT_GT(next, static_cast<int>(i));
-      EXPECT_FALSE(items[next].header);
+      EXPECT_FALSE(items[next].isCategory);
     }
   }
   EXPECT_EQ(NextFormatItem(items, static_cast<int>(items.size())), -1);
 }
 
-TEST(FormatList, HiddenFormatsAndSingleCategory)
+TEST(FormatList, HiddenFormatsAreLeftOut)
 {
   CMediaFormatCatalog catalog;
   ASSERT_EQ(catalog.Load(QString()), 0);
-  // Only one category keeps visible formats: no headers at all.
-  for (size_t c = 1; c < catalog.categories.size(); ++c)
-    catalog.categories[c]->flags |= MEDIA_HIDDEN;
   std::vector<CMediaFormat*> visible;
   for (const auto& format : catalog.categories[0]->formats) {
     if (!(format->flags & MEDIA_HIDDEN))
@@ -79,9 +76,7 @@ TEST(FormatList, HiddenFormatsAndSingleCategory)
   ASSERT_GT(visible.size(), 2u);
   visible[0]->flags |= MEDIA_HIDDEN;
   const std::vector<FormatListItem> items = BuildFormatList(catalog);
-  ASSERT_EQ(items.size(), visible.size() - 1);
-  EXPECT_FALSE(items[0].header);
-  EXPECT_EQ(items[0].format, visible[1]);
+  EXPECT_EQ(FormatOfItem(items[1]), visible[1]);
   EXPECT_EQ(InitialFormatItem(items, visible[0]->key), 1);  // hidden: not found
   EXPECT_EQ(InitialFormatItem({}, QStringLiteral("VF_mp4")), -1);
 }

@@ -8,6 +8,7 @@
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "catalog/gui/FormatSettingsDlg.h"
 #include "engine/ConvertTask.h"
 #include "services/ShellFileOps.h"
 #include "services/gui/ConvertSettingsDlg.h"
@@ -76,6 +77,16 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
   m_destination->SetSameAsInput(page.SameAsInput());
   m_deleteSources->setChecked(page.DeleteSourceFiles());
   m_model->renameOutput = [this](int row, const QString& name) { return RenameOutput(row, name); };
+  openFormatSettings = [](CMediaFormatCatalog& catalog, QString& formatKey, QString& presetName, QWidget* parent) {
+    CFormatSettingsDlg dialog(catalog, formatKey, presetName, parent);
+    if (dialog.exec() != QDialog::Accepted)
+      return false;
+    formatKey = dialog.FormatKey();
+    presetName = dialog.PresetName();
+    if (dialog.CatalogChanged())
+      catalog.Save();
+    return true;
+  };
   openMediaInfo = [](CConvertTask& task, QWidget* parent) {
     CMediaInfoDlg dialog(task, parent);
     dialog.exec();

@@ -3,80 +3,11 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
+#include "catalog/gui/FormatComboBox.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QStandardItemModel>
-#include <QStylePainter>
-#include <QStyledItemDelegate>
-
-namespace {
-
-constexpr int kExtensionRole = Qt::UserRole + 1;
-constexpr int kHeaderRole = Qt::UserRole + 2;
-
-// Format items show their extension on the right; category headers are bold on grey.
-class CFormatItemDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-  {
-    if (index.data(kHeaderRole).toBool()) {
-      painter->save();
-      painter->fillRect(option.rect, QColor(236, 236, 236));
-      QFont bold = option.font;
-      bold.setBold(true);
-      painter->setFont(bold);
-      painter->setPen(QColor(80, 80, 80));
-      painter->drawText(option.rect.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        index.data(Qt::DisplayRole).toString());
-      painter->restore();
-      return;
-    }
-    QStyleOptionViewItem indented = option;
-    indented.rect.adjust(10, 0, 0, 0);
-    QStyledItemDelegate::paint(painter, indented, index);
-    const QString extension = index.data(kExtensionRole).toString();
-    if (extension.isEmpty())
-      return;
-    painter->save();
-    painter->setPen(option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
-                                                          : QColor(130, 130, 130));
-    painter->drawText(option.rect.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, extension);
-    painter->restore();
-  }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-  {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setWidth(size.width() + 10 + option.fontMetrics.horizontalAdvance(index.data(kExtensionRole).toString()) + 24);
-    return size;
-  }
-};
-
-// Shows "name (.ext)" when closed.
-class CFormatComboBox final : public QComboBox {
- public:
-  using QComboBox::QComboBox;
-
- protected:
-  void paintEvent(QPaintEvent*) override
-  {
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    const QString extension = currentData(kExtensionRole).toString();
-    if (!extension.isEmpty())
-      option.currentText = QStringLiteral("%1 (%2)").arg(currentText(), extension);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-  }
-};
-
-}  // namespace
 
 CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent)
     : CTaskListPage(settings, parent), m_catalog(catalog)
@@ -86,7 +17,6 @@ CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalo
   m_formatCombo = new CFormatComboBox(this);
   m_formatCombo->setObjectName(QStringLiteral("formatCombo"));
   m_formatCombo->setAccessibleName(QStringLiteral("Output format"));
-  m_formatCombo->setItemDelegate(new CFormatItemDelegate(m_formatCombo));
   m_formatCombo->setMaxVisibleItems(24);
   m_formatCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   m_formatCombo->setMinimumContentsLength(18);
@@ -129,16 +59,7 @@ QString CFormatChoice::ChosenPresetName() const
 void CFormatChoice::InitFormatChoice(const QString& formatKey, const QString& presetName)
 {
   m_formatItems = BuildFormatList(m_catalog);
-  m_formatCombo->clear();
-  auto* model = qobject_cast<QStandardItemModel*>(m_formatCombo->model());
-  for (const FormatListItem& item : m_formatItems) {
-    m_formatCombo->addItem(item.name);
-    const int index = m_formatCombo->count() - 1;
-    m_formatCombo->setItemData(index, item.extension, kExtensionRole);
-    m_formatCombo->setItemData(index, item.header, kHeaderRole);
-    if (item.header && model)
-      model->item(index)->setFlags(Qt::ItemIsEnabled);  // not selectable
-  }
+  static_cast<CFormatComboBox*>(m_formatCombo)->SetItems(m_formatItems);
   if (m_preset && m_preset->useCount > 0)
     --m_preset->useCount;
   m_preset = nullptr;
@@ -162,7 +83,8 @@ void CFormatChoice::RefillFormats()
 bool CFormatChoice::SelectFormat(const QString& formatKey, const QString& presetName)
 {
   for (size_t i = 0; i < m_formatItems.size(); ++i) {
-    if (m_formatItems[i].format && m_formatItems[i].format->key.compare(formatKey, Qt::CaseInsensitive) == 0) {
+    const CMediaFormat* format = FormatOfItem(m_formatItems[i]);
+    if (format && format->key.compare(formatKey, Qt::CaseInsensitive) == 0) {
       SelectFormatItem(static_cast<int>(i));
       if (m_format)
         SelectPresetItem(PresetItemByName(*m_format, m_presetItems, presetName));
@@ -192,7 +114,7 @@ void CFormatChoice::SelectFormatItem(int item)
   }
   m_formatItem = target;
   m_formatCombo->setCurrentIndex(target);
-  CMediaFormat* format = m_formatItems[target].format;
+  CMediaFormat* format = FormatOfItem(m_formatItems[target]);
   const bool changed = format != m_format;
   m_format = format;
   if (changed || m_presetItems.empty()) {

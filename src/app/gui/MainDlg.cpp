@@ -144,6 +144,7 @@ void CMainDlg::CreateMenu()
   Commands().Register(m_alwaysOnTop, [this](CommandState& state) { state.checked = m_settings.AlwaysOnTop(); });
   m_mainMenu->addSeparator();
   add(QStringLiteral("Settings..."), kCmdSettings);
+  add(QStringLiteral("Video && Audio Formats..."), kCmdFormats);
   m_mainMenu->addSeparator();
   add(QStringLiteral("Email Us"), kCmdEmail);
   add(QStringLiteral("Web Site"), kCmdWebSite);

@@ -11,6 +11,11 @@
 #include "TaskListCtrl.h"
 #include "TessalyApp.h"
 #include "app/ConvertTaskModel.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "catalog/gui/FormatSettingsDlg.h"
+#include "catalog/gui/FormatsManagerDlg.h"
+#include "catalog/gui/PresetDlg.h"
 #include "engine/ConvertTask.h"
 #include "services/gui/ConvertSettingsDlg.h"
 #include "services/gui/FramePreview.h"
@@ -67,6 +72,26 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
     menu->close();
   });
   window.ShowMainMenu();
+}
+
+// The format settings, the formats manager and the preset editor; the
+// manager saves the catalogue when it closes, into the tour's private folder.
+void GrabCatalogDialogs(CTessalyApp& app, QWidget* window, const QString& folder)
+{
+  CMediaFormatCatalog& catalog = app.Catalog();
+  {
+    CFormatSettingsDlg settings(catalog, QStringLiteral("VF_mp4"), QStringLiteral("H.264 - HD 720p"), window);
+    GrabDialog(settings, folder, QStringLiteral("format-settings.png"));
+  }
+  {
+    CFormatsManagerDlg manager(catalog, window);
+    GrabDialog(manager, folder, QStringLiteral("formats-manager.png"));
+  }
+  if (const CMediaFormat* mp4 = catalog.FindFormat(QStringLiteral("VF_mp4")); mp4 && !mp4->presets.empty()) {
+    CMediaPreset copy = *mp4->presets.front();
+    CPresetDlg preset(*mp4, copy, window);
+    GrabDialog(preset, folder, QStringLiteral("preset.png"));
+  }
 }
 
 // The merge page filled from a folder of segments (TESSALY_SCREENSHOT_SEGMENTS),
@@ -244,6 +269,7 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
       GrabDialog(about, folder, QStringLiteral("about.png"));
     }
     GrabTaskDialogs(window, folder);
+    GrabCatalogDialogs(app, window, folder);
     GrabMergePage(*window, folder, [window] { window->reject(); });
   });
 }

@@ -10,6 +10,7 @@
 #include "app/AppSettings.h"
 #include "app/FolderTree.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "catalog/gui/FormatsManagerDlg.h"
 #include "services/gui/DesktopLauncher.h"
 #include "services/gui/ShellCommands.h"
 #include "services/gui/SystemImageList.h"
@@ -71,15 +72,15 @@ CMainDlg* CTessalyApp::CreateMainWindow()
   m_convertPage = new CConvertPage(m_settings, m_catalog);
   window.SetPageWidget(CMainDlg::kConvertPage, m_convertPage);
   connect(&window, &CMainDlg::idleUpdate, m_convertPage, &CConvertPage::UpdateCommands);
+  connect(this, &CTessalyApp::catalogChanged, m_convertPage, &CFormatChoice::RefillFormats);
   window.SetPageWidget(CMainDlg::kMergePage, new CMergePage(m_settings, m_catalog));
   const struct {
     int command;
     void (CTessalyApp::*handler)();
   } commands[] = {
-      {CMainDlg::kCmdSettings, &CTessalyApp::OnSettings},
-      {CMainDlg::kCmdEmail, &CTessalyApp::OnEmailUs},
-      {CMainDlg::kCmdWebSite, &CTessalyApp::OnWebSite},
-      {CMainDlg::kCmdAbout, &CTessalyApp::OnAbout},
+      {CMainDlg::kCmdSettings, &CTessalyApp::OnSettings}, {CMainDlg::kCmdEmail, &CTessalyApp::OnEmailUs},
+      {CMainDlg::kCmdWebSite, &CTessalyApp::OnWebSite},   {CMainDlg::kCmdAbout, &CTessalyApp::OnAbout},
+      {CMainDlg::kCmdFormats, &CTessalyApp::OnFormats},
   };
   for (const auto& entry : commands) {
     if (QAction* action = window.CommandAction(entry.command)) {
@@ -123,6 +124,15 @@ void CTessalyApp::OnSettings()
   CSettingsDlg dialog(m_settings, m_mainWindow.get());
   if (dialog.exec() == QDialog::Accepted)
     m_settings.Save();
+}
+
+void CTessalyApp::OnFormats()
+{
+  CFormatsManagerDlg dialog(m_catalog, m_mainWindow.get());
+  dialog.exec();
+  // Whichever way it closed, the manager committed and saved. The pages let
+  // go of presets it removed while the dialog still keeps them alive.
+  emit catalogChanged();
 }
 
 void CTessalyApp::OnEmailUs()

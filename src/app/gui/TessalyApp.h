@@ -55,9 +55,17 @@ class CTessalyApp final : public QObject {
 
   // The application's commands of the main menu.
   void OnSettings();
+  // The formats and presets manager; it saves the catalogue when it closes.
+  void OnFormats();
   void OnEmailUs();
   void OnWebSite();
   void OnAbout();
+
+ signals:
+  // The catalogue's formats or presets changed (the manager closed): the
+  // pages refill their format and preset lists, finding their choice again
+  // by key and name.
+  void catalogChanged();
 
  private:
   void SetUpFolders();

@@ -1,0 +1,187 @@
+#include "FormatComboBox.h"
+
+#include "catalog/FormatSettingsLogic.h"
+#include "catalog/MediaItem.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTextMargin = 6;
+constexpr int kFormatIndent = 14;
+constexpr QColor kBandColor(0xF0, 0xF0, 0xF0);
+constexpr QColor kBandLineColor(0xE0, 0xE0, 0xE0);
+
+}  // namespace
+
+class CFormatComboBox::CDelegate final : public QStyledItemDelegate {
+ public:
+  explicit CDelegate(CFormatComboBox* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    painter->save();
+    const bool category = index.data(kCategoryRole).toBool();
+    const bool selected = !category && (option.state & QStyle::State_Selected);
+    if (category) {
+      painter->fillRect(option.rect, kBandColor);
+      if (index.row() > 0) {
+        painter->setPen(kBandLineColor);
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+      }
+    } else if (selected) {
+      painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
+    } else {
+      painter->fillRect(option.rect, option.palette.color(QPalette::Base));
+    }
+    m_combo->DrawItemText(*painter, option.rect, index.row(), selected, true);
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + 8));
+    return size;
+  }
+
+ private:
+  CFormatComboBox* m_combo;
+};
+
+CFormatComboBox::CFormatComboBox(QWidget* parent) : QComboBox(parent)
+{
+  setItemDelegate(new CDelegate(this));
+  setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  setMaxVisibleItems(20);
+}
+
+void CFormatComboBox::SetItems(const std::vector<FormatListItem>& items)
+{
+  {
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const FormatListItem& item : items)
+      AddItem(item.text, item.item, item.isCategory);
+  }
+  updateGeometry();
+}
+
+void CFormatComboBox::AddItem(const QString& text, CMediaItem* item, bool isCategory)
+{
+  addItem(text);
+  const int row = count() - 1;
+  setItemData(row, QVariant::fromValue(reinterpret_cast<quintptr>(item)), kItemRole);
+  setItemData(row, isCategory, kCategoryRole);
+  setItemData(row, QString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')), Qt::AccessibleTextRole);
+  if (isCategory) {
+    if (auto* standard = qobject_cast<QStandardItemModel*>(model()))
+      standard->item(row)->setFlags(Qt::NoItemFlags);
+  }
+}
+
+CMediaItem* CFormatComboBox::ItemAt(int index) const
+{
+  return reinterpret_cast<CMediaItem*>(itemData(index, kItemRole).value<quintptr>());
+}
+
+bool CFormatComboBox::IsCategoryAt(int index) const
+{
+  return itemData(index, kCategoryRole).toBool();
+}
+
+void CFormatComboBox::SetRightColumnWidth(int pixels)
+{
+  m_rightWidth = pixels;
+  updateGeometry();
+  update();
+}
+
+int CFormatComboBox::RightColumnWidth() const
+{
+  int width = m_rightWidth;
+  for (int i = 0; i < count(); ++i) {
+    const QString text = itemText(i);
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab >= 0)
+      width = std::max(width, fontMetrics().horizontalAdvance(text.mid(tab + 1)) + 4);
+  }
+  return width;
+}
+
+void CFormatComboBox::SetRightTextColor(const QColor& color)
+{
+  m_rightColor = color;
+  update();
+}
+
+void CFormatComboBox::SetRightAlign(bool on)
+{
+  m_rightAlign = on;
+  update();
+}
+
+void CFormatComboBox::DrawItemText(QPainter& painter, const QRect& rect, int index, bool selected, bool enabled) const
+{
+  if (index < 0 || index >= count())
+    return;
+  const QString text = itemText(index);
+  const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+  const QString left = tab < 0 ? text : text.left(tab);
+  const QString right = tab < 0 ? QString() : text.mid(tab + 1);
+  const bool category = IsCategoryAt(index);
+  const QPalette& pal = palette();
+  const QColor textColor = !enabled   ? pal.color(QPalette::Disabled, QPalette::Text)
+                           : selected ? pal.color(QPalette::HighlightedText)
+                                      : pal.color(QPalette::Text);
+  QFont font = painter.font();
+  font.setBold(category);
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  const int rightWidth = right.isEmpty() ? 0 : RightColumnWidth();
+  QRect leftRect = rect.adjusted(category ? kTextMargin : kTextMargin + kFormatIndent, 0, -kTextMargin, 0);
+  leftRect.setRight(leftRect.right() - rightWidth);
+  painter.setPen(category ? QColor(96, 96, 96) : textColor);
+  painter.drawText(leftRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(left, Qt::ElideRight, leftRect.width()));
+  if (!right.isEmpty()) {
+    const QRect rightRect(rect.right() - kTextMargin - rightWidth + 1, rect.top(), rightWidth, rect.height());
+    const QColor rightColor = !enabled   ? pal.color(QPalette::Disabled, QPalette::Text)
+                              : selected ? pal.color(QPalette::HighlightedText)
+                                         : m_rightColor;
+    painter.setPen(rightColor);
+    painter.drawText(rightRect, (m_rightAlign ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, right);
+  }
+}
+
+QSize CFormatComboBox::sizeHint() const
+{
+  QSize size = QComboBox::sizeHint();
+  size.setWidth(size.width() + RightColumnWidth() + kFormatIndent);
+  return size;
+}
+
+QSize CFormatComboBox::minimumSizeHint() const
+{
+  return QComboBox::minimumSizeHint();
+}
+
+void CFormatComboBox::paintEvent(QPaintEvent*)
+{
+  QStylePainter painter(this);
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.currentText.clear();
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  // The closed box shows the format without the list's indent.
+  QRect textRect = field.adjusted(-kFormatIndent - 2, 0, 0, 0);
+  painter.setClipRect(field);
+  DrawItemText(painter, textRect, currentIndex(), false, isEnabled());
+}
