@@ -171,8 +171,8 @@ TEST_F(MainWindow, MenuItems)
   for (QAction* action : dlg.MainMenu()->actions())
     texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
   EXPECT_EQ(texts, (QStringList{QStringLiteral("Always On Top"), QStringLiteral("-"), QStringLiteral("Settings..."),
-                                QStringLiteral("-"), QStringLiteral("Email Us"), QStringLiteral("Web Site"),
-                                QStringLiteral("About...")}));
+                                QStringLiteral("-"), QStringLiteral("Check for Updates..."), QStringLiteral("Email Us"),
+                                QStringLiteral("Web Site"), QStringLiteral("About...")}));
   // Commands nobody handles cannot be chosen.
   emit dlg.MainMenu()->aboutToShow();
   EXPECT_FALSE(dlg.CommandAction(CMainDlg::kCmdAbout)->isEnabled());

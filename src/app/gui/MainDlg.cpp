@@ -145,6 +145,7 @@ void CMainDlg::CreateMenu()
   m_mainMenu->addSeparator();
   add(QStringLiteral("Settings..."), kCmdSettings);
   m_mainMenu->addSeparator();
+  add(QStringLiteral("Check for Updates..."), kCmdCheckUpdates);
   add(QStringLiteral("Email Us"), kCmdEmail);
   add(QStringLiteral("Web Site"), kCmdWebSite);
   add(QStringLiteral("About..."), kCmdAbout);

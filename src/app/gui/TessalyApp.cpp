@@ -4,9 +4,11 @@
 #include "MainDlg.h"
 #include "ScreenshotTour.h"
 #include "SettingsDlg.h"
+#include "UpdateChecker.h"
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
 #include "app/FolderTree.h"
+#include "app/UpdateSite.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "services/gui/DesktopLauncher.h"
 #include "services/gui/ShellCommands.h"
@@ -74,6 +76,7 @@ CMainDlg* CTessalyApp::CreateMainWindow()
       {CMainDlg::kCmdEmail, &CTessalyApp::OnEmailUs},
       {CMainDlg::kCmdWebSite, &CTessalyApp::OnWebSite},
       {CMainDlg::kCmdAbout, &CTessalyApp::OnAbout},
+      {CMainDlg::kCmdCheckUpdates, &CTessalyApp::OnCheckForUpdates},
   };
   for (const auto& entry : commands) {
     if (QAction* action = window.CommandAction(entry.command)) {
@@ -103,6 +106,10 @@ int CTessalyApp::Run()
   const QString shots = qEnvironmentVariable("TESSALY_SCREENSHOT_DIR");
   if (!shots.isEmpty())
     StartScreenshotTour(*this, shots);
+  else if (m_settings.UpdateCheckAuto())
+    // Queued: runs once the window is up.
+    QMetaObject::invokeMethod(
+        this, [this] { StartAutomaticUpdateCheck(); }, Qt::QueuedConnection);
   window->exec();
   ExitInstance();
   return 0;
@@ -129,4 +136,17 @@ void CTessalyApp::OnAbout()
 {
   CAboutDlg dialog(m_mainWindow.get());
   dialog.exec();
+}
+
+void CTessalyApp::OnCheckForUpdates()
+{
+  CheckForUpdates(m_settings, m_mainWindow.get(), UpdateDocumentUrl(), AppVersion(), 0, false);
+}
+
+int CTessalyApp::StartAutomaticUpdateCheck()
+{
+  if (!m_mainWindow || !m_settings.UpdateCheckAuto())
+    return 1;
+  return CheckForUpdates(m_settings, m_mainWindow.get(), UpdateDocumentUrl(), AppVersion(),
+                         m_settings.UpdateCheckDays(), true);
 }

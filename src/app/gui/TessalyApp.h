@@ -56,6 +56,11 @@ class CTessalyApp final : public QObject {
   void OnEmailUs();
   void OnWebSite();
   void OnAbout();
+  void OnCheckForUpdates();
+  // The start-up check, silent unless a newer version exists: when
+  // "UpdateCheck.Auto" is on and "UpdateCheck.Days" have passed. 0 when a
+  // check started, 1 when none was due.
+  int StartAutomaticUpdateCheck();
 
  private:
   void SetUpFolders();
