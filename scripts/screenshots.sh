@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes pictures of the desktop program under a virtual display: the main
-# window (both pages), the Settings dialog and the About dialog.
+# window (both pages), the Settings dialog, the About dialog and the update
+# windows.
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
 # Builds the program when needed. Runs on private settings and data folders,
 # so the pictures show a first start and the user's own settings stay untouched.

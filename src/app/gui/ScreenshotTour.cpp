@@ -2,8 +2,11 @@
 
 #include "AboutDlg.h"
 #include "MainDlg.h"
+#include "NewVersionDlg.h"
 #include "SettingsDlg.h"
 #include "TessalyApp.h"
+#include "UpdateProgressDlg.h"
+#include "app/AppInfo.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -50,6 +54,33 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
   window.ShowMainMenu();
 }
 
+// The update windows on made-up outcomes: nothing goes to the network.
+void GrabUpdateDialogs(QWidget* window, const QString& folder)
+{
+  CUpdateInfo info;
+  info.currentVersion = AppVersion();
+  {
+    // Waits for the tour's close, as a slow server would.
+    CUpdateProgressDlg checking(info, window, [](CUpdateInfo& checked, const std::atomic<int>* cancel) {
+      while (cancel->load() == 0)
+        QThread::msleep(20);
+      checked.error = -1;
+    });
+    GrabDialog(checking, folder, QStringLiteral("update-checking.png"));
+  }
+  {
+    CUpdateProgressDlg newest(info, window, [](CUpdateInfo& checked, const std::atomic<int>*) {
+      checked.result = CUpdateInfo::kSameVersion;
+    });
+    GrabDialog(newest, folder, QStringLiteral("update-newest.png"));
+  }
+  info.latestVersion = QStringLiteral("7.2.0");
+  info.description = QStringLiteral(
+      "Faster stream copy of HLS playlists.\r\nNew presets for phones and tablets.\r\nFixes for long file names.");
+  CNewVersionDlg newer(info, window);
+  GrabDialog(newer, folder, QStringLiteral("update-new-version.png"));
+}
+
 }  // namespace
 
 void StartScreenshotTour(CTessalyApp& app, const QString& folder)
@@ -74,6 +105,7 @@ void StartScreenshotTour(CTessalyApp& app, const QString& folder)
         CAboutDlg about(window);
         GrabDialog(about, folder, QStringLiteral("about.png"));
       }
+      GrabUpdateDialogs(window, folder);
       window->reject();
     });
   });

@@ -39,6 +39,8 @@ CUpdateProgressDlg::CUpdateProgressDlg(const CUpdateInfo& info, QWidget* parent,
   m_hint->setObjectName(QStringLiteral("updateHintLabel"));
   m_hint->setAccessibleName(QStringLiteral("Update check hint"));
   layout->addWidget(m_hint);
+  // Keeps the texts at the top once the bar is hidden.
+  layout->addStretch(1);
   layout->addSpacing(6);
 
   auto* bottom = new QHBoxLayout;
