@@ -2,8 +2,8 @@
 # Takes pictures of the desktop program under a virtual display: the main
 # window (both pages: the convert page empty, converting and with a failed
 # row; the merge page filled and merging), the main menu, the Settings and
-# About dialogs, a row's Conversion and Media Info dialogs and the format
-# dialogs.
+# About dialogs, a row's Conversion and Media Info dialogs, the format
+# dialogs and the update windows.
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
 # Builds the program when needed. Runs on private settings and data folders,
 # so the pictures show a first start and the user's own settings stay untouched.

@@ -2,6 +2,7 @@
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/DestinationGroup.h"
+#include "app/gui/FileExistsDlg.h"
 #include "app/gui/TaskListCtrl.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
@@ -316,4 +317,31 @@ TEST_F(ConvertPageTest, RenamesTheOutputInPlace)
   EXPECT_EQ(Row(0).view.outputName, QStringLiteral("renamed.mp3"));
   // A name with a folder in it is refused.
   EXPECT_FALSE(page->Model()->setData(index, QStringLiteral("../escape.mp3"), Qt::EditRole));
+}
+
+// Nobody answers the file-exists question: the dialog takes the proposed new
+// name by itself when its countdown ends, and the worker goes on.
+TEST_F(ConvertPageTest, TheFileExistsQuestionAnswersItself)
+{
+  const QString input = dir.filePath(QStringLiteral("clip.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), input));
+  QDir().mkpath(out);
+  QFile existing(QDir(out).filePath(QStringLiteral("clip.mp3")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("the user's own file");
+  existing.close();
+  settings->SetOverwrite(OVERWRITE_PROMPT);
+  settings->SetAutoCloseOverwriteDlg(true);
+  const int period = CAutoCloseDlg::SetTickPeriodMs(10);
+  page->AddFile(input);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  CAutoCloseDlg::SetTickPeriodMs(period);
+  EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  EXPECT_EQ(Row(0).view.outputName, QStringLiteral("clip (1).mp3"));
+  QFile kept(existing.fileName());
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("the user's own file"));
 }

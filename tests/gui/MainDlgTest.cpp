@@ -195,7 +195,8 @@ TEST_F(MainWindow, MenuItems)
     texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
   EXPECT_EQ(texts, (QStringList{QStringLiteral("Always On Top"), QStringLiteral("-"), QStringLiteral("Settings..."),
                                 QStringLiteral("Video && Audio Formats..."), QStringLiteral("-"),
-                                QStringLiteral("Email Us"), QStringLiteral("Web Site"), QStringLiteral("About...")}));
+                                QStringLiteral("Check for Updates..."), QStringLiteral("Email Us"),
+                                QStringLiteral("Web Site"), QStringLiteral("About...")}));
   // Commands nobody handles cannot be chosen.
   emit dlg.MainMenu()->aboutToShow();
   EXPECT_FALSE(dlg.CommandAction(CMainDlg::kCmdAbout)->isEnabled());

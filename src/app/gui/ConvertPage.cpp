@@ -103,6 +103,7 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CConvertPage::UpdateCommands);
   connect(m_list, &QAbstractItemView::doubleClicked, this, &CConvertPage::OnDoubleClick);
   connect(m_list, &CCXListCtrl::cellButtonClicked, this, &CConvertPage::OnCellButton);
+  connect(m_list, &CTaskListCtrl::emptyAreaDoubleClicked, this, [this] { CommandAction(kCmdAddFiles)->trigger(); });
   connect(m_list, &CTaskListCtrl::outputNameClicked, this, [this](int row) {
     if (RowCompleted(row) && QFileInfo::exists(m_model->Row(row)->task->OutputPath()))
       m_list->EditOutputName(row);

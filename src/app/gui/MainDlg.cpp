@@ -146,6 +146,7 @@ void CMainDlg::CreateMenu()
   add(QStringLiteral("Settings..."), kCmdSettings);
   add(QStringLiteral("Video && Audio Formats..."), kCmdFormats);
   m_mainMenu->addSeparator();
+  add(QStringLiteral("Check for Updates..."), kCmdCheckUpdates);
   add(QStringLiteral("Email Us"), kCmdEmail);
   add(QStringLiteral("Web Site"), kCmdWebSite);
   add(QStringLiteral("About..."), kCmdAbout);

@@ -6,10 +6,13 @@
 #include "MainDlg.h"
 #include "MergePage.h"
 #include "MergeStatusWindow.h"
+#include "NewVersionDlg.h"
 #include "SegmentListCtrl.h"
 #include "SettingsDlg.h"
 #include "TaskListCtrl.h"
 #include "TessalyApp.h"
+#include "UpdateProgressDlg.h"
+#include "app/AppInfo.h"
 #include "app/ConvertTaskModel.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
@@ -31,6 +34,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
@@ -72,6 +76,33 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
     menu->close();
   });
   window.ShowMainMenu();
+}
+
+// The update windows on made-up outcomes: nothing goes to the network.
+void GrabUpdateDialogs(QWidget* window, const QString& folder)
+{
+  CUpdateInfo info;
+  info.currentVersion = AppVersion();
+  {
+    // Waits for the tour's close, as a slow server would.
+    CUpdateProgressDlg checking(info, window, [](CUpdateInfo& checked, const std::atomic<int>* cancel) {
+      while (cancel->load() == 0)
+        QThread::msleep(20);
+      checked.error = -1;
+    });
+    GrabDialog(checking, folder, QStringLiteral("update-checking.png"));
+  }
+  {
+    CUpdateProgressDlg newest(info, window, [](CUpdateInfo& checked, const std::atomic<int>*) {
+      checked.result = CUpdateInfo::kSameVersion;
+    });
+    GrabDialog(newest, folder, QStringLiteral("update-newest.png"));
+  }
+  info.latestVersion = QStringLiteral("7.2.0");
+  info.description = QStringLiteral(
+      "Faster stream copy of HLS playlists.\r\nNew presets for phones and tablets.\r\nFixes for long file names.");
+  CNewVersionDlg newer(info, window);
+  GrabDialog(newer, folder, QStringLiteral("update-new-version.png"));
 }
 
 // The format settings, the formats manager and the preset editor; the
@@ -270,6 +301,7 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
     }
     GrabTaskDialogs(window, folder);
     GrabCatalogDialogs(app, window, folder);
+    GrabUpdateDialogs(window, folder);
     GrabMergePage(*window, folder, [window] { window->reject(); });
   });
 }

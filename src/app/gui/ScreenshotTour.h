@@ -4,10 +4,9 @@
 
 class CTessalyApp;
 
-// Takes pictures of the main window, the Settings dialog and the About
-// dialog into the folder (main-window.png, main-window-merge.png,
-// main-menu.png, settings.png, about.png), and of a row's two dialogs when
-// sample media are given (conversion-settings.png, media-info.png), then
+// Takes pictures of the main window (both pages in their main states), the
+// main menu, the Settings and About dialogs, the update windows, a row's two
+// dialogs and the format dialogs into the folder, then
 // closes the program. For documentation and for looking at the program
 // without a screen (TESSALY_SCREENSHOT_DIR).
 void StartScreenshotTour(CTessalyApp& app, const QString& folder);

@@ -378,6 +378,16 @@ void CTaskListCtrl::mousePressEvent(QMouseEvent* event)
     emit outputNameClicked(index.row());
 }
 
+void CTaskListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+  if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid()) {
+    event->accept();
+    emit emptyAreaDoubleClicked();
+    return;
+  }
+  CCXListCtrl::mouseDoubleClickEvent(event);
+}
+
 void CTaskListCtrl::paintEvent(QPaintEvent* event)
 {
   CCXListCtrl::paintEvent(event);

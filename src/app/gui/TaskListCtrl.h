@@ -52,10 +52,13 @@ class CTaskListCtrl final : public CCXListCtrl {
  signals:
   // A press on the output name of a row that was already selected.
   void outputNameClicked(int row);
+  // A double click below the rows.
+  void emptyAreaDoubleClicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   class CEditDelegate;

@@ -6,9 +6,11 @@
 #include "MergePage.h"
 #include "ScreenshotTour.h"
 #include "SettingsDlg.h"
+#include "UpdateChecker.h"
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
 #include "app/FolderTree.h"
+#include "app/UpdateSite.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "services/gui/DesktopLauncher.h"
@@ -80,7 +82,7 @@ CMainDlg* CTessalyApp::CreateMainWindow()
   } commands[] = {
       {CMainDlg::kCmdSettings, &CTessalyApp::OnSettings}, {CMainDlg::kCmdEmail, &CTessalyApp::OnEmailUs},
       {CMainDlg::kCmdWebSite, &CTessalyApp::OnWebSite},   {CMainDlg::kCmdAbout, &CTessalyApp::OnAbout},
-      {CMainDlg::kCmdFormats, &CTessalyApp::OnFormats},
+      {CMainDlg::kCmdFormats, &CTessalyApp::OnFormats},   {CMainDlg::kCmdCheckUpdates, &CTessalyApp::OnCheckForUpdates},
   };
   for (const auto& entry : commands) {
     if (QAction* action = window.CommandAction(entry.command)) {
@@ -114,6 +116,10 @@ int CTessalyApp::Run()
   const QString shots = qEnvironmentVariable("TESSALY_SCREENSHOT_DIR");
   if (!shots.isEmpty())
     StartScreenshotTour(*this, shots);
+  else if (m_settings.UpdateCheckAuto())
+    // Queued: runs once the window is up.
+    QMetaObject::invokeMethod(
+        this, [this] { StartAutomaticUpdateCheck(); }, Qt::QueuedConnection);
   window->exec();
   ExitInstance();
   return 0;
@@ -149,4 +155,17 @@ void CTessalyApp::OnAbout()
 {
   CAboutDlg dialog(m_mainWindow.get());
   dialog.exec();
+}
+
+void CTessalyApp::OnCheckForUpdates()
+{
+  CheckForUpdates(m_settings, m_mainWindow.get(), UpdateDocumentUrl(), AppVersion(), 0, false);
+}
+
+int CTessalyApp::StartAutomaticUpdateCheck()
+{
+  if (!m_mainWindow || !m_settings.UpdateCheckAuto())
+    return 1;
+  return CheckForUpdates(m_settings, m_mainWindow.get(), UpdateDocumentUrl(), AppVersion(),
+                         m_settings.UpdateCheckDays(), true);
 }

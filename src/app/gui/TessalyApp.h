@@ -60,6 +60,11 @@ class CTessalyApp final : public QObject {
   void OnEmailUs();
   void OnWebSite();
   void OnAbout();
+  void OnCheckForUpdates();
+  // The start-up check, silent unless a newer version exists: when
+  // "UpdateCheck.Auto" is on and "UpdateCheck.Days" have passed. 0 when a
+  // check started, 1 when none was due.
+  int StartAutomaticUpdateCheck();
 
  signals:
   // The catalogue's formats or presets changed (the manager closed): the

@@ -1,0 +1,150 @@
+#include "LoopbackHttpServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <chrono>
+
+namespace tessaly::test {
+
+// Lives on the server's thread: accepts connections and answers them.
+class LoopbackHttpWorker final : public QObject {
+ public:
+  explicit LoopbackHttpWorker(CLoopbackHttpServer& owner) : m_owner(owner)
+  {
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnData(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+
+  quint16 Listen() { return m_server->listen(QHostAddress::LocalHost, 0) ? m_server->serverPort() : 0; }
+
+ private:
+  void OnData(QTcpSocket* socket)
+  {
+    QByteArray& buffer = m_pending[socket];
+    buffer += socket->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+      return;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    m_pending.remove(socket);
+    CLoopbackHttpServer::Request request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      if (colon > 0)
+        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    m_owner.Record(request);
+    const QByteArray path = request.target.split('?').value(0);
+    const CLoopbackHttpServer::Reply reply = m_owner.ReplyFor(path);
+
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\n";
+    if (reply.stall)
+      head += "Content-Length: " + QByteArray::number(reply.body.size() + 1000000) + "\r\n";
+    else if (reply.contentLength)
+      head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+      head += name + ": " + value + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (request.method != "HEAD")
+      socket->write(reply.body);
+    if (!reply.stall)
+      socket->disconnectFromHost();
+  }
+
+  CLoopbackHttpServer& m_owner;
+  // A child, so that it moves to the server's thread with the worker.
+  QTcpServer* m_server = new QTcpServer(this);
+  QMap<QTcpSocket*, QByteArray> m_pending;
+};
+
+CLoopbackHttpServer::CLoopbackHttpServer() : m_thread(std::make_unique<QThread>())
+{
+  // A proxy named in the environment must not carry loopback requests.
+  qputenv("no_proxy", "127.0.0.1,localhost");
+  qputenv("NO_PROXY", "127.0.0.1,localhost");
+  auto* worker = new LoopbackHttpWorker(*this);
+  worker->moveToThread(m_thread.get());
+  QObject::connect(m_thread.get(), &QThread::finished, worker, &QObject::deleteLater);
+  m_thread->start();
+  QMetaObject::invokeMethod(
+      worker, [this, worker] { m_port = worker->Listen(); }, Qt::BlockingQueuedConnection);
+}
+
+CLoopbackHttpServer::~CLoopbackHttpServer()
+{
+  m_thread->quit();
+  m_thread->wait();
+}
+
+QString CLoopbackHttpServer::Site() const
+{
+  return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void CLoopbackHttpServer::SetReply(const QString& path, const Reply& reply)
+{
+  std::lock_guard lock(m_mutex);
+  m_replies.insert(path.toUtf8(), reply);
+}
+
+void CLoopbackHttpServer::SetReply(const QString& path, int status, const QByteArray& body)
+{
+  Reply reply;
+  reply.status = status;
+  reply.body = body;
+  SetReply(path, reply);
+}
+
+CLoopbackHttpServer::Reply CLoopbackHttpServer::ReplyFor(const QByteArray& path) const
+{
+  std::lock_guard lock(m_mutex);
+  Reply missing;
+  missing.status = 404;
+  missing.body = "not here";
+  return m_replies.value(path, missing);
+}
+
+void CLoopbackHttpServer::Record(const Request& request)
+{
+  {
+    std::lock_guard lock(m_mutex);
+    m_requests.append(request);
+  }
+  m_arrived.notify_all();
+}
+
+QList<CLoopbackHttpServer::Request> CLoopbackHttpServer::Requests() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_requests;
+}
+
+bool CLoopbackHttpServer::WaitForRequests(int count, int timeoutMs) const
+{
+  std::unique_lock lock(m_mutex);
+  return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
+}
+
+quint16 CLoopbackHttpServer::UnusedPort()
+{
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0))
+    return 0;
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+}  // namespace tessaly::test
