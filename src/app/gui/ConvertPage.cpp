@@ -528,6 +528,8 @@ void CConvertPage::PrepareRowTask(CConvertTask& task)
   options.outputFolder = m_committed.destination;
   options.outputSubfolder.clear();
   options.streamCopy = m_settings.StreamCopy();
+  // The output card shows the right kind of picture before the output exists.
+  task.GetOutputKindFromFormat(m_catalog);
 }
 
 void CConvertPage::AfterTaskRun(CConvertTask& task)

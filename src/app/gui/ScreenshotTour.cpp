@@ -13,6 +13,7 @@
 #include "TessalyApp.h"
 #include "UpdateProgressDlg.h"
 #include "app/AppInfo.h"
+#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
@@ -246,9 +247,13 @@ void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder
   page.AddFile(media.filePath(QStringLiteral("short/holiday_2024_evening.m3u8")));
   page.AddFile(media.filePath(QStringLiteral("short/clip.mp4")));
   page.SelectFormat(QStringLiteral("VF_avi"), QString());
+  // Encoded rather than copied, so that the picture catches the run half-way.
+  CAppSettings& settings = AppSettings();
+  const bool copy = settings.StreamCopy();
+  settings.SetStreamCopy(false);
   When(
       &page, [&page] { return page.PendingWork() == 0; },
-      [&page, &window, folder, media, next] {
+      [&page, &window, folder, media, next, &settings, copy] {
         page.Start();
         When(
             &page,
@@ -256,8 +261,10 @@ void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder
               const ConvertRow* row = page.Model()->Row(0);
               return row && row->view.progressTotal > 0 && row->view.progressDone * 5 > row->view.progressTotal;
             },
-            [&page, &window, folder, media, next] {
+            [&page, &window, folder, media, next, &settings, copy] {
+              page.List()->clearSelection();
               Grab(window, folder, QStringLiteral("convert-running.png"));
+              settings.SetStreamCopy(copy);
               page.Stop();
               page.RemoveAll();
               const QString doomed = media.filePath(QStringLiteral("short/clip.mp4"));
