@@ -5,15 +5,12 @@
 #include "EncodeJob.h"
 #include "IEncoderProgressSink.h"
 #include "MediaTools.h"
+#include "services/Process.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -169,11 +166,9 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   QProcess process;
   process.setProgram(encoder);
   process.setArguments(EncoderArguments(toolJob));
-#ifdef Q_OS_UNIX
   // A group of its own: Ctrl+C in a terminal reaches only the front end, which
   // stops the encoder with "q" so that the task ends "Canceled", not "Failed".
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
+  TieChildToParent(process, true);
   process.start();
   if (!process.waitForStarted(-1)) {
     m_errorTail = process.errorString().toLocal8Bit();

@@ -2,7 +2,7 @@
 
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
-#include "services/PathUtils.h"
+#include "engine/HlsOutputSet.h"
 
 #include <cmath>
 
@@ -47,9 +47,12 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
   const QString finalOutput = task.OutputPath();
   if (!temporaryOutput.isEmpty()) {
     job.outputPath = temporaryOutput;
-    // Segments carry the final title: only the playlist goes through the temporary name.
-    job.hlsSegmentPattern =
-        GetFolderOfPath(finalOutput) + QLatin1Char('/') + GetFileTitle(finalOutput) + QStringLiteral("-%04d.ts");
+    // Segments go through the temporary title with the playlist, so that no
+    // file of the destination is written before the whole set is in place.
+    // The encoder reads the pattern as a format: a "%" of the name is written "%%".
+    QString stem = HlsSegmentPattern(temporaryOutput);
+    stem.chop(QStringLiteral("-%04d.ts").size());
+    job.hlsSegmentPattern = stem.replace(QLatin1Char('%'), QStringLiteral("%%")) + QStringLiteral("-%04d.ts");
   } else {
     job.outputPath = finalOutput;
   }

@@ -35,10 +35,14 @@ bool HasScheme(const QString& uri)
 QString KindWord(HlsReference::Kind kind)
 {
   switch (kind) {
-  case HlsReference::Kind::Segment: return QStringLiteral("segment");
-  case HlsReference::Kind::Key: return QStringLiteral("key");
-  case HlsReference::Kind::InitSegment: return QStringLiteral("init segment");
-  default: return QStringLiteral("playlist");
+    case HlsReference::Kind::Segment:
+      return QStringLiteral("segment");
+    case HlsReference::Kind::Key:
+      return QStringLiteral("key");
+    case HlsReference::Kind::InitSegment:
+      return QStringLiteral("init segment");
+    default:
+      return QStringLiteral("playlist");
   }
 }
 
@@ -292,7 +296,7 @@ QString CPreparedPlaylist::WriteMasterCopy(const QString& path, const HlsPlaylis
 
 QString CPreparedPlaylist::WriteTemp(const QStringList& lines)
 {
-  const QString path = MakeUniqueTempPath() + QStringLiteral(".m3u8");
+  const QString path = MakeOwnedTempPath(QStringLiteral(".m3u8"));
   m_copies.push_back(std::make_unique<CTempFileGuard>(path, true, true));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
