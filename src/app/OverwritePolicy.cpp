@@ -10,7 +10,11 @@ namespace {
 
 bool IsSeparator(QChar c)
 {
+#ifdef Q_OS_WIN
   return c == QLatin1Char('/') || c == QLatin1Char('\\');
+#else
+  return c == QLatin1Char('/');  // a backslash is a letter of a name here
+#endif
 }
 
 // A dangling link counts: writing through it would create a file elsewhere.

@@ -31,6 +31,22 @@ QString JoinPath(const QString& folder, const QString& name)
   return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
+// Why a folder could not be made: the first part of it that is in the way.
+QString FolderFailure(const QString& folder)
+{
+  QString text = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
+  QFileInfo part(folder);
+  while (!part.exists() && !part.isSymLink() && part.absolutePath() != part.absoluteFilePath())
+    part = QFileInfo(part.absolutePath());
+  if (part.exists() && !part.isDir())
+    return text + QStringLiteral(": %1 is a file").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  if (part.isSymLink() && !part.exists())
+    return text + QStringLiteral(": %1 is a broken link").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  if (part.isDir() && !part.isWritable())
+    return text + QStringLiteral(": permission denied in %1").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  return text;
+}
+
 }  // namespace
 
 CConvertRunner::CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
@@ -141,9 +157,11 @@ int CConvertRunner::PrepareOutput(QString& outputPath)
         QStringLiteral("the output would replace its own input: %1").arg(QDir::toNativeSeparators(outputPath)));
     return -1;
   }
-  if (CreateFolderTree(GetFolderOfPath(outputPath)) < 0) {
+  if (const QString folder = GetFolderOfPath(outputPath); CreateFolderTree(folder) < 0) {
+    // Said as a failure with its cause: nothing the user chose stopped it.
     SetSubResult(kSubResultFolderFailed);
-    return 1;
+    m_task.SetFailureDetail(FolderFailure(folder));
+    return -1;
   }
   m_task.progressFlags |= kOutputReady;
   m_task.SetOutputPath(outputPath);
@@ -368,9 +386,10 @@ int CConvertRunner::RunConvert()
     return -1;
   }
   int result = format->Convert(job, *preset, this, m_stopFlag);
-  if (result == 0 && (job.videoCopied || job.audioCopied) && !Stopped() &&
-      CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_stopFlag)) {
-    // A copy that lost part of the source is no result: encode instead.
+  if ((job.videoCopied || job.audioCopied) && !Stopped() &&
+      (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_stopFlag)))) {
+    // A copy that failed, or lost part of the source, is no result: encode instead.
+    m_task.SetFailureDetail({});
     if (segmentCleanup.active)
       segmentCleanup.Remove();
     m_task.ClearEncoderProgress();
@@ -380,6 +399,22 @@ int CConvertRunner::RunConvert()
     }
     job.streamCopyAllowed = false;
     result = format->Convert(job, *preset, this, m_stopFlag);
+  }
+  if (result == 0 && !Stopped()) {
+    // An encoder can end well and still have lost the end (a cut list, a
+    // broken input): an output a second shorter than asked for is no result.
+    const int64_t seekUs = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;
+    const int64_t expected =
+        job.outputDuration > 0 ? job.outputDuration * 1000 : std::max<int64_t>(0, m_task.inputInfo.duration - seekUs);
+    CMediaInfo written;
+    if (expected > 1'000'000 && written.Probe(temporaryPath, m_stopFlag) == 0 && written.duration > 0 &&
+        written.duration < expected - 1'000'000) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("the output is truncated: %1 s of %2 s")
+                                  .arg(written.duration / 1e6, 0, 'f', 1)
+                                  .arg(expected / 1e6, 0, 'f', 1));
+      return -1;
+    }
   }
   auto handling = [result](uint32_t flags, int stream, bool copied) {
     if (result != 0 || (flags & kJobStreamDisabled) || stream == -2)
@@ -483,14 +518,18 @@ int CConvertRunner::AppendSegments(const QString& output)
   m_task.segmentsTotalSize = total;
   if (total <= 0)
     return -1;
-  return AppendFiles(
+  QString failure;
+  const int result = AppendFiles(
       m_task.segments, output, total,
       [this](int64_t done, int64_t all) {
         m_task.SetByteProgress(done, all, 1);
         if (m_observer)
           m_observer->OnTaskProgress(m_task);
       },
-      m_stopFlag);
+      m_stopFlag, &failure);
+  if (result < 0 && !failure.isEmpty())
+    m_task.SetFailureDetail(failure);
+  return result;
 }
 
 namespace {
@@ -589,6 +628,15 @@ int64_t CConvertRunner::KnownDuration(const QString& path) const
 
 void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail)
 {
-  if (result < 0)
-    m_task.SetEncoderErrorTail(errorTail);
+  if (result >= 0)
+    return;
+  m_task.SetEncoderErrorTail(errorTail);
+  if (!m_task.FailureDetail().isEmpty())
+    return;
+  // The causes a user can act on, said plainly instead of the encoder's last line.
+  if (errorTail.contains(QLatin1String("No space left on device")))
+    m_task.SetFailureDetail(QStringLiteral("disk full"));
+  else if (const QString last = errorTail.section(QLatin1Char('\n'), -1);
+           last.startsWith(QLatin1String("encoder was killed")))
+    m_task.SetFailureDetail(last);
 }

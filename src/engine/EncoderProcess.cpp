@@ -209,6 +209,14 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
 
   const bool normalExit = process.exitStatus() == QProcess::NormalExit;
   m_exitCode = normalExit ? process.exitCode() : -1;
+  if (!normalExit && !m_stopAsked) {
+    // Its last log line would tell nothing of why it ended.
+#ifdef Q_OS_UNIX
+    AppendErrorBytes(QStringLiteral("\nencoder was killed (signal %1)").arg(process.exitCode()).toLocal8Bit());
+#else
+    AppendErrorBytes("\nencoder crashed");
+#endif
+  }
   if (m_sink)
     OnCopyData(kEncoderFinished, m_last);
   int result = normalExit && m_exitCode == 0 ? 0 : -1;
