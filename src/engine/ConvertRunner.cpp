@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/FolderTree.h"
 #include "catalog/HlsFormat.h"
+#include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
@@ -20,6 +21,7 @@
 #include "services/TempFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <thread>
@@ -29,6 +31,36 @@ namespace {
 QString JoinPath(const QString& folder, const QString& name)
 {
   return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+// Whether an extension names a media container (of the catalogue, or a segment's).
+bool IsMediaExtension(const QString& extension, const CMediaFormatCatalog* catalog)
+{
+  if (extension.size() < 2)
+    return false;
+  static const QStringList kSegmentExtensions{QStringLiteral(".ts"), QStringLiteral(".m4s"), QStringLiteral(".mts"),
+                                              QStringLiteral(".m2ts"), QStringLiteral(".aac")};
+  if (kSegmentExtensions.contains(extension, Qt::CaseInsensitive))
+    return true;
+  if (!catalog)
+    return false;
+  for (const auto& category : catalog->categories) {
+    for (const auto& format : category->formats) {
+      if (format->extension.compare(extension, Qt::CaseInsensitive) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+// MPEG-TS packets: 188 bytes, each starting with the sync byte 0x47.
+bool LooksLikeMpegTs(const QString& path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray head = file.read(189);
+  return !head.isEmpty() && head.at(0) == 0x47 && (head.size() < 189 || head.at(188) == 0x47);
 }
 
 // Why a folder could not be made: the first part of it that is in the way.
@@ -461,8 +493,14 @@ int CConvertRunner::RunMerge()
   QString title;
   QString extension;
   if (!options.outputName.isEmpty()) {
-    title = GetFileTitle(options.outputName);
-    extension = GetFileExtension(options.outputName);
+    // "show.s01e01" is a title with a dot, not a name with an extension.
+    const QString given = GetFileExtension(options.outputName);
+    if (IsMediaExtension(given, m_environment.catalog)) {
+      title = GetFileTitle(options.outputName);
+      extension = given;
+    } else {
+      title = options.outputName.mid(options.outputName.lastIndexOf(QLatin1Char('/')) + 1);
+    }
   } else {
     title = TitleWithoutTrailingDigits(segments.first());
     const CMediaFormat* format = m_environment.catalog && !options.formatKey.isEmpty()
@@ -470,8 +508,12 @@ int CConvertRunner::RunMerge()
                                      : nullptr;
     extension = format ? format->extension : QString();
   }
-  if (extension.isEmpty())
-    extension = QStringLiteral(".mp4");
+  title = title.trimmed();
+  if (extension.isEmpty()) {
+    // The name says what the file holds: MPEG-TS appended byte by byte stays MPEG-TS.
+    const bool appended = m_task.mergeMethod.load() != kMergeEncoder;
+    extension = appended && LooksLikeMpegTs(segments.first()) ? QStringLiteral(".ts") : QStringLiteral(".mp4");
+  }
   if (folder.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
     return 1;

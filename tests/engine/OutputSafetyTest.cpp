@@ -258,3 +258,41 @@ TEST_F(OutputSafety, AStoppedHlsRunLeavesOnlyWhatWasThere)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputSafety, MergedFileNamesSayWhatTheyHold)
+{
+  const QString in = dir.filePath(QStringLiteral("in"));
+  QDir().mkpath(in);
+  for (const char* name : {"seg000.ts", "seg001.ts"})
+    ASSERT_TRUE(
+        QFile::copy(FixturePath(QStringLiteral("hls/") + QLatin1String(name)), QDir(in).filePath(QLatin1String(name))));
+  WriteBytes(QDir(in).filePath(QStringLiteral("it's 1.ts")), "aaaa");
+  WriteBytes(QDir(in).filePath(QStringLiteral("it's 2.ts")), "bbbb");
+
+  struct Case {
+    QStringList segments;
+    const char* outputName;
+    const char* expected;
+  } cases[] = {
+      {{QStringLiteral("seg000.ts"), QStringLiteral("seg001.ts")}, "", "seg.ts"},  // MPEG-TS appended byte by byte
+      {{QStringLiteral("it's 1.ts"), QStringLiteral("it's 2.ts")}, "", "it's.mp4"},
+      {{QStringLiteral("it's 1.ts"), QStringLiteral("it's 2.ts")}, "show.s01e01", "show.s01e01.mp4"},
+      {{QStringLiteral("it's 1.ts"), QStringLiteral("it's 2.ts")}, "joined.ts", "joined.ts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    auto task = std::make_unique<CConvertTask>();
+    task->kind = kTaskMerge;
+    for (const QString& segment : c.segments)
+      task->segments << QDir(in).filePath(segment);
+    task->mergeMethod = kMergeBinary;
+    task->options.outputFolder = out;
+    task->options.outputName = QString::fromLatin1(c.outputName);
+    ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();
+    EXPECT_EQ(task->OutputPath(), Out(c.expected));
+  }
+}
+
+}  // namespace
