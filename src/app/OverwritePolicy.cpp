@@ -10,7 +10,11 @@ namespace {
 
 bool IsSeparator(QChar c)
 {
+#ifdef Q_OS_WIN
   return c == QLatin1Char('/') || c == QLatin1Char('\\');
+#else
+  return c == QLatin1Char('/');  // a backslash is a letter of a name here
+#endif
 }
 
 // A dangling link counts: writing through it would create a file elsewhere.
@@ -76,37 +80,41 @@ QString FileExistsQuestion::ExistingPath() const
   return JoinPath(folder, title, extension);
 }
 
-QString MakeUniqueTitle(const QString& folder, const QString& title, const QString& extension)
+QString MakeUniqueTitle(const QString& folder, const QString& title, const QString& extension,
+                        const OutputExists& exists)
 {
-  if (!PathExists(JoinPath(folder, title, extension)))
+  const auto taken = [&exists](const QString& path) { return exists ? exists(path) : PathExists(path); };
+  if (!taken(JoinPath(folder, title, extension)))
     return title;
   for (qint64 n = 1;; ++n) {
     const QString candidate = QStringLiteral("%1 (%2)").arg(title).arg(n);
-    if (!PathExists(JoinPath(folder, candidate, extension)))
+    if (!taken(JoinPath(folder, candidate, extension)))
       return candidate;
   }
 }
 
-QString MakeUniquePath(const QString& folder, const QString& title, const QString& extension)
+QString MakeUniquePath(const QString& folder, const QString& title, const QString& extension,
+                       const OutputExists& exists)
 {
-  return JoinPath(folder, MakeUniqueTitle(folder, title, extension), extension);
+  return JoinPath(folder, MakeUniqueTitle(folder, title, extension, exists), extension);
 }
 
-int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& prompt)
+int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& prompt, const OutputExists& exists)
 {
-  if (!PathExists(path))
+  const auto taken = [&exists](const QString& p) { return exists ? exists(p) : PathExists(p); };
+  if (!taken(path))
     return 0;
   if (policy == OVERWRITE_ALWAYS_REPLACE || policy == OVERWRITE_ALWAYS_CANCEL)
     return 1;
   const QString existingPath = path;
   const PathParts parts = SplitOutputPath(path);
   if (policy == OVERWRITE_ALWAYS_NEW_NAME) {
-    path = MakeUniquePath(parts.folder, parts.title, parts.extension);
+    path = MakeUniquePath(parts.folder, parts.title, parts.extension, exists);
     return 1;
   }
-  while (PathExists(path)) {
+  while (taken(path)) {
     FileExistsQuestion question{parts.folder, parts.title, parts.extension,
-                                MakeUniqueTitle(parts.folder, parts.title, parts.extension)};
+                                MakeUniqueTitle(parts.folder, parts.title, parts.extension, exists)};
     const FileExistsAnswer answer =
         prompt ? prompt(question) : FileExistsAnswer{OVERWRITE_NEW_NAME, question.proposedTitle};
     switch (answer.action) {
@@ -135,10 +143,11 @@ int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& pr
   return 1;
 }
 
-int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt, int& decision)
+int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt, int& decision,
+                                   const OutputExists& exists)
 {
   decision = settings.Overwrite();
-  const int result = ResolveOutputConflict(path, decision, prompt);
+  const int result = ResolveOutputConflict(path, decision, prompt, exists);
   if (result == 1 && StoredOverwritePolicy(decision) == decision && decision != OVERWRITE_PROMPT)
     settings.SetOverwrite(decision);
   return result;

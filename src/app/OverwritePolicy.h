@@ -61,22 +61,29 @@ struct FileExistsAnswer {
 // on the batch worker thread.
 using PromptFileExists = std::function<FileExistsAnswer(const FileExistsQuestion&)>;
 
+// Whether an output "exists" at a path: by default a file or link of that
+// name; an output made of several files (a playlist and its segments) counts
+// as existing when any of them does.
+using OutputExists = std::function<bool(const QString&)>;
+
 // Decides what to do when a file exists at path. 0 when none exists (nothing
 // changes); 1 otherwise, with the decision in policy and, for a new name, the
 // new path. The policy passed in is the stored one (or any value, taken as a
 // prompt). A new name is always taken in the folder of the original path.
 // Without a prompt function a prompt takes the proposed new name, as the dialog
 // does when nobody answers.
-int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& prompt);
+int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& prompt, const OutputExists& exists = {});
 
 // The worker's form: resolves with a copy of the store's policy and records an
 // "always" decision (11, 12, 13) back into the store so that it holds for the
 // rest of the session. decision receives the resolved policy.
-int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt,
-                                   int& decision);
+int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt, int& decision,
+                                   const OutputExists& exists = {});
 
 // A title such that folder/title+extension does not exist: the title itself when
 // free, else "title (1)", "title (2)", ... the first that is free.
-QString MakeUniqueTitle(const QString& folder, const QString& title, const QString& extension);
+QString MakeUniqueTitle(const QString& folder, const QString& title, const QString& extension,
+                        const OutputExists& exists = {});
 // The same rule; the full path.
-QString MakeUniquePath(const QString& folder, const QString& title, const QString& extension);
+QString MakeUniquePath(const QString& folder, const QString& title, const QString& extension,
+                       const OutputExists& exists = {});

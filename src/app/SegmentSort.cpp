@@ -22,7 +22,11 @@ SegmentSortKey SegmentSortKey::FromPath(const QString& path)
 {
   SegmentSortKey key;
   key.location = GetFolderOfPath(path);
+#ifdef Q_OS_WIN
   const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+#else
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));  // a backslash is part of the name
+#endif
   key.name = path.mid(slash + 1);
   const qsizetype dot = key.name.lastIndexOf(QLatin1Char('.'));
   key.title = dot < 0 ? key.name : key.name.left(dot);

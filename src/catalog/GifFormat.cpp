@@ -43,8 +43,8 @@ int CGifFormat::Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderPro
   const QString scale = QString::asprintf("fps=%f,scale=%d:%d:flags=lanczos", fps, job.width, job.height);
 
   // A palette of its own per conversion, removed whatever happens.
-  CTempFileGuard palette(MakeUniquePath(QDir::tempPath(), QStringLiteral("palette"), QStringLiteral(".bmp")), true,
-                         true);
+  // A unique name: a shared "palette (n).bmp" could be taken by another conversion between the check and the write.
+  CTempFileGuard palette(MakeOwnedTempPath(QStringLiteral(".bmp")), true, true);
   CEncodeJob first;
   first.input1Path = job.input1Path;
   first.input1Seek = job.input1Seek;

@@ -17,16 +17,6 @@ int CHlsFormat::ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const C
   return result;
 }
 
-int CHlsFormat::Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderProgressSink* runner,
-                        const std::atomic<int>* stopFlag)
-{
-  const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
-  const int result = CMediaFormat::Convert(job, preset, runner, stopFlag);
-  if (result != 0)
-    RemoveSegmentsWrittenSince(job.hlsSegmentPattern, started);
-  return result;
-}
-
 void CHlsFormat::RemoveSegmentsWrittenSince(const QString& pattern, const QDateTime& since)
 {
   // The segments carry final names; a failed or stopped run must not leave them behind.

@@ -13,9 +13,6 @@ class CHlsFormat : public CMediaFormat {
   // The default, and a playlist that lists every segment.
   int ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaStreamInfo* videoSource,
                   const CMediaStreamInfo* audioSource) override;
-  // The default; a failed or stopped run removes the segments it wrote.
-  int Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderProgressSink* runner,
-              const std::atomic<int>* stopFlag) override;
 
   // Removes the files "<stem>-0000.ts", "<stem>-0001.ts", ... of a segment
   // pattern "<stem>-%04d.ts" that were written at or after `since`.

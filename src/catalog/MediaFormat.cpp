@@ -154,11 +154,19 @@ int CMediaFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const
   CMediaInfo input;
   if (input.Probe(job.input1Path, stopFlag) != 0)
     return -1;
-  const CMediaStreamInfo* videoSource = input.SelectedVideo();
-  const CMediaStreamInfo* audioSource = input.SelectedAudio();
+  // The streams judged are the streams the job maps.
+  auto named = [](const std::vector<CMediaStreamInfo*>& streams, int position, const CMediaStreamInfo* otherwise) {
+    for (const CMediaStreamInfo* stream : streams) {
+      if (stream->position == position)
+        return stream;
+    }
+    return otherwise;
+  };
+  const CMediaStreamInfo* videoSource = named(input.videoStreams, job.videoStream, input.SelectedVideo());
+  const CMediaStreamInfo* audioSource = named(input.audioStreams, job.audioStream, input.SelectedAudio());
   CMediaInfo secondInput;
   if (!job.input2Path.isEmpty() && secondInput.Probe(job.input2Path, stopFlag) == 0)
-    audioSource = secondInput.SelectedAudio();
+    audioSource = named(secondInput.audioStreams, job.audioStream, secondInput.SelectedAudio());
   return ApplyToTask(job, preset, videoSource, audioSource) == 0 ? 0 : -1;
 }
 

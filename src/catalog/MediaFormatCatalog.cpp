@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -23,10 +24,12 @@ int CMediaFormatCatalog::Load(const QString& folder)
   if (BuildCategories() != 0)
     return -1;
   filePath = folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName));
+  unusedFileReason.clear();
   const int read = filePath.isEmpty() ? -1 : ReadMediaFormatsFile(*this, filePath);
-  backUpBeforeSave = read == 1;
   if (read == 0)
     return 0;
+  if (!filePath.isEmpty() && QFileInfo::exists(filePath))
+    unusedFileReason = read == 1 ? QStringLiteral("is of another version") : QStringLiteral("cannot be read");
   for (const auto& category : categories) {
     for (const auto& format : category->formats)
       format->LoadBuiltInPresets();
@@ -42,16 +45,20 @@ int CMediaFormatCatalog::Save()
   QByteArray document;
   if (!WriteMediaFormatsDocument(*this, document))
     return -1;
-  if (backUpBeforeSave) {
+  if (!unusedFileReason.isEmpty() && QFileInfo::exists(filePath)) {
+    // The user's presets may still be in there: never replace it unseen.
+    const QString backup = filePath + QStringLiteral(".bak");
     QFile old(filePath);
-    if (old.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = old.readAll();
-      // Without the copy the other version's file is not replaced.
-      QSaveFile backup(filePath + QStringLiteral(".bak"));
-      if (old.error() != QFileDevice::NoError || !backup.open(QIODevice::WriteOnly) ||
-          backup.write(bytes) != bytes.size() || !backup.commit())
-        return -1;
-    }
+    QSaveFile copy(backup);
+    if (!old.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
+      return -1;
+    const QByteArray bytes = old.readAll();
+    if (copy.write(bytes) != bytes.size() || !copy.commit())
+      return -1;
+    qCWarning(lcMediaFormats).noquote() << QStringLiteral("%1 %2; it is kept as %3")
+                                               .arg(QDir::toNativeSeparators(filePath), unusedFileReason,
+                                                    QDir::toNativeSeparators(backup));
+    unusedFileReason.clear();
   }
   // QSaveFile writes beside the target and renames on commit, so a crash or a
   // full disk leaves the previous file intact.
@@ -62,7 +69,6 @@ int CMediaFormatCatalog::Save()
     return -1;  // the unfinished copy is discarded with the QSaveFile
   if (!file.commit())
     return -1;
-  backUpBeforeSave = false;
   return 0;
 }
 

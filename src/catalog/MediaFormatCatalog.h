@@ -23,7 +23,9 @@ class CMediaFormatCatalog {
   // catalogue cannot be built. An empty folder means no file at all.
   virtual int Load(const QString& folder);
   // Writes the file (replacing it atomically) when the catalogue has
-  // categories, a file path and the modified mark, which stays set.
+  // categories, a file path and the modified mark, which stays set. A file
+  // that Load could not use is first kept as "MediaFormats.xml.bak" (one
+  // copy, replaced each time) and that is logged once.
   // 0 written, 1 nothing to do, -1 the file could not be written.
   virtual int Save();
   // Creates the built-in categories and formats, without presets. 0, or non-zero on failure.
@@ -40,8 +42,8 @@ class CMediaFormatCatalog {
   std::vector<std::unique_ptr<CMediaCategory>> categories;  // display order
   int modified = 0;                                         // the file must be written
   QString filePath;                                         // empty until Load
-  // Load met a file of another version: the next save first copies it to
-  // "MediaFormats.xml.bak", so that customisations made with that version
-  // survive somewhere.
-  bool backUpBeforeSave = false;
+  // Why the file at filePath was not used ("cannot be read", "is of another
+  // version"); empty when it was read or is missing. It is kept aside before
+  // the next save replaces it.
+  QString unusedFileReason;
 };

@@ -7,6 +7,7 @@
 #include "catalog/VideoCodec.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <pugixml.hpp>
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+Q_LOGGING_CATEGORY(lcMediaFormats, "tessaly.formats")
 
 namespace {
 
@@ -111,9 +114,17 @@ void ReadFormat(CMediaFormat& format, const pugi::xml_node& node)
     if (!ReadPreset(format, presetNode, record))
       continue;
     auto preset = std::make_unique<CMediaPreset>();
-    // A preset naming a codec the format does not offer is dropped.
-    if (format.InitPreset(*preset, record))
+    // A preset naming a codec the format does not offer is dropped, but the
+    // user hears why: it is gone from the file at the next save.
+    if (format.InitPreset(*preset, record)) {
       format.presets.push_back(std::move(preset));
+    } else {
+      const bool videoUnknown = (format.flags & MEDIA_VIDEO) && !preset->videoCodec;
+      qCWarning(lcMediaFormats).noquote()
+          << QStringLiteral("preset %1 of %2 skipped: unknown %3 codec %4")
+                 .arg(record.name.str(), format.key, videoUnknown ? QStringLiteral("video") : QStringLiteral("audio"),
+                      videoUnknown ? record.videoCodec : record.audioCodec);
+    }
   }
   if (format.defaultPresetIndex < 0 || format.defaultPresetIndex >= static_cast<int>(format.presets.size()))
     format.defaultPresetIndex = 0;

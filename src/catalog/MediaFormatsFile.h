@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
+
+// What reading and writing MediaFormats.xml has to tell the user: presets
+// skipped, an unreadable file kept aside.
+Q_DECLARE_LOGGING_CATEGORY(lcMediaFormats)
 
 class CMediaFormatCatalog;
 

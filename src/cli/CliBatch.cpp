@@ -13,13 +13,16 @@
 namespace {
 
 std::atomic<int> g_interrupt{0};
+std::atomic<int> g_signal{0};  // the first signal that asked to stop
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnInterrupt(int signal)
 {
+  int none = 0;
+  g_signal.compare_exchange_strong(none, signal);
   if (g_interrupt.exchange(2) != 0) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
   }
 }
 
@@ -57,7 +60,20 @@ QString StatusText(const CConvertTask& task)
 
 void InstallInterruptHandler()
 {
+  // A terminal that closes or a service manager that stops the program gets
+  // the same orderly end as Ctrl+C: the encoder stops and nothing is left.
   std::signal(SIGINT, OnInterrupt);
+#ifdef SIGTERM
+  std::signal(SIGTERM, OnInterrupt);
+#endif
+#ifdef SIGHUP
+  std::signal(SIGHUP, OnInterrupt);
+#endif
+}
+int InterruptExitCode()
+{
+  const int signal = g_signal.load();
+  return 128 + (signal > 0 ? signal : SIGINT);
 }
 bool InterruptRequested()
 {
@@ -193,7 +209,7 @@ int CCliBatch::Execute()
   m_loop = nullptr;
   PrintSummary();
   if (InterruptRequested())
-    return 130;
+    return InterruptExitCode();
   for (const auto& entry : m_entries) {
     if (entry->task->state.load() != kStateFinished || entry->task->result.load() != kResultCompleted)
       return 1;

@@ -26,7 +26,7 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
   // Takes the task; its name is what the status line and the summary show.
   void AddTask(std::unique_ptr<CConvertTask> task, const QString& name);
   // Runs every task and waits for the end. 0 when every task completed,
-  // 130 after Ctrl+C, else 1.
+  // 128 + the signal after Ctrl+C (130), SIGTERM or SIGHUP, else 1.
   int Execute();
 
   int PreRun() override { return 0; }
@@ -68,9 +68,11 @@ struct StatusLine {
 };
 StatusLine DescribeStatus(int index, int count, const QString& name, const CConvertTask& task, int64_t elapsedMs);
 
-// Ctrl+C: the first asks the batch to stop, the second ends the program.
+// Ctrl+C, SIGTERM and SIGHUP: the first asks the batch to stop, the second ends the program.
 void InstallInterruptHandler();
 bool InterruptRequested();
+// 128 + the signal that asked to stop.
+int InterruptExitCode();
 // The flag the tasks watch: set by Ctrl+C at once, so that a child tool
 // killed by the same Ctrl+C is seen as a stop and not as a failure.
 const std::atomic<int>* InterruptFlag();

@@ -29,7 +29,10 @@ const std::vector<CliCommand>& CliCommands()
   return commands;
 }
 
-CliCommandRegistration::CliCommandRegistration(CliCommand command) { Registry().push_back(std::move(command)); }
+CliCommandRegistration::CliCommandRegistration(CliCommand command)
+{
+  Registry().push_back(std::move(command));
+}
 
 void CliOut(const QString& text)
 {
@@ -45,8 +48,22 @@ void CliErr(const QString& text)
   std::fflush(stderr);
 }
 
+namespace {
+
+// What the core logs (a catalogue file kept aside, a preset skipped) is said
+// once on standard error, in the program's own voice.
+void PrintLogMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+  if (type == QtDebugMsg || type == QtInfoMsg)
+    return;
+  CliErr(QStringLiteral("tessaly-cli: %1\n").arg(text));
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+  qInstallMessageHandler(PrintLogMessage);
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Brindlow"));
   QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));

@@ -4,11 +4,14 @@
 
 #include "app/AppSettings.h"
 #include "app/FolderTree.h"
+#include "catalog/HlsFormat.h"
+#include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
 #include "engine/EncoderProcess.h"
+#include "engine/HlsOutputSet.h"
 #include "engine/ITaskObserver.h"
 #include "engine/JobFromTask.h"
 #include "engine/MediaInfo.h"
@@ -18,6 +21,7 @@
 #include "services/TempFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <thread>
@@ -27,6 +31,52 @@ namespace {
 QString JoinPath(const QString& folder, const QString& name)
 {
   return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+// Whether an extension names a media container (of the catalogue, or a segment's).
+bool IsMediaExtension(const QString& extension, const CMediaFormatCatalog* catalog)
+{
+  if (extension.size() < 2)
+    return false;
+  static const QStringList kSegmentExtensions{QStringLiteral(".ts"), QStringLiteral(".m4s"), QStringLiteral(".mts"),
+                                              QStringLiteral(".m2ts"), QStringLiteral(".aac")};
+  if (kSegmentExtensions.contains(extension, Qt::CaseInsensitive))
+    return true;
+  if (!catalog)
+    return false;
+  for (const auto& category : catalog->categories) {
+    for (const auto& format : category->formats) {
+      if (format->extension.compare(extension, Qt::CaseInsensitive) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+// MPEG-TS packets: 188 bytes, each starting with the sync byte 0x47.
+bool LooksLikeMpegTs(const QString& path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray head = file.read(189);
+  return !head.isEmpty() && head.at(0) == 0x47 && (head.size() < 189 || head.at(188) == 0x47);
+}
+
+// Why a folder could not be made: the first part of it that is in the way.
+QString FolderFailure(const QString& folder)
+{
+  QString text = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
+  QFileInfo part(folder);
+  while (!part.exists() && !part.isSymLink() && part.absolutePath() != part.absoluteFilePath())
+    part = QFileInfo(part.absolutePath());
+  if (part.exists() && !part.isDir())
+    return text + QStringLiteral(": %1 is a file").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  if (part.isSymLink() && !part.exists())
+    return text + QStringLiteral(": %1 is a broken link").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  if (part.isDir() && !part.isWritable())
+    return text + QStringLiteral(": permission denied in %1").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  return text;
 }
 
 }  // namespace
@@ -93,31 +143,59 @@ int CConvertRunner::Run()
   return result;
 }
 
-int CConvertRunner::PrepareOutput(QString& outputPath)
+int CConvertRunner::ResolveConflict(QString& outputPath)
 {
+  OutputExists exists;
+  if (m_hlsOutput) {
+    const int count = m_hlsSegmentCount;
+    exists = [count](const QString& path) { return HlsOutputSetExists(path, count); };
+  }
   if (m_environment.settings) {
-    int decision = 0;
-    if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision) == 1) {
-      if (PolicyCancels(decision)) {
-        // The front ends name the file that was in the way.
-        m_task.SetOutputPath(outputPath);
-        SetSubResult(kSubResultOutputExists);
-        return 1;
-      }
-    }
+    int decision = OVERWRITE_PROMPT;
+    if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision, exists) ==
+        1)
+      m_decision = decision;
   } else {
     int policy = OVERWRITE_PROMPT;
-    if (ResolveOutputConflict(outputPath, policy, m_environment.prompt) == 1) {
-      if (PolicyCancels(policy)) {
-        m_task.SetOutputPath(outputPath);
-        SetSubResult(kSubResultOutputExists);
-        return 1;
-      }
-    }
+    if (ResolveOutputConflict(outputPath, policy, m_environment.prompt, exists) == 1)
+      m_decision = policy;
   }
-  if (CreateFolderTree(GetFolderOfPath(outputPath)) < 0) {
-    SetSubResult(kSubResultFolderFailed);
+  return PolicyCancels(m_decision) ? 1 : 0;
+}
+
+bool CConvertRunner::ReplacesAnInput(const QString& outputPath) const
+{
+  if (m_inputs.Contains(outputPath))
+    return true;
+  if (!m_hlsOutput)
+    return false;
+  const QString pattern = HlsSegmentPattern(outputPath);
+  for (int n = 0; n < m_hlsSegmentCount || QFileInfo::exists(HlsSegmentPath(pattern, n)); ++n) {
+    if (m_inputs.Contains(HlsSegmentPath(pattern, n)))
+      return true;
+  }
+  return false;
+}
+
+int CConvertRunner::PrepareOutput(QString& outputPath)
+{
+  m_decision = OVERWRITE_PROMPT;
+  if (ResolveConflict(outputPath) != 0) {
+    // The front ends name the file that was in the way.
+    m_task.SetOutputPath(outputPath);
+    SetSubResult(kSubResultOutputExists);
     return 1;
+  }
+  if (PolicyReplaces(m_decision) && ReplacesAnInput(outputPath)) {
+    m_task.SetFailureDetail(
+        QStringLiteral("the output would replace its own input: %1").arg(QDir::toNativeSeparators(outputPath)));
+    return -1;
+  }
+  if (const QString folder = GetFolderOfPath(outputPath); CreateFolderTree(folder) < 0) {
+    // Said as a failure with its cause: nothing the user chose stopped it.
+    SetSubResult(kSubResultFolderFailed);
+    m_task.SetFailureDetail(FolderFailure(folder));
+    return -1;
   }
   m_task.progressFlags |= kOutputReady;
   m_task.SetOutputPath(outputPath);
@@ -126,7 +204,81 @@ int CConvertRunner::PrepareOutput(QString& outputPath)
   return 0;
 }
 
-int CConvertRunner::FinishOutput(const QString& temporaryPath, const QString& outputPath, bool& keepTemporary)
+int CConvertRunner::PlaceFile(const QString& source, const QString& target, bool replace)
+{
+  for (int attempt = 1;; ++attempt) {
+    const int moved =
+        replace ? RenameReplace(source, target, &m_moveFailure) : RenameNoReplace(source, target, &m_moveFailure);
+    if (moved >= 0)
+      return moved;
+    if (!QFileInfo::exists(source) || attempt >= m_tries || !Wait(m_retryMs))
+      return -1;
+  }
+}
+
+int CConvertRunner::PlaceOutput(const QString& temporaryPath, QString& outputPath)
+{
+  for (;;) {
+    const bool replace = PolicyReplaces(m_decision);
+    if (replace && ReplacesAnInput(outputPath)) {
+      m_moveFailure = QStringLiteral("it would replace its own input");
+      return -1;
+    }
+    const int moved = PlaceFile(temporaryPath, outputPath, replace);
+    if (moved <= 0)
+      return moved;
+    // A file took the name while the encoder ran: the policy decides again.
+    if (ResolveConflict(outputPath) != 0)
+      return 1;
+  }
+}
+
+int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& outputPath)
+{
+  const QStringList temporarySegments = ExistingHlsSegments(HlsSegmentPattern(temporaryPath));
+  m_hlsSegmentCount = static_cast<int>(temporarySegments.size());
+  QStringList listed = temporarySegments;  // the names the playlist gives now
+  for (;;) {
+    const bool replace = PolicyReplaces(m_decision);
+    if (!replace && HlsOutputSetExists(outputPath, m_hlsSegmentCount)) {
+      if (ResolveConflict(outputPath) != 0)
+        return 1;
+      continue;
+    }
+    if (replace && ReplacesAnInput(outputPath)) {
+      m_moveFailure = QStringLiteral("it would replace its own input");
+      return -1;
+    }
+    const QString pattern = HlsSegmentPattern(outputPath);
+    QStringList finals;
+    for (int n = 0; n < m_hlsSegmentCount; ++n)
+      finals << HlsSegmentPath(pattern, n);
+    if (RenameHlsPlaylistEntries(temporaryPath, listed, finals, &m_moveFailure) != 0)
+      return -1;
+    listed = finals;
+    int moved = 0;
+    int placed = 0;
+    for (; placed < m_hlsSegmentCount; ++placed) {
+      moved = PlaceFile(temporarySegments[placed], finals[placed], replace);
+      if (moved != 0)
+        break;
+    }
+    if (moved == 0)
+      moved = PlaceFile(temporaryPath, outputPath, replace);
+    if (moved == 0)
+      return 0;
+    // Back under the names this run owns, so that nothing of it is left
+    // under a name another run or the user has taken.
+    for (int n = 0; n < placed; ++n)
+      RenameNoReplace(finals[n], temporarySegments[n]);
+    if (moved < 0)
+      return -1;
+    if (ResolveConflict(outputPath) != 0)
+      return 1;
+  }
+}
+
+int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
 {
   keepTemporary = false;
   const int64_t size = QFileInfo(temporaryPath).size();
@@ -135,14 +287,24 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, const QString& ou
     SetSubResult(kSubResultConvertFailed);
     return -1;
   }
-  if (MoveIntoPlace(temporaryPath, outputPath, true) != 0) {
+  m_moveFailure.clear();
+  const int placed = m_hlsOutput ? PlaceHlsOutput(temporaryPath, outputPath) : PlaceOutput(temporaryPath, outputPath);
+  if (placed > 0) {
+    SetSubResult(kSubResultOutputExists);
+    return 1;
+  }
+  if (placed < 0) {
     // The converted file is worth keeping: the user can rename it by hand.
     keepTemporary = true;
     SetSubResult(kSubResultConvertFailed);
-    m_task.SetFailureDetail(QStringLiteral("the output could not be moved into place; it is kept as \"%1\"")
-                                .arg(QDir::toNativeSeparators(temporaryPath)));
+    QString detail = QStringLiteral("the output could not be moved into place");
+    if (!m_moveFailure.isEmpty())
+      detail += QStringLiteral(" (%1)").arg(m_moveFailure);
+    m_task.SetFailureDetail(detail +
+                            QStringLiteral("; it is kept as \"%1\"").arg(QDir::toNativeSeparators(temporaryPath)));
     return -1;
   }
+  m_task.SetOutputPath(outputPath);
   m_task.progressFlags |= kOutputWritten;
   SetStage(kStageConverted);
   SetStage(kStageFinishing);
@@ -198,6 +360,8 @@ int CConvertRunner::RunConvert()
     SetError(kErrorInputUnsupported);
     return -1;
   }
+  m_inputs = CFileIdentitySet();
+  m_inputs.Add({m_task.inputPath, m_task.secondInputPath, m_task.thirdInputPath});
   // Files of a playlist may have gone since it was added: fail before the
   // encoder writes a file with holes.
   if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
@@ -207,28 +371,61 @@ int CConvertRunner::RunConvert()
       SetError(kErrorInputUnsupported);
       return -1;
     }
+    m_inputs.Add(playlist.SegmentFiles());
   }
 
+  m_hlsOutput = dynamic_cast<const CHlsFormat*>(format) != nullptr;
+  m_hlsSegmentCount = 0;
   QString outputPath = m_task.MakeOutputPath(format->extension);
   if (outputPath.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
     return 1;
   }
-  if (PrepareOutput(outputPath) != 0)
-    return 1;
+  if (const int prepared = PrepareOutput(outputPath); prepared != 0)
+    return prepared;
 
-  const QString temporaryPath = CConvertTask::TemporaryOutputPath(outputPath);
+  // A name of its own: another run that aims at the same output never shares it.
+  QString claimFailure;
+  const bool hls = m_hlsOutput;
+  const QString temporaryPath =
+      ClaimTemporaryOutput(outputPath, QStringLiteral("[converting] "), &claimFailure, [hls](const QString& candidate) {
+        return !hls || !QFileInfo::exists(HlsSegmentPath(HlsSegmentPattern(candidate), 0));
+      });
+  if (temporaryPath.isEmpty()) {
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
+                                .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
+    return -1;
+  }
   CTempFileGuard guard(temporaryPath, true, true);
+  // Segments of an HLS output go under the temporary title too; only this
+  // run's are removed when it does not finish.
+  struct SegmentCleanup {
+    QString pattern;
+    bool active = false;
+    void Remove() const
+    {
+      for (const QString& segment : ExistingHlsSegments(pattern))
+        DeleteFileIfExists(segment);
+    }
+    ~SegmentCleanup()
+    {
+      if (active)
+        Remove();
+    }
+  } segmentCleanup{HlsSegmentPattern(temporaryPath), m_hlsOutput};
   CEncodeJob job;
   if (FillJobFromTask(m_task, job, temporaryPath) != 0) {
     SetSubResult(kSubResultConvertFailed);
     return -1;
   }
   int result = format->Convert(job, *preset, this, m_stopFlag);
-  if (result == 0 && (job.videoCopied || job.audioCopied) && !Stopped() &&
-      CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_stopFlag)) {
-    // A copy that lost part of the source is no result: encode instead.
-    DeleteFileIfExists(temporaryPath);
+  if ((job.videoCopied || job.audioCopied) && !Stopped() &&
+      (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_stopFlag)))) {
+    // A copy that failed, or lost part of the source, is no result: encode instead.
+    m_task.SetFailureDetail({});
+    if (segmentCleanup.active)
+      segmentCleanup.Remove();
     m_task.ClearEncoderProgress();
     if (FillJobFromTask(m_task, job, temporaryPath) != 0) {
       SetSubResult(kSubResultConvertFailed);
@@ -236,6 +433,22 @@ int CConvertRunner::RunConvert()
     }
     job.streamCopyAllowed = false;
     result = format->Convert(job, *preset, this, m_stopFlag);
+  }
+  if (result == 0 && !Stopped()) {
+    // An encoder can end well and still have lost the end (a cut list, a
+    // broken input): an output a second shorter than asked for is no result.
+    const int64_t seekUs = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;
+    const int64_t expected =
+        job.outputDuration > 0 ? job.outputDuration * 1000 : std::max<int64_t>(0, m_task.inputInfo.duration - seekUs);
+    CMediaInfo written;
+    if (expected > 1'000'000 && written.Probe(temporaryPath, m_stopFlag) == 0 && written.duration > 0 &&
+        written.duration < expected - 1'000'000) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("the output is truncated: %1 s of %2 s")
+                                  .arg(written.duration / 1e6, 0, 'f', 1)
+                                  .arg(expected / 1e6, 0, 'f', 1));
+      return -1;
+    }
   }
   auto handling = [result](uint32_t flags, int stream, bool copied) {
     if (result != 0 || (flags & kJobStreamDisabled) || stream == -2)
@@ -247,8 +460,10 @@ int CConvertRunner::RunConvert()
   if (result == 0) {
     bool keep = false;
     const int finished = FinishOutput(temporaryPath, outputPath, keep);
-    if (keep)
+    if (keep) {
       guard.Release();
+      segmentCleanup.active = false;
+    }
     return finished;
   }
   if (Stopped())
@@ -280,8 +495,14 @@ int CConvertRunner::RunMerge()
   QString title;
   QString extension;
   if (!options.outputName.isEmpty()) {
-    title = GetFileTitle(options.outputName);
-    extension = GetFileExtension(options.outputName);
+    // "show.s01e01" is a title with a dot, not a name with an extension.
+    const QString given = GetFileExtension(options.outputName);
+    if (IsMediaExtension(given, m_environment.catalog)) {
+      title = GetFileTitle(options.outputName);
+      extension = given;
+    } else {
+      title = options.outputName.mid(options.outputName.lastIndexOf(QLatin1Char('/')) + 1);
+    }
   } else {
     title = TitleWithoutTrailingDigits(segments.first());
     const CMediaFormat* format = m_environment.catalog && !options.formatKey.isEmpty()
@@ -289,21 +510,34 @@ int CConvertRunner::RunMerge()
                                      : nullptr;
     extension = format ? format->extension : QString();
   }
-  if (extension.isEmpty())
-    extension = QStringLiteral(".mp4");
+  title = title.trimmed();
+  if (extension.isEmpty()) {
+    // The name says what the file holds: MPEG-TS appended byte by byte stays MPEG-TS.
+    const bool appended = m_task.mergeMethod.load() != kMergeEncoder;
+    extension = appended && LooksLikeMpegTs(segments.first()) ? QStringLiteral(".ts") : QStringLiteral(".mp4");
+  }
   if (folder.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
     return 1;
   }
+  m_inputs = CFileIdentitySet();
+  m_inputs.Add(segments);
+  m_hlsOutput = false;
   QString outputPath = JoinPath(folder, title + extension);
-  if (PrepareOutput(outputPath) != 0)
-    return 1;
+  if (const int prepared = PrepareOutput(outputPath); prepared != 0)
+    return prepared;
 
-  // Written beside the final name and renamed at the end, so that a failed or
-  // stopped merge never leaves a partial file under the final name.
-  const QString temporaryPath =
-      JoinPath(GetFolderOfPath(outputPath),
-               QStringLiteral("[merging] ") + GetFileTitle(outputPath) + GetFileExtension(outputPath));
+  // Written beside the final name under a name of its own and renamed at the
+  // end, so that a failed or stopped merge never leaves a partial file under
+  // the final name, and two merges never share a file.
+  QString claimFailure;
+  const QString temporaryPath = ClaimTemporaryOutput(outputPath, QStringLiteral("[merging] "), &claimFailure);
+  if (temporaryPath.isEmpty()) {
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
+                                .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
+    return -1;
+  }
   CTempFileGuard guard(temporaryPath, true, true);
   const int result =
       m_task.mergeMethod.load() == kMergeEncoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
@@ -328,14 +562,18 @@ int CConvertRunner::AppendSegments(const QString& output)
   m_task.segmentsTotalSize = total;
   if (total <= 0)
     return -1;
-  return AppendFiles(
+  QString failure;
+  const int result = AppendFiles(
       m_task.segments, output, total,
       [this](int64_t done, int64_t all) {
         m_task.SetByteProgress(done, all, 1);
         if (m_observer)
           m_observer->OnTaskProgress(m_task);
       },
-      m_stopFlag);
+      m_stopFlag, &failure);
+  if (result < 0 && !failure.isEmpty())
+    m_task.SetFailureDetail(failure);
+  return result;
 }
 
 namespace {
@@ -365,7 +603,7 @@ QString ByteStreamInput(const QStringList& segments)
 
 int CConvertRunner::ConcatSegments(const QString& output)
 {
-  CTempFileGuard list(MakeUniqueTempPath(), true, true);
+  CTempFileGuard list(MakeOwnedTempPath(QStringLiteral(".txt")), true, true);
   CEncodeJob job;
   if (CanJoinAsByteStream(m_task.segments, m_stopFlag)) {
     // MPEG-TS segments are one stream cut in pieces: read as one byte stream
@@ -413,20 +651,7 @@ int CConvertRunner::MoveIntoPlace(const QString& source, const QString& target, 
 {
   if (!QFileInfo::exists(source))
     return -2;
-  if (QFileInfo::exists(target)) {
-    if (!replace)
-      return -1;
-    for (int retry = 0; DeleteFileIfExists(target) < 0; ++retry) {
-      if (retry >= m_tries || !Wait(m_retryMs))
-        return -1;
-    }
-  }
-  for (int attempt = 1;; ++attempt) {
-    if (MoveFileReplace(source, target, true) == 0)
-      return 0;
-    if (attempt >= m_tries || !Wait(m_retryMs))
-      return -1;
-  }
+  return PlaceFile(source, target, replace) == 0 ? 0 : -1;
 }
 
 void CConvertRunner::StoreEncoderProgress(const EncoderProgress& progress)
@@ -447,6 +672,15 @@ int64_t CConvertRunner::KnownDuration(const QString& path) const
 
 void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail)
 {
-  if (result < 0)
-    m_task.SetEncoderErrorTail(errorTail);
+  if (result >= 0)
+    return;
+  m_task.SetEncoderErrorTail(errorTail);
+  if (!m_task.FailureDetail().isEmpty())
+    return;
+  // The causes a user can act on, said plainly instead of the encoder's last line.
+  if (errorTail.contains(QLatin1String("No space left on device")))
+    m_task.SetFailureDetail(QStringLiteral("disk full"));
+  else if (const QString last = errorTail.section(QLatin1Char('\n'), -1);
+           last.startsWith(QLatin1String("encoder was killed")))
+    m_task.SetFailureDetail(last);
 }

@@ -2,6 +2,7 @@
 
 #include "app/OverwritePolicy.h"
 #include "engine/IEncoderProgressSink.h"
+#include "engine/OutputFiles.h"
 
 #include <QString>
 
@@ -44,7 +45,9 @@ class CConvertRunner : public IEncoderProgressSink {
   virtual int ConcatSegments(const QString& output);
 
   // Renames source to target, waiting out a target or source that is still
-  // held. 0, -2 when the source is missing, -1 otherwise (also when stopped).
+  // held. With replace, the target is replaced in one step (never deleted
+  // first); without, an existing target is left alone. 0, -2 when the source
+  // is missing, -1 otherwise (also when stopped).
   int MoveIntoPlace(const QString& source, const QString& target, bool replace);
 
   // Waits between the tries of MoveIntoPlace (default 1000 ms, ten tries).
@@ -73,10 +76,20 @@ class CConvertRunner : public IEncoderProgressSink {
 
  private:
   // Overwrite policy and folder for a computed output path; stage 20 when
-  // ready (0), else 1 with the sub-result set.
+  // ready (0), else 1 with the sub-result set, or -1 with the reason.
   int PrepareOutput(QString& outputPath);
-  // The finished temporary output into place, probed. 0, or -1.
-  int FinishOutput(const QString& temporaryPath, const QString& outputPath, bool& keepTemporary);
+  // The overwrite policy for an output name that is taken: m_decision and,
+  // for a new name, the path. 1 when the policy cancels, else 0.
+  int ResolveConflict(QString& outputPath);
+  // Whether the output at path (with its segments, for HLS) would replace a file the run reads.
+  bool ReplacesAnInput(const QString& outputPath) const;
+  // The finished temporary output into place, probed. 0, 1 when canceled
+  // (a file took the name meanwhile and the policy cancels), or -1.
+  int FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary);
+  int PlaceOutput(const QString& temporaryPath, QString& outputPath);
+  int PlaceHlsOutput(const QString& temporaryPath, QString& outputPath);
+  // One move with retries: 0, 1 when the target exists and replace is off, -1.
+  int PlaceFile(const QString& source, const QString& target, bool replace);
   // Waits in 100 ms steps; false when the stop flag was set meanwhile.
   bool Wait(int ms) const;
 
@@ -86,4 +99,12 @@ class CConvertRunner : public IEncoderProgressSink {
   const std::atomic<int>* m_stopFlag;
   int m_retryMs = 1000;
   int m_tries = 10;
+  // The resolved overwrite policy of the current output (0 when its name was free).
+  int m_decision = OVERWRITE_PROMPT;
+  // Files the current task reads: an output never replaces one of them.
+  CFileIdentitySet m_inputs;
+  // The current output is an HLS playlist with segments beside it.
+  bool m_hlsOutput = false;
+  int m_hlsSegmentCount = 0;
+  QString m_moveFailure;
 };

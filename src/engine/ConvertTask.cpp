@@ -37,8 +37,12 @@ double WholeSeconds(int64_t us)
 
 QString JoinPath(QString folder, const QString& name)
 {
-  while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+  while (folder.endsWith(QLatin1Char('/')))
     folder.chop(1);
+#ifdef Q_OS_WIN
+  while (folder.endsWith(QLatin1Char('\\')))
+    folder.chop(1);
+#endif
   return folder + QLatin1Char('/') + name;
 }
 

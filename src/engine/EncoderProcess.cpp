@@ -5,15 +5,12 @@
 #include "EncodeJob.h"
 #include "IEncoderProgressSink.h"
 #include "MediaTools.h"
+#include "services/Process.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -169,11 +166,9 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   QProcess process;
   process.setProgram(encoder);
   process.setArguments(EncoderArguments(toolJob));
-#ifdef Q_OS_UNIX
   // A group of its own: Ctrl+C in a terminal reaches only the front end, which
   // stops the encoder with "q" so that the task ends "Canceled", not "Failed".
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
+  TieChildToParent(process, true);
   process.start();
   if (!process.waitForStarted(-1)) {
     m_errorTail = process.errorString().toLocal8Bit();
@@ -214,6 +209,14 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
 
   const bool normalExit = process.exitStatus() == QProcess::NormalExit;
   m_exitCode = normalExit ? process.exitCode() : -1;
+  if (!normalExit && !m_stopAsked) {
+    // Its last log line would tell nothing of why it ended.
+#ifdef Q_OS_UNIX
+    AppendErrorBytes(QStringLiteral("\nencoder was killed (signal %1)").arg(process.exitCode()).toLocal8Bit());
+#else
+    AppendErrorBytes("\nencoder crashed");
+#endif
+  }
   if (m_sink)
     OnCopyData(kEncoderFinished, m_last);
   int result = normalExit && m_exitCode == 0 ? 0 : -1;

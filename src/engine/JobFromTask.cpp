@@ -2,7 +2,7 @@
 
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
-#include "services/PathUtils.h"
+#include "engine/HlsOutputSet.h"
 
 #include <cmath>
 
@@ -37,6 +37,21 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
   const CMediaInfo& subtitleInfo = task.thirdInputPath.isEmpty() ? task.inputInfo : task.thirdInputInfo;
   job.subtitleStream = StreamChoice(subtitleInfo.selectedSubtitle, subtitleInfo.subtitleStreams);
 
+  // With several streams of a kind the encoder picks its own (the most
+  // channels, the largest picture), which may not be the one the task shows
+  // and stream copy judged: then every stream is named. Once one is named the
+  // encoder takes no other, so the rest are named too.
+  const bool severalOfAKind = task.inputInfo.videoStreams.size() > 1 || audioInfo.audioStreams.size() > 1 ||
+                              subtitleInfo.subtitleStreams.size() > 1;
+  if (severalOfAKind) {
+    if (const CMediaStreamInfo* video = task.inputInfo.SelectedVideo(); video && job.videoStream == -1)
+      job.videoStream = video->position;
+    if (const CMediaStreamInfo* audio = audioInfo.SelectedAudio(); audio && job.audioStream == -1)
+      job.audioStream = audio->position;
+    if (const CMediaStreamInfo* subtitle = subtitleInfo.SelectedSubtitle(); subtitle && job.subtitleStream == -1)
+      job.subtitleStream = subtitle->position;
+  }
+
   if (options.cutStart > 0)
     job.input1Seek = options.cutStart;
   if (options.cutEnd > 0 && options.cutEnd <= options.cutStart)
@@ -47,9 +62,12 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
   const QString finalOutput = task.OutputPath();
   if (!temporaryOutput.isEmpty()) {
     job.outputPath = temporaryOutput;
-    // Segments carry the final title: only the playlist goes through the temporary name.
-    job.hlsSegmentPattern =
-        GetFolderOfPath(finalOutput) + QLatin1Char('/') + GetFileTitle(finalOutput) + QStringLiteral("-%04d.ts");
+    // Segments go through the temporary title with the playlist, so that no
+    // file of the destination is written before the whole set is in place.
+    // The encoder reads the pattern as a format: a "%" of the name is written "%%".
+    QString stem = HlsSegmentPattern(temporaryOutput);
+    stem.chop(QStringLiteral("-%04d.ts").size());
+    job.hlsSegmentPattern = stem.replace(QLatin1Char('%'), QStringLiteral("%%")) + QStringLiteral("-%04d.ts");
   } else {
     job.outputPath = finalOutput;
   }

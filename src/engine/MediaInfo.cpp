@@ -107,11 +107,13 @@ const QSet<QString>& StillImageFormats()
   static const QSet<QString> names = [] {
     QSet<QString> set;
     for (const char* name :
-         {"image2", "image2pipe", "image2_alias_pix", "image2_brender_pix", "bmp_pipe", "cri_pipe", "dds_pipe",
-          "dpx_pipe", "exr_pipe", "gem_pipe", "gif_pipe", "j2k_pipe", "jpeg_pipe", "jpegls_pipe", "jpegxl_pipe",
-          "pam_pipe", "pbm_pipe", "pcx_pipe", "pfm_pipe", "pgmyuv_pipe", "pgm_pipe", "pgx_pipe", "phm_pipe",
-          "photocd_pipe", "pictor_pipe", "png_pipe", "ppm_pipe", "psd_pipe", "qdraw_pipe", "qoi_pipe", "sgi_pipe",
-          "svg_pipe", "sunrast_pipe", "tiff_pipe", "vbn_pipe", "webp_pipe", "xpm_pipe", "xbm_pipe", "xwd_pipe"})
+         {"image2",      "image2pipe",  "image2_alias_pix", "image2_brender_pix", "bmp_pipe",   "cri_pipe",
+          "dds_pipe",    "dpx_pipe",    "exr_pipe",         "gem_pipe",           "gif_pipe",   "j2k_pipe",
+          "jpeg_pipe",   "jpegls_pipe", "jpegxl_pipe",      "pam_pipe",           "pbm_pipe",   "pcx_pipe",
+          "pfm_pipe",    "pgmyuv_pipe", "pgm_pipe",         "pgx_pipe",           "phm_pipe",   "photocd_pipe",
+          "pictor_pipe", "png_pipe",    "ppm_pipe",         "psd_pipe",           "qdraw_pipe", "qoi_pipe",
+          "sgi_pipe",    "svg_pipe",    "sunrast_pipe",     "tiff_pipe",          "vbn_pipe",   "webp_pipe",
+          "xpm_pipe",    "xbm_pipe",    "xwd_pipe"})
       set.insert(QString::fromLatin1(name));
     return set;
   }();
@@ -182,7 +184,7 @@ namespace {
 // (adding, preparing, checking and finishing) probe a file once. A rename keeps
 // the identity; any write changes it.
 class CProbeCache final {
-public:
+ public:
   static CProbeCache& Instance()
   {
     static CProbeCache cache;
@@ -227,7 +229,7 @@ public:
       m_entries.erase(m_entries.begin());
   }
 
-private:
+ private:
   struct Entry {
     QString key;
     CMediaInfo info;
@@ -249,7 +251,7 @@ private:
 
 int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
 {
-  // A stop request fails the probe also when the answer is known already.
+  // A stopped batch gets no result, cached or not.
   if (stopFlag && stopFlag->load() != 0)
     return -1;
   const QString cacheKey = CProbeCache::KeyOf(path);
@@ -264,6 +266,11 @@ int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
 int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopFlag)
 {
   Reset();
+  // A pipe or a device would keep the probe waiting for data forever.
+  if (const QFileInfo info(path); (info.exists() && !info.isFile())) {
+    failureDetail = QStringLiteral("not a regular file");
+    return -1;
+  }
   CProbeRequest request;
   request.inputPath = path;
   // A playlist is probed through its normalised copy; the record still names
@@ -325,11 +332,20 @@ void CMediaInfo::BuildTypeLists()
     stream->position = static_cast<int>(i);
     std::vector<CMediaStreamInfo*>* list = nullptr;
     switch (stream->type) {
-    case kStreamVideo: list = &videoStreams; break;
-    case kStreamAudio: list = &audioStreams; break;
-    case kStreamSubtitle: list = &subtitleStreams; break;
-    case kStreamCaptions: list = &captionStreams; break;
-    default: break;
+      case kStreamVideo:
+        list = &videoStreams;
+        break;
+      case kStreamAudio:
+        list = &audioStreams;
+        break;
+      case kStreamSubtitle:
+        list = &subtitleStreams;
+        break;
+      case kStreamCaptions:
+        list = &captionStreams;
+        break;
+      default:
+        break;
     }
     if (!list)
       continue;
@@ -449,10 +465,22 @@ int CMediaInfo::FillFromJson(const Json::Value& root)
   return 0;
 }
 
-const CMediaStreamInfo* CMediaInfo::SelectedVideo() const { return Selected(videoStreams, selectedVideo); }
-const CMediaStreamInfo* CMediaInfo::SelectedAudio() const { return Selected(audioStreams, selectedAudio); }
-const CMediaStreamInfo* CMediaInfo::SelectedSubtitle() const { return Selected(subtitleStreams, selectedSubtitle); }
-const CMediaStreamInfo* CMediaInfo::SelectedCaption() const { return Selected(captionStreams, selectedCaption); }
+const CMediaStreamInfo* CMediaInfo::SelectedVideo() const
+{
+  return Selected(videoStreams, selectedVideo);
+}
+const CMediaStreamInfo* CMediaInfo::SelectedAudio() const
+{
+  return Selected(audioStreams, selectedAudio);
+}
+const CMediaStreamInfo* CMediaInfo::SelectedSubtitle() const
+{
+  return Selected(subtitleStreams, selectedSubtitle);
+}
+const CMediaStreamInfo* CMediaInfo::SelectedCaption() const
+{
+  return Selected(captionStreams, selectedCaption);
+}
 
 int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request, const std::atomic<int>* stopFlag,
              const QStringList& inputOptions)
@@ -477,6 +505,8 @@ int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request
   RunProcessOptions options;
   // Relative references inside a playlist resolve from its own folder.
   options.workingDirectory = file.absolutePath();
+  // A probe writes nothing worth finishing: a stop ends it at once.
+  options.stopGraceMs = 0;
   options.standardOutput = &report;
   options.maxOutputBytes = kMaxProbeReportBytes;
   options.outputTruncated = &truncated;

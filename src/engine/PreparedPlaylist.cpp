@@ -25,6 +25,13 @@ bool ReadPlaylistBytes(const QString& path, QByteArray& bytes)
   return true;
 }
 
+// Names in messages stay readable: a name of megabytes is cut.
+QString ShortenedForMessage(const QString& text)
+{
+  constexpr qsizetype kMaxChars = 200;
+  return text.size() <= kMaxChars ? text : text.left(kMaxChars) + QStringLiteral("...");
+}
+
 bool HasScheme(const QString& uri)
 {
   // Two letters at least, so that a drive letter "C:" is a path.
@@ -35,10 +42,14 @@ bool HasScheme(const QString& uri)
 QString KindWord(HlsReference::Kind kind)
 {
   switch (kind) {
-  case HlsReference::Kind::Segment: return QStringLiteral("segment");
-  case HlsReference::Kind::Key: return QStringLiteral("key");
-  case HlsReference::Kind::InitSegment: return QStringLiteral("init segment");
-  default: return QStringLiteral("playlist");
+    case HlsReference::Kind::Segment:
+      return QStringLiteral("segment");
+    case HlsReference::Kind::Key:
+      return QStringLiteral("key");
+    case HlsReference::Kind::InitSegment:
+      return QStringLiteral("init segment");
+    default:
+      return QStringLiteral("playlist");
   }
 }
 
@@ -86,10 +97,15 @@ int CPreparedPlaylist::Prepare(const QString& path)
     return -1;
   }
   if (m_missingCount > 0) {
-    m_error = QStringLiteral("%1 missing: %2 (%3 of %4 missing)")
-                  .arg(m_firstMissingKind, m_firstMissing)
-                  .arg(m_missingCount)
-                  .arg(m_fileCount);
+    if (m_firstProblem == QLatin1String("missing"))
+      m_error = QStringLiteral("%1 missing: %2 (%3 of %4 missing)")
+                    .arg(m_firstMissingKind, m_firstMissing)
+                    .arg(m_missingCount)
+                    .arg(m_fileCount);
+    else
+      m_error = QStringLiteral("%1 %2: %3").arg(m_firstMissingKind, m_firstProblem, m_firstMissing) +
+                (m_missingCount > 1 ? QStringLiteral(" (%1 of %2 unusable)").arg(m_missingCount).arg(m_fileCount)
+                                    : QString());
     m_toolPath.clear();
     return -1;
   }
@@ -145,12 +161,30 @@ bool CPreparedPlaylist::IsInsideRoot(const QString& path) const
   return real.startsWith(m_root + QLatin1Char('/'));
 }
 
-void CPreparedPlaylist::NoteMissing(const QString& kind, const QString& uri)
+void CPreparedPlaylist::NoteMissing(const QString& kind, const QString& uri, const QString& problem)
 {
   if (m_missingCount++ == 0) {
     m_firstMissingKind = kind;
-    m_firstMissing = uri;
+    m_firstMissing = ShortenedForMessage(uri);
+    m_firstProblem = problem;
   }
+}
+
+QString CPreparedPlaylist::ProblemOf(const QString& path, const QString& playlistPath) const
+{
+  const QFileInfo info(path);
+  if (!info.exists())
+    return QStringLiteral("missing");
+  // A pipe or a device would block the tools or never end.
+  if (!info.isFile())
+    return QStringLiteral("is not a regular file");
+  if (info.size() == 0)
+    return QStringLiteral("is empty");
+  const QString canonical = info.canonicalFilePath();
+  if (canonical == QFileInfo(playlistPath).canonicalFilePath() ||
+      canonical == QFileInfo(m_sourcePath).canonicalFilePath())
+    return QStringLiteral("is the playlist itself");
+  return {};
 }
 
 QString CPreparedPlaylist::WriteCopy(const QString& path, int depth)
@@ -182,14 +216,17 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
     const Resolved resolved = Resolve(reference.uri, folder);
     if (!resolved.local) {
       m_selfContained = false;
+      // The tools refuse remote files inside a local playlist and leave a hole.
+      ++m_fileCount;
+      NoteMissing(KindWord(reference.kind), reference.uri, QStringLiteral("is a remote URL"));
     } else {
       if (!IsInsideRoot(resolved.path))
         m_selfContained = false;
       if (!m_countedFiles.contains(resolved.path)) {
-        m_countedFiles << resolved.path;
+        m_countedFiles.insert(resolved.path);
         ++m_fileCount;
-        if (!QFileInfo(resolved.path).isFile())
-          NoteMissing(KindWord(reference.kind), reference.uri);
+        if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty())
+          NoteMissing(KindWord(reference.kind), reference.uri, problem);
       }
       if (reference.kind == HlsReference::Kind::Segment)
         m_segmentFiles << resolved.path;
@@ -247,13 +284,15 @@ QString CPreparedPlaylist::WriteMasterCopy(const QString& path, const HlsPlaylis
     const Resolved resolved = Resolve(reference.uri, folder);
     if (!resolved.local) {
       m_selfContained = false;
+      ++m_fileCount;
+      NoteMissing(QStringLiteral("playlist"), reference.uri, QStringLiteral("is a remote URL"));
       return resolved.path;
     }
     if (!IsInsideRoot(resolved.path))
       m_selfContained = false;
-    if (!QFileInfo(resolved.path).isFile()) {
+    if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty()) {
       ++m_fileCount;
-      NoteMissing(QStringLiteral("playlist"), reference.uri);
+      NoteMissing(QStringLiteral("playlist"), reference.uri, problem);
       return resolved.path;
     }
     return WriteCopy(resolved.path, depth + 1);
@@ -292,7 +331,7 @@ QString CPreparedPlaylist::WriteMasterCopy(const QString& path, const HlsPlaylis
 
 QString CPreparedPlaylist::WriteTemp(const QStringList& lines)
 {
-  const QString path = MakeUniqueTempPath() + QStringLiteral(".m3u8");
+  const QString path = MakeOwnedTempPath(QStringLiteral(".m3u8"));
   m_copies.push_back(std::make_unique<CTempFileGuard>(path, true, true));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -300,8 +339,15 @@ QString CPreparedPlaylist::WriteTemp(const QStringList& lines)
     return {};
   }
   const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-  if (file.write(bytes) != bytes.size()) {
-    m_error = QStringLiteral("cannot write to the temporary folder");
+  // A full temporary folder must not hand the tools a cut list: the data is
+  // checked all the way to the disk.
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    m_error = QStringLiteral("cannot write to the temporary folder: %1").arg(file.errorString());
+    return {};
+  }
+  file.close();
+  if (file.error() != QFileDevice::NoError) {
+    m_error = QStringLiteral("cannot write to the temporary folder: %1").arg(file.errorString());
     return {};
   }
   return path;

@@ -2,6 +2,7 @@
 
 #include "HlsPlaylist.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +28,7 @@ struct PlaylistVariantInfo {
 // playlist), checked for missing files, and judged self-contained or not. The
 // copies are deleted when the object goes.
 class CPreparedPlaylist final {
-public:
+ public:
   CPreparedPlaylist();
   ~CPreparedPlaylist();
   CPreparedPlaylist(const CPreparedPlaylist&) = delete;
@@ -60,7 +61,7 @@ public:
   // local files into an output.
   QStringList InputOptions(bool toolHasExtensionPicky) const;
 
-private:
+ private:
   struct Resolved {
     bool local = false;
     QString path;  // absolute local path, or the remote URI unchanged
@@ -73,7 +74,11 @@ private:
   QString WriteMasterCopy(const QString& path, const HlsPlaylist& playlist, int depth);
   QString WriteMediaCopy(const QString& path, const HlsPlaylist& playlist);
   QString WriteTemp(const QStringList& lines);
-  void NoteMissing(const QString& kind, const QString& uri);
+  // A file the tools cannot use: missing, empty, not a regular file, remote,
+  // or the playlist itself. `problem` is "missing" or a phrase such as "is empty".
+  void NoteMissing(const QString& kind, const QString& uri, const QString& problem = QStringLiteral("missing"));
+  // Why a local reference cannot be used; empty when it can.
+  QString ProblemOf(const QString& path, const QString& playlistPath) const;
 
   QString m_sourcePath;
   QString m_toolPath;
@@ -85,8 +90,9 @@ private:
   int m_missingCount = 0;
   QString m_firstMissingKind;
   QString m_firstMissing;
+  QString m_firstProblem;
   QStringList m_segmentFiles;
-  QStringList m_countedFiles;
+  QSet<QString> m_countedFiles;
   std::vector<PlaylistVariantInfo> m_variants;
   QString m_error;
   std::vector<std::unique_ptr<CTempFileGuard>> m_copies;

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 QString TitleWithoutTrailingDigits(const QString& path)
@@ -42,17 +44,35 @@ int64_t SumFileSizes(const QStringList& paths)
   return total;
 }
 
-int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total, const ByteProgressFn& onProgress,
-                const std::atomic<int>* stopFlag)
+namespace {
+
+QString SystemError(int error)
 {
+  if (error == ENOSPC)
+    return QStringLiteral("disk full");
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total, const ByteProgressFn& onProgress,
+                const std::atomic<int>* stopFlag, QString* failure)
+{
+  auto fail = [failure](const QString& text) {
+    if (failure && failure->isEmpty())
+      *failure = text;
+  };
   auto stopped = [stopFlag] { return stopFlag && stopFlag->load() != 0; };
   auto report = [&](int64_t done) {
     if (onProgress)
       onProgress(done, total);
   };
   CBinaryFile output;
-  if (output.Open(outputPath, CBinaryFile::Mode::WriteCreateAlways) != 0)
+  errno = 0;
+  if (output.Open(outputPath, CBinaryFile::Mode::WriteCreateAlways) != 0) {
+    fail(QStringLiteral("cannot write %1: %2").arg(QFileInfo(outputPath).fileName(), SystemError(errno)));
     return -1;
+  }
   int64_t done = 0;
   report(done);
 
@@ -64,7 +84,9 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
       break;
     }
     CBinaryFile input;
+    errno = 0;
     if (input.Open(segment, CBinaryFile::Mode::ReadExisting) != 0) {
+      fail(QStringLiteral("cannot read %1: %2").arg(QFileInfo(segment).fileName(), SystemError(errno)));
       result = -1;
       break;
     }
@@ -75,7 +97,13 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
         break;
       }
       int64_t written = 0;
+      errno = 0;
       if (output.CopyFrom(input, kAppendChunkBytes, buffer.get(), written) != 0) {
+        const int error = errno;
+        // The output is the likelier culprit; a read error names the segment.
+        fail(error == ENOSPC || error == EFBIG || error == EDQUOT
+                 ? SystemError(error)
+                 : QStringLiteral("cannot append %1: %2").arg(QFileInfo(segment).fileName(), SystemError(error)));
         result = -1;
         break;
       }
@@ -87,8 +115,11 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
     if (result != 0)
       break;
   }
-  if (output.Close() != 0 && result == 0)
+  errno = 0;
+  if (output.Close() != 0 && result == 0) {
+    fail(SystemError(errno));
     result = -1;
+  }
   report(total);
   return result;
 }

@@ -30,6 +30,7 @@ inline constexpr int64_t kAppendChunkBytes = 4 * 1024 * 1024;
 // Writes the segments' bytes one after another into outputPath (created or
 // truncated), in chunks of 4 MiB. The stop flag is checked before each chunk.
 // 0 when every segment was appended, 1 when stopped, -1 when a segment could
-// not be read or the output not written. `total` is the sum of the sizes.
+// not be read or the output not written (the reason in `failure`: "disk
+// full", "cannot read s2.ts: ..."). `total` is the sum of the sizes.
 int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t total, const ByteProgressFn& onProgress,
-                const std::atomic<int>* stopFlag);
+                const std::atomic<int>* stopFlag, QString* failure = nullptr);

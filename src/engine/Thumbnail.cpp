@@ -42,7 +42,7 @@ int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic
   if (encoder.isEmpty() || path.isEmpty())
     return -1;
   // The encoder may still hold the picture for a moment after it ends.
-  CTempFileGuard picture(MakeUniqueTempPath(), true, true);
+  CTempFileGuard picture(MakeOwnedTempPath(), true, true);
   const QFileInfo input(path);
   CEncodeJob job = MakeThumbnailJob(input.absoluteFilePath(), picture.Path(), atMs);
   CPreparedPlaylist playlist;

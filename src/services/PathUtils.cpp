@@ -2,7 +2,15 @@
 
 namespace {
 
-bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+// A backslash separates folders on Windows only; elsewhere it is a letter of a name.
+bool IsSeparator(QChar c)
+{
+#ifdef Q_OS_WIN
+  return c == QLatin1Char('/') || c == QLatin1Char('\\');
+#else
+  return c == QLatin1Char('/');
+#endif
+}
 
 // Index where the file name starts: after the last separator or a drive "X:".
 qsizetype FileNameStart(const QString& path)
@@ -11,16 +19,17 @@ qsizetype FileNameStart(const QString& path)
     if (IsSeparator(path[i]))
       return i + 1;
   }
+#ifdef Q_OS_WIN
   if (path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter())
     return 2;
+#endif
   return 0;
 }
 
 }  // namespace
 
-QString GetFolderOfPath(const QString& input)
+QString GetFolderOfPath(const QString& path)
 {
-  const QString path = input.left(2047);
   const qsizetype start = FileNameStart(path);
   if (start == 0)
     return {};
@@ -34,17 +43,15 @@ QString GetFolderOfPath(const QString& input)
   return path.left(cut);
 }
 
-QString GetFileTitle(const QString& input)
+QString GetFileTitle(const QString& path)
 {
-  const QString path = input.left(2047);
   const QString name = path.mid(FileNameStart(path));
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   return dot >= 0 ? name.left(dot) : name;
 }
 
-QString GetFileExtension(const QString& input)
+QString GetFileExtension(const QString& path)
 {
-  const QString path = input.left(2047);
   const QString name = path.mid(FileNameStart(path));
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   if (dot < 0 || name.mid(dot).contains(QLatin1Char(' ')))

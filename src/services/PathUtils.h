@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// Pieces of a path. Both "/" and "\\" separate elements so that paths typed on
-// either platform are understood.
+// Pieces of a path. "/" separates elements; on Windows "\\" does too (and a
+// drive "X:" ends the folder part), elsewhere a backslash belongs to the name.
+// Paths are taken whole, however long: one too long for the system fails
+// where it is used, with the system's reason.
 
 // The path without its last element and without a trailing separator; empty
 // when nothing could be removed.

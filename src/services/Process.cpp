@@ -3,6 +3,14 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#include <csignal>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 void AppendBounded(QByteArray& target, const QByteArray& chunk, int64_t limit, bool keepTail, bool* truncated)
@@ -28,6 +36,27 @@ void AppendBounded(QByteArray& target, const QByteArray& chunk, int64_t limit, b
 
 }  // namespace
 
+void TieChildToParent(QProcess& process, bool ownProcessGroup)
+{
+#ifdef Q_OS_UNIX
+  const pid_t parent = ::getpid();
+  // Runs in the child between fork and exec: async-signal-safe calls only.
+  process.setChildProcessModifier([parent, ownProcessGroup] {
+    if (ownProcessGroup)
+      ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the request was in place.
+    if (::getppid() != parent)
+      ::_exit(127);
+#endif
+  });
+#else
+  Q_UNUSED(process);
+  Q_UNUSED(ownProcessGroup);
+#endif
+}
+
 int RunProcess(const QString& program, const QStringList& arguments, const std::atomic<int>* stopFlag,
                const RunProcessOptions& options)
 {
@@ -48,6 +77,7 @@ int RunProcess(const QString& program, const QStringList& arguments, const std::
   if (options.outputTruncated)
     *options.outputTruncated = false;
 
+  TieChildToParent(process);
   process.start();
   if (!process.waitForStarted(-1))
     return -1;

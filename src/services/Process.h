@@ -8,13 +8,13 @@
 #include <cstdint>
 
 struct RunProcessOptions {
-  QString workingDirectory;        // empty: inherit
+  QString workingDirectory;              // empty: inherit
   QByteArray* standardOutput = nullptr;  // captured when set
   int64_t maxOutputBytes = 4 * 1024 * 1024;
   bool* outputTruncated = nullptr;  // set when standard output passed maxOutputBytes
   QByteArray* errorTail = nullptr;  // last bytes of standard error when set
   int64_t maxErrorBytes = 4096;
-  int stopGraceMs = 10000;          // after a stop request, then terminate and kill
+  int stopGraceMs = 10000;  // after a stop request, then terminate and kill
 };
 
 // Starts the program with its arguments (never through a shell) and waits for
@@ -23,6 +23,15 @@ struct RunProcessOptions {
 // still running stopGraceMs after the stop request is terminated, then killed.
 int RunProcess(const QString& program, const QStringList& arguments, const std::atomic<int>* stopFlag,
                const RunProcessOptions& options = {});
+
+class QProcess;
+
+// Makes a child end with the program: on Linux it is killed when the thread
+// that started it ends, even when the program itself is killed, so that no
+// tool runs on as an orphan writing files nobody will finish. With
+// ownProcessGroup the child also leaves the terminal's process group, so that
+// Ctrl+C reaches only the program, which stops the child in order.
+void TieChildToParent(QProcess& process, bool ownProcessGroup = false);
 
 // The display form of a command: tokens joined by one blank, a token with
 // blanks or quotes enclosed in double quotes. For showing and logging only.

@@ -2,10 +2,61 @@
 
 #include "FileUtils.h"
 
+#include <QFile>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QUuid>
 
+#include <mutex>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#endif
+
+namespace {
+
+const QString kOwnedPrefix = QStringLiteral("tessaly-");
+
+bool ProcessIsGone(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#else
+  Q_UNUSED(pid);
+  return false;  // no cheap check: the files stay
+#endif
+}
+
+}  // namespace
+
+QString MakeOwnedTempPath(const QString& suffix)
+{
+  static std::once_flag swept;
+  std::call_once(swept, [] { RemoveStaleOwnedTempFiles(); });
+  QString guid;
+  FormatGuidHex(guid);
+  return QDir(QDir::tempPath())
+      .filePath(kOwnedPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') + guid + suffix);
+}
+
+int RemoveStaleOwnedTempFiles()
+{
+  int removed = 0;
+  const QDir folder(QDir::tempPath());
+  for (const QString& name : folder.entryList({kOwnedPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), kOwnedPrefix.size());
+    bool ok = false;
+    const qint64 pid = name.mid(kOwnedPrefix.size(), dash - kOwnedPrefix.size()).toLongLong(&ok);
+    if (dash < 0 || !ok || !ProcessIsGone(pid))
+      continue;
+    if (QFile::remove(folder.filePath(name)))
+      ++removed;
+  }
+  return removed;
+}
 
 int FormatGuidHex(QString& text)
 {
@@ -24,11 +75,14 @@ QString MakeUniqueTempPath()
 }
 
 CTempFileGuard::CTempFileGuard(QString path, bool deleteFile, bool wait)
-  : m_path(std::move(path)), m_delete(deleteFile), m_wait(wait)
+    : m_path(std::move(path)), m_delete(deleteFile), m_wait(wait)
 {
 }
 
-CTempFileGuard::~CTempFileGuard() { Cleanup(); }
+CTempFileGuard::~CTempFileGuard()
+{
+  Cleanup();
+}
 
 void CTempFileGuard::Reset(QString path, bool deleteFile, bool wait)
 {

@@ -7,11 +7,18 @@ int FormatGuidHex(QString& text);
 // The temporary folder plus a new GUID, without extension.
 QString MakeUniqueTempPath();
 
+// A temporary file name that carries this process's id: "tessaly-PID-GUID"
+// plus the suffix. The first call in a process removes such files whose owner
+// is no longer running (left behind when a run was killed).
+QString MakeOwnedTempPath(const QString& suffix = {});
+// Removes the owned temporary files of processes that have ended. The number removed.
+int RemoveStaleOwnedTempFiles();
+
 // Deletes a temporary file when it goes out of scope. With "wait", a file that
 // cannot be deleted yet (still held by a child that is ending) is retried every
 // 100 ms for up to 30 s.
 class CTempFileGuard final {
-public:
+ public:
   explicit CTempFileGuard(QString path = {}, bool deleteFile = true, bool wait = false);
   ~CTempFileGuard();
   CTempFileGuard(const CTempFileGuard&) = delete;
@@ -22,7 +29,7 @@ public:
   // Keeps the file: nothing is deleted at the end.
   void Release() { m_delete = false; }
 
-private:
+ private:
   void Cleanup();
 
   QString m_path;

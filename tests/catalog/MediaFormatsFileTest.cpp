@@ -371,3 +371,93 @@ TEST_F(MediaFormatsFile, SaveReplacesTheFileInsteadOfRewritingIt)
   EXPECT_NE(ReadBytes(), before);
   EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files).size(), 2);  // no temporary copy left behind
 }
+
+namespace {
+
+// Collects what the catalogue logs while it lives.
+class CapturedWarnings final {
+ public:
+  CapturedWarnings()
+  {
+    s_lines = &m_lines;
+    m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+      if (type >= QtWarningMsg && s_lines)
+        *s_lines << text;
+    });
+  }
+  ~CapturedWarnings()
+  {
+    qInstallMessageHandler(m_previous);
+    s_lines = nullptr;
+  }
+  const QStringList& Lines() const { return m_lines; }
+
+ private:
+  static inline QStringList* s_lines = nullptr;
+  QStringList m_lines;
+  QtMessageHandler m_previous;
+};
+
+TEST_F(MediaFormatsFile, AFileThatCannotBeUsedIsKeptBeforeItIsReplaced)
+{
+  pugi::xml_document doc;
+  WriteFirstRunFile(doc);
+  const QByteArray firstRun = ReadBytes();
+  doc.child("MediaFormats").attribute("Version").set_value("9.9.9");
+  std::ostringstream otherVersion;
+  doc.save(otherVersion, "\t");
+  QByteArray noise(3000, '\0');
+  for (int i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+
+  struct Case {
+    const char* what;
+    QByteArray content;
+    const char* reason;
+  } cases[] = {
+      {"truncated", firstRun.left(firstRun.size() / 2), "cannot be read"},
+      {"random bytes", noise, "cannot be read"},
+      {"other version", QByteArray::fromStdString(otherVersion.str()), "is of another version"},
+  };
+  const QString backup = FilePath() + QStringLiteral(".bak");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(c.content);
+    CapturedWarnings warnings;
+    auto catalog = LoadCatalog();
+    ASSERT_EQ(catalog->Save(), 0);
+    QFile kept(backup);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), c.content);
+    ASSERT_EQ(warnings.Lines().size(), 1) << warnings.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.Lines().first().contains(QString::fromLatin1(c.reason)));
+    EXPECT_TRUE(warnings.Lines().first().endsWith(QStringLiteral("MediaFormats.xml.bak")));
+    // The file written now is read back, and the next save keeps the copy as it is.
+    auto reloaded = LoadCatalog();
+    EXPECT_EQ(reloaded->modified, 0);
+    reloaded->modified = 1;
+    ASSERT_EQ(reloaded->Save(), 0);
+    QFile again(backup);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), c.content);
+    EXPECT_EQ(warnings.Lines().size(), 1);
+  }
+}
+
+TEST_F(MediaFormatsFile, ASkippedPresetIsNamedWithItsReason)
+{
+  pugi::xml_document doc;
+  WriteFirstRunFile(doc);
+  PresetNode(doc, "MFC_Video", "VF_mp4", 1).attribute("Name").set_value("MinePreset");
+  PresetNode(doc, "MFC_Video", "VF_mp4", 1).child("Video").attribute("Codec").set_value("VC_x");
+  PresetNode(doc, "MFC_Audio", "AF_mp3", 0).attribute("Name").set_value("Loud");
+  PresetNode(doc, "MFC_Audio", "AF_mp3", 0).child("Audio").attribute("Codec").set_value("AC_y");
+  WriteDocument(doc);
+  CapturedWarnings warnings;
+  LoadCatalog();
+  EXPECT_EQ(warnings.Lines(),
+            (QStringList{QStringLiteral("preset MinePreset of VF_mp4 skipped: unknown video codec VC_x"),
+                         QStringLiteral("preset Loud of AF_mp3 skipped: unknown audio codec AC_y")}));
+}
+
+}  // namespace

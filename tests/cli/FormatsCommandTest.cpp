@@ -92,3 +92,24 @@ TEST(FormatsCommand, AllShowsHiddenFormats)
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_TRUE(bad.err.contains(QStringLiteral("--bogus")));
 }
+
+TEST(FormatsCommand, AnUnreadableCatalogueIsKeptAsideWithOneMessage)
+{
+  QDir().mkpath(QFileInfo(CatalogFile()).path());
+  const QByteArray garbage("<MediaFormats Version=\"4.2.0\"><Categories><MFC_Vid");
+  {
+    QFile file(CatalogFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(garbage);
+  }
+  const CliResult run = RunCli({QStringLiteral("formats")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(ReadFile(CatalogFile() + QStringLiteral(".bak")), garbage);
+  EXPECT_EQ(run.err.count(QStringLiteral("MediaFormats.xml.bak")), 1) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith(QStringLiteral("tessaly-cli: "))) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be read")));
+  // The file is now readable: the next run says nothing.
+  const CliResult again = RunCli({QStringLiteral("formats")});
+  EXPECT_EQ(again.err, QString());
+  QFile::remove(CatalogFile() + QStringLiteral(".bak"));
+}

@@ -282,13 +282,15 @@ TEST_F(OverwriteTest, PromptAnswers)
   EXPECT_EQ(prompts, asked);
 }
 
-TEST_F(OverwriteTest, AFolderThatCannotBeCreatedCancels)
+TEST_F(OverwriteTest, AFolderThatCannotBeCreatedFailsWithItsCause)
 {
   WriteBytes(dir.filePath(QStringLiteral("plainfile")), "x");
   out = dir.filePath(QStringLiteral("plainfile/sub"));
-  EXPECT_EQ(Merge(), 1);
-  EXPECT_EQ(last.text, QStringLiteral("Canceled"));
-  EXPECT_EQ(last.detail, QString());
+  EXPECT_EQ(Merge(), -1);
+  EXPECT_EQ(last.text, QStringLiteral("Failed"));
+  EXPECT_EQ(
+      last.detail,
+      QStringLiteral("cannot create the folder %1: %2 is a file").arg(out, dir.filePath(QStringLiteral("plainfile"))));
   EXPECT_EQ(subResult, kSubResultFolderFailed);
 }
 

@@ -55,18 +55,18 @@ TEST(GoldenCommandLine, BuiltInPresetsOnThePlaylist)
   } cases[] = {
       {"VF_mp4", "",
        PLAYLIST_INPUT " -codec:v libx264 -q:v 0 -codec:a aac -q:a 0 -f mp4 "
-       "\"/out/[converting] playlist.mp4\" -y"},
+                      "\"/out/[converting] playlist.mp4\" -y"},
       {"VF_mp4", "H.264 - HD 720p",
        PLAYLIST_INPUT " -codec:v libx264 -s 1280x720 -q:v 0 -profile:v \"main\" -codec:a aac -q:a 0 "
-       "-f mp4 \"/out/[converting] playlist.mp4\" -y"},
+                      "-f mp4 \"/out/[converting] playlist.mp4\" -y"},
       {"AF_mp3", "High Quality",
        PLAYLIST_INPUT " -vn -codec:a libmp3lame -b:a 256000 -f mp3 \"/out/[converting] playlist.mp3\" -y"},
       {"VF_DVD", "PAL - High Quality",
        PLAYLIST_INPUT " -codec:v mpeg2video -s 720x576 -r 25/1 -b:v 7000000 -codec:a ac3 -ac 2 -ar 48000 "
-       "-b:a 192000 -f dvd \"/out/[converting] playlist.vob\" -y"},
+                      "-b:a 192000 -f dvd \"/out/[converting] playlist.vob\" -y"},
       {"VF_avi", "Xvid",
        PLAYLIST_INPUT " -codec:v libxvid -q:v 0 -codec:a libmp3lame -q:a 0 -f avi "
-       "\"/out/[converting] playlist.avi\" -y"},
+                      "\"/out/[converting] playlist.avi\" -y"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Golden("hls/playlist.m3u8", c.format, c.preset), QString::fromUtf8(c.display))
@@ -82,11 +82,13 @@ TEST(GoldenCommandLine, HlsPresetsOnThePlaylist)
     const char* display;
   } cases[] = {
       {"VF_hls", "720p (HD)",
-       PLAYLIST_INPUT " -codec:v libx264 -s 1280x720 -codec:a aac -hls_list_size 0 "
-       "-hls_segment_filename \"/out/playlist-%04d.ts\" -f hls \"/out/[converting] playlist.m3u8\" -y"},
+       PLAYLIST_INPUT
+       " -codec:v libx264 -s 1280x720 -codec:a aac -hls_list_size 0 "
+       "-hls_segment_filename \"/out/[converting] playlist-%04d.ts\" -f hls \"/out/[converting] playlist.m3u8\" -y"},
       {"VF_hls", "Audio Only",
-       PLAYLIST_INPUT " -vn -codec:a aac -q:a 0 -hls_list_size 0 "
-       "-hls_segment_filename \"/out/playlist-%04d.ts\" -f hls \"/out/[converting] playlist.m3u8\" -y"},
+       PLAYLIST_INPUT
+       " -vn -codec:a aac -q:a 0 -hls_list_size 0 "
+       "-hls_segment_filename \"/out/[converting] playlist-%04d.ts\" -f hls \"/out/[converting] playlist.m3u8\" -y"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Golden("hls/playlist.m3u8", c.format, c.preset), QString::fromUtf8(c.display))

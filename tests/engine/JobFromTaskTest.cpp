@@ -101,7 +101,7 @@ TEST(JobFromTask, TemporaryOutputAndSegmentNames)
   FillJobFromTask(task, job, CConvertTask::TemporaryOutputPath(task.OutputPath()));
   EXPECT_EQ(job.outputPath, QStringLiteral("/out/[converting] My Show.m3u8"));
   // Segments carry the final title; only the playlist is renamed at the end.
-  EXPECT_EQ(job.hlsSegmentPattern, QStringLiteral("/out/My Show-%04d.ts"));
+  EXPECT_EQ(job.hlsSegmentPattern, QStringLiteral("/out/[converting] My Show-%04d.ts"));
 
   FillJobFromTask(task, job, {});
   EXPECT_EQ(job.outputPath, QStringLiteral("/out/My Show.m3u8"));

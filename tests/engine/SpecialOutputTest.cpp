@@ -112,9 +112,12 @@ TEST_F(RunnerTest, GifPassesUseThePresetOrTheSourceAndAFreePaletteName)
     const QList<QStringList> runs = LoggedRuns(log);
     ASSERT_EQ(runs.size(), 2);
     const QString scale = QStringLiteral("fps=%1,scale=320:240:flags=lanczos").arg(QString::fromLatin1(c.fps));
-    const QString palette = QDir(QDir::tempPath()).filePath(QStringLiteral("palette (1).bmp"));
+    // A palette of its own, never the name another conversion uses.
+    const QString palette = runs[0].at(runs[0].size() - 2);
     EXPECT_EQ(ValueAfter(runs[0], "-filter:v"), scale + QStringLiteral(",palettegen"));
-    EXPECT_EQ(runs[0].at(runs[0].size() - 2), palette);
+    EXPECT_NE(palette, taken);
+    EXPECT_TRUE(palette.startsWith(QDir::tempPath() + QStringLiteral("/tessaly-"))) << palette.toStdString();
+    EXPECT_TRUE(palette.endsWith(QStringLiteral(".bmp")));
     EXPECT_EQ(runs[1].mid(runs[1].indexOf(QStringLiteral("-i")), 4),
               (QStringList{QStringLiteral("-i"), job.input1Path, QStringLiteral("-i"), palette}));
     EXPECT_EQ(ValueAfter(runs[1], "-s"), QStringLiteral("320x240"));

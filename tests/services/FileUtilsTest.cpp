@@ -36,14 +36,20 @@ TEST(PathUtils, Pieces)
     const char* title;
     const char* extension;
   } cases[] = {
-    {"/a/b/clip.final.mp4", "/a/b", "clip.final", ".mp4"},
-    {"C:\\Videos\\movie.ts", "C:\\Videos", "movie", ".ts"},
-    {"C:\\movie.ts", "C:\\", "movie", ".ts"},
-    {"/movie", "/", "movie", ""},
-    {"movie.m3u8", "", "movie", ".m3u8"},
-    {"/a/b/", "/a/b", "", ""},
-    {"/a/dir.d/file", "/a/dir.d", "file", ""},
-    {"/a/name. with blank", "/a", "name", ""},
+      {"/a/b/clip.final.mp4", "/a/b", "clip.final", ".mp4"},
+#ifdef Q_OS_WIN
+      {"C:\\Videos\\movie.ts", "C:\\Videos", "movie", ".ts"},
+      {"C:\\movie.ts", "C:\\", "movie", ".ts"},
+#else
+      // A backslash is a letter of a name here.
+      {"bs/a\\b.m3u8", "bs", "a\\b", ".m3u8"},
+      {"C:\\movie.ts", "", "C:\\movie", ".ts"},
+#endif
+      {"/movie", "/", "movie", ""},
+      {"movie.m3u8", "", "movie", ".m3u8"},
+      {"/a/b/", "/a/b", "", ""},
+      {"/a/dir.d/file", "/a/dir.d", "file", ""},
+      {"/a/name. with blank", "/a", "name", ""},
   };
   for (const Case& c : cases) {
     const QString path = QString::fromLatin1(c.path);

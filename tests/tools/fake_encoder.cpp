@@ -7,6 +7,8 @@
 //   hang      one progress block, then ignores "q" and SIGTERM until killed
 //   crash     one progress block and part of the output, then aborts
 //   needs-bsf fails unless the arguments name the "aac_adtstoasc" filter
+//   nospace   part of the output, then the write error of a full disk, exit 1
+//   copy      writes the file FAKE_ENCODER_SOURCE as the output and exits 0 (a short result)
 // FAKE_ENCODER_LOG names a file that gets one line per run: the arguments, tab-separated.
 #include <atomic>
 #include <chrono>
@@ -100,6 +102,19 @@ int main(int argc, char** argv)
     Progress(100000, 1000, false);
     Sleep(200);
     std::abort();
+  }
+  if (mode == "nospace") {
+    WriteOutput(output, 1000);
+    std::fprintf(stderr, "[out#0/mp4] Error writing trailer: No space left on device\nConversion failed!\n");
+    return 1;
+  }
+  if (mode == "copy") {
+    const char* source = std::getenv("FAKE_ENCODER_SOURCE");
+    std::ifstream in(source ? source : "", std::ios::binary);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    Progress(1000000, 1000, true);
+    return 0;
   }
   if (mode == "needs-bsf") {
     bool found = false;

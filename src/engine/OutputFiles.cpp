@@ -1,0 +1,173 @@
+#include "OutputFiles.h"
+
+#include "services/PathUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString JoinName(const QString& folder, const QString& name)
+{
+  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+bool Exists(const QString& path)
+{
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+QString ErrnoText(int error)
+{
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+QString ClaimTemporaryOutput(const QString& outputPath, const QString& prefix, QString* failure,
+                             const std::function<bool(const QString&)>& usable)
+{
+  const QString folder = GetFolderOfPath(outputPath);
+  const QString title = GetFileTitle(outputPath);
+  const QString extension = GetFileExtension(outputPath);
+  QString lastError;
+  for (int n = 1; n < 10000; ++n) {
+    const QString name = prefix + (n == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(n)) + extension;
+    const QString candidate = JoinName(folder, name);
+    if (Exists(candidate) || (usable && !usable(candidate)))
+      continue;
+    QFile file(candidate);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      return candidate;
+    if (Exists(candidate))
+      continue;  // another run took it between the check and the open
+    lastError = file.errorString();
+    break;
+  }
+  if (failure)
+    *failure = lastError.isEmpty() ? QStringLiteral("no free temporary name") : lastError;
+  return {};
+}
+
+int RenameNoReplace(const QString& from, const QString& to, QString* failure)
+{
+#ifdef Q_OS_WIN
+  if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                  reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()), MOVEFILE_WRITE_THROUGH))
+    return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+    return 1;
+  if (failure)
+    *failure = QStringLiteral("error %1").arg(error);
+  return -1;
+#else
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno == EEXIST)
+    return 1;
+  if (errno != EINVAL && errno != ENOSYS) {
+    if (failure)
+      *failure = ErrnoText(errno);
+    return -1;
+  }
+#endif
+  // File systems without the flag: a hard link fails when the name is taken.
+  if (::link(source.constData(), target.constData()) == 0) {
+    ::unlink(source.constData());
+    return 0;
+  }
+  if (errno == EEXIST)
+    return 1;
+  const int linkError = errno;
+  if (linkError == EPERM || linkError == EOPNOTSUPP || linkError == EXDEV) {
+    // No hard links here either: the best left is a check just before the move.
+    if (Exists(to))
+      return 1;
+    if (::rename(source.constData(), target.constData()) == 0)
+      return 0;
+  }
+  if (failure)
+    *failure = ErrnoText(errno);
+  return -1;
+#endif
+}
+
+int RenameReplace(const QString& from, const QString& to, QString* failure)
+{
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                          error);
+  if (!error)
+    return 0;
+  if (failure)
+    *failure = QString::fromLocal8Bit(error.message().c_str());
+  return -1;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+  if (a.isEmpty() || b.isEmpty())
+    return false;
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
+                                                std::filesystem::path(b.toStdU16String()), error);
+  return !error && same;
+}
+
+namespace {
+
+// Empty when the file does not exist.
+QString FileIdentity(const QString& path)
+{
+#ifdef Q_OS_WIN
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.toLower();
+#else
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    return {};
+  return QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+#endif
+}
+
+}  // namespace
+
+void CFileIdentitySet::Add(const QString& path)
+{
+  const QString id = FileIdentity(path);
+  if (!id.isEmpty())
+    m_ids.insert(id);
+}
+
+void CFileIdentitySet::Add(const QStringList& paths)
+{
+  for (const QString& path : paths)
+    Add(path);
+}
+
+bool CFileIdentitySet::Contains(const QString& path) const
+{
+  if (m_ids.isEmpty())
+    return false;
+  const QString id = FileIdentity(path);
+  return !id.isEmpty() && m_ids.contains(id);
+}

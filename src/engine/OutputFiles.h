@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Names an output goes through on its way into place. Two runs that aim at
+// the same final name must never share a temporary file, and a finished file
+// must never remove what another run or the user put under the final name.
+
+// Creates "<prefix>TITLE.ext" beside outputPath exclusively (it must not exist
+// yet), else "<prefix>TITLE (2).ext", "<prefix>TITLE (3).ext", ... `usable`
+// may refuse a candidate (files that would go with it exist). The claimed
+// path, or empty with the reason in `failure`.
+QString ClaimTemporaryOutput(const QString& outputPath, const QString& prefix, QString* failure = nullptr,
+                             const std::function<bool(const QString&)>& usable = {});
+
+// Moves a file to a name that must be free: 0 moved, 1 the target exists
+// (nothing changed), -1 failed (reason in `failure`).
+int RenameNoReplace(const QString& from, const QString& to, QString* failure = nullptr);
+// Moves a file over its target in one step: the target is never absent in
+// between. 0 or -1 (reason in `failure`).
+int RenameReplace(const QString& from, const QString& to, QString* failure = nullptr);
+
+// Whether two paths name the same file (links included); false when either is missing.
+bool IsSameFile(const QString& a, const QString& b);
+
+// The files a run reads, known by identity (device and inode where there are
+// such), so that a link or another spelling of an input's path is found too.
+class CFileIdentitySet final {
+ public:
+  void Add(const QString& path);
+  void Add(const QStringList& paths);
+  // Whether path names an existing file of the set.
+  bool Contains(const QString& path) const;
+  bool IsEmpty() const { return m_ids.isEmpty(); }
+
+ private:
+  QSet<QString> m_ids;
+};

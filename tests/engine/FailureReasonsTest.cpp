@@ -1,0 +1,113 @@
+// Every failure says what went wrong in words a user can act on.
+#include "RunnerFixture.h"
+#include "engine/PreparedPlaylist.h"
+#include "engine/SegmentFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+using namespace tessaly::test;
+
+namespace {
+
+TEST_F(RunnerTest, EncoderEndingsAreNamed)
+{
+  struct Case {
+    const char* mode;
+    const char* detail;
+  } cases[] = {
+      {"nospace", "disk full"},
+      {"crash", "encoder was killed (signal 6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ScopedFakeEncoder fake(c.mode);
+    auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_mp4");
+    EXPECT_EQ(Run(*task), -1);
+    EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
+    EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.detail));
+    EXPECT_TRUE(FolderEntries(out).isEmpty());
+  }
+}
+
+TEST(AppendFiles, FailuresNameTheirCause)
+{
+  QTemporaryDir dir;
+  const QString segment = dir.filePath(QStringLiteral("s1.ts"));
+  QFile file(segment);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(64 * 1024, 'x'));
+  file.close();
+  QDir().mkpath(dir.filePath(QStringLiteral("s2.ts")));
+
+  struct Case {
+    QStringList segments;
+    QString output;
+    QString failure;
+  } cases[] = {
+      {{segment}, QStringLiteral("/dev/full"), QStringLiteral("disk full")},
+      {{segment, dir.filePath(QStringLiteral("s2.ts"))},
+       dir.filePath(QStringLiteral("out.ts")),
+       QStringLiteral("cannot read s2.ts")},
+      {{segment}, dir.filePath(QStringLiteral("missing/out.ts")), QStringLiteral("cannot write out.ts")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.toStdString());
+    QString failure;
+    EXPECT_EQ(AppendFiles(c.segments, c.output, 64 * 1024, {}, nullptr, &failure), -1);
+    EXPECT_TRUE(failure.startsWith(c.failure)) << failure.toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MediaProbe, OnlyRegularFilesAreProbed)
+{
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe.ts"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  CMediaInfo info;
+  EXPECT_EQ(info.Probe(fifo, nullptr), -1);  // returns instead of waiting for a writer
+  EXPECT_EQ(info.failureDetail, QStringLiteral("not a regular file"));
+
+  // Nor is a pipe taken as a segment of a playlist.
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls/seg000.ts")), dir.filePath(QStringLiteral("a.ts"))));
+  QFile list(dir.filePath(QStringLiteral("list.m3u8")));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\na.ts\n#EXTINF:1,\npipe.ts\n#EXT-X-ENDLIST\n");
+  list.close();
+  EXPECT_EQ(info.Probe(list.fileName(), nullptr), -1);
+  EXPECT_EQ(info.failureDetail, QStringLiteral("segment is not a regular file: pipe.ts"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PreparedPlaylist, ManyMissingSegmentsAndHugeNamesGiveAShortReason)
+{
+  QTemporaryDir dir;
+  QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+  const QByteArray huge(10 * 1024 * 1024, 'n');
+  text += "#EXTINF:1,\n" + huge + ".ts\n";
+  for (int i = 0; i < 100000; ++i)
+    text += "#EXTINF:1,\ns" + QByteArray::number(i) + ".ts\n";
+  text += "#EXT-X-ENDLIST\n";
+  QFile list(dir.filePath(QStringLiteral("list.m3u8")));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write(text);
+  list.close();
+  CPreparedPlaylist prepared;
+  EXPECT_EQ(prepared.Prepare(list.fileName()), -1);
+  EXPECT_EQ(prepared.MissingFileCount(), 100001);
+  EXPECT_LT(prepared.Error().size(), 300);
+  EXPECT_TRUE(prepared.Error().startsWith(QStringLiteral("segment missing: nnn")))
+      << prepared.Error().left(80).toStdString();
+  EXPECT_TRUE(prepared.Error().endsWith(QStringLiteral("... (100001 of 100001 missing)")));
+}
+
+}  // namespace
