@@ -107,8 +107,10 @@ int main(int argc, char** argv)
   QTimer done;
   done.setInterval(50);
   QObject::connect(&done, &QTimer::timeout, [&] {
-    if (page.PendingWork() == 0 && page.Model()->Count() > 0)
-      app.quit();
+    if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+      std::fprintf(stderr, "pending %d rows %d\n", page.PendingWork(), page.Model()->Count());
+    if (page.PendingWork() == 0)
+      QCoreApplication::exit(0);
   });
   done.start();
   app.exec();
