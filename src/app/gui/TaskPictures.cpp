@@ -34,6 +34,17 @@ QPixmap Disc(const QColor& color, qreal dpr, const std::function<void(QPainter&)
   return pixmap;
 }
 
+// The green plus in the corner of the "add" pictures.
+void DrawAddBadge(QPainter& p)
+{
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(60, 170, 90));
+  p.drawEllipse(QRectF(11, 11, 12, 12));
+  p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(17, 14), QPointF(17, 20));
+  p.drawLine(QPointF(14, 17), QPointF(20, 17));
+}
+
 }  // namespace
 
 namespace TaskPictures {
@@ -167,12 +178,7 @@ QPixmap AddFiles(qreal dpr)
   p.setPen(QPen(QColor(90, 110, 140), 1.3));
   p.setBrush(QColor(250, 252, 255));
   p.drawPath(page);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(60, 170, 90));
-  p.drawEllipse(QRectF(11, 11, 12, 12));
-  p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(17, 14), QPointF(17, 20));
-  p.drawLine(QPointF(14, 17), QPointF(20, 17));
+  DrawAddBadge(p);
   return pixmap;
 }
 
@@ -192,12 +198,7 @@ QPixmap AddFolder(qreal dpr)
   p.setPen(QPen(QColor(190, 140, 40), 1.2));
   p.setBrush(QColor(250, 205, 95));
   p.drawPath(folder);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(60, 170, 90));
-  p.drawEllipse(QRectF(11, 11, 12, 12));
-  p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(17, 14), QPointF(17, 20));
-  p.drawLine(QPointF(14, 17), QPointF(20, 17));
+  DrawAddBadge(p);
   return pixmap;
 }
 
