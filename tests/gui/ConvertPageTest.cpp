@@ -4,7 +4,10 @@
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
 #include "app/gui/TaskListCtrl.h"
+#include "catalog/FormatsManagerLogic.h"
+#include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "catalog/MediaPreset.h"
 #include "engine/ConvertTask.h"
 #include "support/TestEnv.h"
 
@@ -344,4 +347,45 @@ TEST_F(ConvertPageTest, TheFileExistsQuestionAnswersItself)
   QFile kept(existing.fileName());
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("the user's own file"));
+}
+
+// What the formats manager decides is what the page offers after a restart.
+TEST(ConvertPageCatalogue, OffersWhatTheManagerKeptAfterARestart)
+{
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  QDir().mkpath(data);
+  {
+    CMediaFormatCatalog catalog;
+    ASSERT_EQ(catalog.Load(data), 0);
+    CFormatsManagerLogic manager(catalog);
+    manager.SetChecked(catalog.FindFormat(QStringLiteral("VF_mkv")), false);
+    CMediaFormat* mp4 = catalog.FindFormat(QStringLiteral("VF_mp4"));
+    manager.Select(mp4);
+    std::unique_ptr<CMediaPreset> preset = manager.NewPreset({0});
+    ASSERT_NE(preset, nullptr);
+    preset->record.name = QStringLiteral("Mine");
+    const int row = manager.InsertPreset(std::move(preset), {0});
+    ASSERT_EQ(row, 1);
+    ASSERT_EQ(manager.MoveUp({row}), 0);  // reordered: "Mine" first
+    manager.Close();
+  }
+  CAppSettings settings(dir.filePath(QStringLiteral("settings.ini")));
+  settings.Load();
+  CMediaFormatCatalog catalog;
+  ASSERT_EQ(catalog.Load(data), 0);
+  CConvertPage page(settings, catalog);
+  QStringList formats;
+  for (int i = 0; i < page.FormatCombo()->count(); ++i)
+    formats << page.FormatCombo()->itemText(i).section(QLatin1Char('\t'), 0, 0);
+  EXPECT_FALSE(formats.contains(QStringLiteral("MKV"))) << formats.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(formats.contains(QStringLiteral("MP4")));
+  ASSERT_TRUE(page.SelectFormat(QStringLiteral("VF_mp4"), QStringLiteral("Mine")));
+  EXPECT_EQ(page.ChosenPresetName(), QStringLiteral("Mine"));
+  QStringList presets;
+  for (int i = 0; i < page.PresetCombo()->count(); ++i)
+    presets << page.PresetCombo()->itemText(i);
+  ASSERT_FALSE(presets.isEmpty());
+  EXPECT_TRUE(presets.first().startsWith(QStringLiteral("Mine"))) << presets.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(presets.last(), QStringLiteral("Custom"));
 }
