@@ -90,15 +90,19 @@ int main(int argc, char** argv)
 
   // A 5 ms heartbeat: any gap beyond it is time the event loop could not run.
   QElapsedTimer beat;
+  QElapsedTimer total;
   qint64 longest = 0;
   QTimer heart;
   heart.setInterval(5);
   QObject::connect(&heart, &QTimer::timeout, [&] {
-    if (beat.isValid())
-      longest = std::max(longest, beat.elapsed() - 5);
+    if (beat.isValid()) {
+      const qint64 gap = beat.elapsed() - 5;
+      if (gap > 30 && qEnvironmentVariableIsSet("BENCH_TRACE"))
+        std::fprintf(stderr, "stall of %lld ms at %.1f s\n", static_cast<long long>(gap), total.elapsed() / 1000.0);
+      longest = std::max(longest, gap);
+    }
     beat.restart();
   });
-  QElapsedTimer total;
   total.start();
   heart.start();
   QElapsedTimer addClock;
@@ -107,8 +111,6 @@ int main(int argc, char** argv)
   QTimer done;
   done.setInterval(50);
   QObject::connect(&done, &QTimer::timeout, [&] {
-    if (qEnvironmentVariableIsSet("BENCH_TRACE"))
-      std::fprintf(stderr, "pending %d rows %d\n", page.PendingWork(), page.Model()->Count());
     if (page.PendingWork() == 0)
       QCoreApplication::exit(0);
   });
