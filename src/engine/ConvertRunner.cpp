@@ -15,6 +15,7 @@
 #include "engine/ITaskObserver.h"
 #include "engine/JobFromTask.h"
 #include "engine/MediaInfo.h"
+#include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
 #include "services/FileUtils.h"
 #include "services/PathUtils.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -51,16 +53,6 @@ bool IsMediaExtension(const QString& extension, const CMediaFormatCatalog* catal
     }
   }
   return false;
-}
-
-// MPEG-TS packets: 188 bytes, each starting with the sync byte 0x47.
-bool LooksLikeMpegTs(const QString& path)
-{
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return false;
-  const QByteArray head = file.read(189);
-  return !head.isEmpty() && head.at(0) == 0x47 && (head.size() < 189 || head.at(188) == 0x47);
 }
 
 // Why a folder could not be made: the first part of it that is in the way.
@@ -481,11 +473,18 @@ int CConvertRunner::RunMerge()
     SetError(kErrorInputMissing);
     return -1;
   }
-  if (m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2) {
-    // Segments the probe understands on their own can be joined by the encoder.
-    CMediaInfo second;
-    m_task.mergeMethod = second.Probe(segments.at(1), m_stopFlag) == 0 ? kMergeEncoder : kMergeBinary;
+  // A set that would join into a broken file is refused before anything is
+  // written; the headers also say how the set joins.
+  const SegmentSetCheck check = CheckSegmentSet(segments, m_stopFlag);
+  if (Stopped())
+    return 1;
+  if (!check.failure.isEmpty()) {
+    m_task.SetFailureDetail(check.failure);
+    return -1;
   }
+  m_segmentsAreMpegTs = check.mpegTs;
+  if (m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2)
+    m_task.mergeMethod = check.method == kMergeUndecided ? kMergeBinary : check.method;
   SetStage(kStagePreparing);
 
   const CConvertOptions& options = m_task.options;
@@ -514,7 +513,7 @@ int CConvertRunner::RunMerge()
   if (extension.isEmpty()) {
     // The name says what the file holds: MPEG-TS appended byte by byte stays MPEG-TS.
     const bool appended = m_task.mergeMethod.load() != kMergeEncoder;
-    extension = appended && LooksLikeMpegTs(segments.first()) ? QStringLiteral(".ts") : QStringLiteral(".mp4");
+    extension = appended && m_segmentsAreMpegTs ? QStringLiteral(".ts") : QStringLiteral(".mp4");
   }
   if (folder.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
@@ -579,16 +578,10 @@ int CConvertRunner::AppendSegments(const QString& output)
 namespace {
 
 // The encoder's concat protocol joins files by their bytes; "|" separates them.
-bool CanJoinAsByteStream(const QStringList& segments, const std::atomic<int>* stopFlag)
+bool CanJoinAsByteStream(const QStringList& segments)
 {
-  if (segments.isEmpty())
-    return false;
-  for (const QString& segment : segments) {
-    if (segment.contains(QLatin1Char('|')))
-      return false;
-  }
-  CMediaInfo first;
-  return first.Probe(segments.first(), stopFlag) == 0 && first.formatName == QLatin1String("mpegts");
+  return !segments.isEmpty() &&
+         std::none_of(segments.begin(), segments.end(), [](const QString& s) { return s.contains(QLatin1Char('|')); });
 }
 
 QString ByteStreamInput(const QStringList& segments)
@@ -605,7 +598,7 @@ int CConvertRunner::ConcatSegments(const QString& output)
 {
   CTempFileGuard list(MakeOwnedTempPath(QStringLiteral(".txt")), true, true);
   CEncodeJob job;
-  if (CanJoinAsByteStream(m_task.segments, m_stopFlag)) {
+  if (m_segmentsAreMpegTs && CanJoinAsByteStream(m_task.segments)) {
     // MPEG-TS segments are one stream cut in pieces: read as one byte stream
     // their timestamps run on, where the concat list leaves a gap at every join.
     job.input1Path = ByteStreamInput(m_task.segments);

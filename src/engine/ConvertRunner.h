@@ -105,6 +105,7 @@ class CConvertRunner : public IEncoderProgressSink {
   CFileIdentitySet m_inputs;
   // The current output is an HLS playlist with segments beside it.
   bool m_hlsOutput = false;
+  bool m_segmentsAreMpegTs = false;  // what the merge check found
   int m_hlsSegmentCount = 0;
   QString m_moveFailure;
 };

@@ -198,25 +198,37 @@ TEST_F(BatchCommands, MergeSortsTheSegmentsAndUsesTheEnginesMethod)
   ASSERT_EQ(output.Probe(Out("seg.mp4"), nullptr), 0);
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
 
-  // Segments the probe cannot read: their bytes are appended, in the order given.
-  const QString a = dir.filePath(QStringLiteral("part2.ts"));
-  const QString b = dir.filePath(QStringLiteral("part10.ts"));
-  WriteBytes(a, QByteArray(3000, 'a'));
-  WriteBytes(b, QByteArray(2000, 'b'));
+  // Fragmented MP4 pieces: their bytes are appended, in the order given.
+  const QString init = dir.filePath(QStringLiteral("part0.m4s"));
+  const QString a = dir.filePath(QStringLiteral("part2.m4s"));
+  const QString b = dir.filePath(QStringLiteral("part10.m4s"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls_fmp4/init.mp4")), init));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls_fmp4/seg0.m4s")), a));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls_fmp4/seg1.m4s")), b));
   const CliRun kept = Cli({QStringLiteral("merge"), QStringLiteral("--same-folder"), QStringLiteral("--name"),
-                           QStringLiteral("joined.ts"), QStringLiteral("--keep-order"), b, a});
+                           QStringLiteral("joined.mp4"), QStringLiteral("--keep-order"), init, b, a});
   ASSERT_EQ(kept.exitCode, 0) << kept.out.toStdString();
   EXPECT_TRUE(kept.out.contains(QStringLiteral("bytes appended")));
-  EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("joined.ts"))), ReadBytes(b) + ReadBytes(a));
+  EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("joined.mp4"))), ReadBytes(init) + ReadBytes(b) + ReadBytes(a));
   // Without --keep-order: part2 before part10; the name comes from the prefix.
-  const CliRun sorted = Cli({QStringLiteral("merge"), QStringLiteral("--output"), Out(), b, a});
+  const CliRun sorted = Cli({QStringLiteral("merge"), QStringLiteral("--output"), Out(), b, a, init});
   ASSERT_EQ(sorted.exitCode, 0) << sorted.out.toStdString();
-  EXPECT_EQ(ReadBytes(Out("part.mp4")), ReadBytes(a) + ReadBytes(b));
+  EXPECT_EQ(ReadBytes(Out("part.mp4")), ReadBytes(init) + ReadBytes(a) + ReadBytes(b));
 
   const CliRun missing =
       Cli({QStringLiteral("merge"), QStringLiteral("--output"), Out(), a, dir.filePath(QStringLiteral("gone.ts"))});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.out.contains(QStringLiteral("Failed to convert"))) << missing.out.toStdString();
+  EXPECT_TRUE(missing.out.contains(QStringLiteral("segment is missing: gone.ts"))) << missing.out.toStdString();
+
+  // Files that are not media are refused, not joined into a file that plays nothing.
+  const QString text = dir.filePath(QStringLiteral("notes1.ts"));
+  const QString noise = dir.filePath(QStringLiteral("notes2.ts"));
+  WriteBytes(text, "These are notes, not video.\n");
+  WriteBytes(noise, QByteArray(999, '\x01'));
+  const CliRun notMedia = Cli({QStringLiteral("merge"), QStringLiteral("--output"), Out(), text, noise});
+  EXPECT_EQ(notMedia.exitCode, 1);
+  EXPECT_TRUE(notMedia.out.contains(QStringLiteral("segment is not media: notes1.ts"))) << notMedia.out.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Out("notes.mp4")));
   EXPECT_EQ(Cli({QStringLiteral("merge"), a}).exitCode, 2);  // no destination
 }
 

@@ -29,7 +29,7 @@ QStringList FixtureSegments()
   return segments;
 }
 
-// A merge task of small files whose bytes are simply appended (the probe cannot read them).
+// A merge task of the given segments, to a folder and a name.
 std::unique_ptr<CConvertTask> ByteMergeTask(const QStringList& segments, const QString& folder, const QString& name)
 {
   auto task = std::make_unique<CConvertTask>();
@@ -159,15 +159,19 @@ TEST_F(RunnerTest, ConcatListCarriesQuotesInFileNames)
 
 TEST_F(RunnerTest, MergeOutputNames)
 {
-  const QStringList segments = {dir.filePath(QStringLiteral("in/video12.ts")),
-                                dir.filePath(QStringLiteral("in/video13.ts"))};
-  WriteBytes(segments[0], QByteArray(1000, 'a'));
-  WriteBytes(segments[1], QByteArray(500, 'b'));
+  // An init segment and a fragment: their bytes join.
+  const QStringList segments = {dir.filePath(QStringLiteral("in/video12.m4s")),
+                                dir.filePath(QStringLiteral("in/video13.m4s"))};
+  WriteBytes(segments[0], ReadBytes(FixturePath(QStringLiteral("hls_fmp4/init.mp4"))));
+  WriteBytes(segments[1], ReadBytes(FixturePath(QStringLiteral("hls_fmp4/seg0.m4s"))));
   auto plain = ByteMergeTask(segments, out, QString());
-  ASSERT_EQ(Run(*plain), 0);
-  EXPECT_EQ(plain->mergeMethod.load(), kMergeBinary);  // the probe cannot read the second segment
+  ASSERT_EQ(Run(*plain), 0) << plain->GetStatus().detail.toStdString();
+  EXPECT_EQ(plain->mergeMethod.load(), kMergeBinary);
   EXPECT_EQ(plain->OutputPath(), QDir(out).filePath(QStringLiteral("video.mp4")));
-  EXPECT_EQ(QFileInfo(plain->OutputPath()).size(), 1500);
+  EXPECT_EQ(ReadBytes(plain->OutputPath()), ReadBytes(segments[0]) + ReadBytes(segments[1]));
+  CMediaInfo joined;
+  ASSERT_EQ(joined.Probe(plain->OutputPath(), nullptr), 0);
+  EXPECT_NEAR(joined.duration / 1e6, 1.0, 0.2);
 
   auto named = ByteMergeTask(segments, out, QStringLiteral("joined.ts"));
   ASSERT_EQ(Run(*named), 0);
@@ -184,12 +188,13 @@ TEST_F(RunnerTest, AFailedMergeLeavesNothingBehind)
 {
   const QStringList segments = {dir.filePath(QStringLiteral("in/a1.ts")), dir.filePath(QStringLiteral("in/gone.ts")),
                                 dir.filePath(QStringLiteral("in/a3.ts"))};
-  WriteBytes(segments[0], QByteArray(1000, 'a'));
-  WriteBytes(segments[2], QByteArray(1000, 'c'));
+  WriteBytes(segments[0], ReadBytes(FixtureSegments()[0]));
+  WriteBytes(segments[2], ReadBytes(FixtureSegments()[2]));
   auto task = ByteMergeTask(segments, out, QStringLiteral("joined.ts"));
   task->mergeMethod = kMergeBinary;
   EXPECT_EQ(Run(*task), -1);
-  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed"));
+  EXPECT_EQ(task->GetStatus().detail, QStringLiteral("segment is missing: gone.ts"));
   EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
 
   auto empty = ByteMergeTask({}, out, QStringLiteral("joined.ts"));
@@ -204,13 +209,15 @@ class OverwriteTest : public RunnerTest {
   {
     RunnerTest::SetUp();
     segments = {dir.filePath(QStringLiteral("in/a1.ts")), dir.filePath(QStringLiteral("in/a2.ts"))};
-    WriteBytes(segments[0], "new-");
-    WriteBytes(segments[1], "bytes");
+    WriteBytes(segments[0], ReadBytes(FixtureSegments()[0]));
+    WriteBytes(segments[1], ReadBytes(FixtureSegments()[1]));
+    joined = ReadBytes(segments[0]) + ReadBytes(segments[1]);
     WriteBytes(QDir(out).filePath(QStringLiteral("a.mp4")), "old");
   }
   int Merge(QString* outputPath = nullptr)
   {
     auto task = ByteMergeTask(segments, out, QStringLiteral("a.mp4"));
+    task->mergeMethod = kMergeBinary;
     const int result = Run(*task);
     last = task->GetStatus();
     if (outputPath)
@@ -221,6 +228,7 @@ class OverwriteTest : public RunnerTest {
   QString Out(const char* name) const { return QDir(out).filePath(QString::fromUtf8(name)); }
 
   QStringList segments;
+  QByteArray joined;  // what a merge writes
   TaskStatus last;
   int subResult = 0;
 };
@@ -232,12 +240,12 @@ TEST_F(OverwriteTest, StoredPolicies)
   QString path;
   ASSERT_EQ(Merge(&path), 0);
   EXPECT_EQ(path, Out("a (2).mp4"));
-  EXPECT_EQ(ReadBytes(path), "new-bytes");
+  EXPECT_EQ(ReadBytes(path), joined);
 
   settings->SetOverwrite(OVERWRITE_ALWAYS_REPLACE);
   ASSERT_EQ(Merge(&path), 0);
   EXPECT_EQ(path, Out("a.mp4"));
-  EXPECT_EQ(ReadBytes(Out("a.mp4")), "new-bytes");
+  EXPECT_EQ(ReadBytes(Out("a.mp4")), joined);
 
   WriteBytes(Out("a.mp4"), "old");
   settings->SetOverwrite(OVERWRITE_ALWAYS_CANCEL);
@@ -254,7 +262,7 @@ TEST_F(OverwriteTest, PromptAnswers)
   // Overwrite this file only: the next conflict asks again.
   answers = {{OVERWRITE_REPLACE, {}}};
   ASSERT_EQ(Merge(), 0);
-  EXPECT_EQ(ReadBytes(Out("a.mp4")), "new-bytes");
+  EXPECT_EQ(ReadBytes(Out("a.mp4")), joined);
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(settings->Overwrite(), OVERWRITE_PROMPT);
 

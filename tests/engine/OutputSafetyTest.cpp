@@ -179,12 +179,13 @@ TEST_F(OutputSafety, AnOutputNeverReplacesItsOwnInput)
   auto merge = std::make_unique<CConvertTask>();
   merge->kind = kTaskMerge;
   merge->segments = {dir.filePath(QStringLiteral("in/s1.ts")), dir.filePath(QStringLiteral("in/s2.ts"))};
-  WriteBytes(merge->segments[0], "one");
-  WriteBytes(merge->segments[1], "two");
+  const QByteArray first = ReadBytes(FixturePath(QStringLiteral("hls/seg000.ts")));
+  WriteBytes(merge->segments[0], first);
+  WriteBytes(merge->segments[1], ReadBytes(FixturePath(QStringLiteral("hls/seg001.ts"))));
   merge->options.outputFolder = dir.filePath(QStringLiteral("in"));
   merge->options.outputName = QStringLiteral("s1.ts");
   EXPECT_EQ(Run(*merge), -1);
-  EXPECT_EQ(ReadBytes(merge->segments[0]), "one");
+  EXPECT_EQ(ReadBytes(merge->segments[0]), first);
 }
 
 }  // namespace
@@ -268,8 +269,9 @@ TEST_F(OutputSafety, MergedFileNamesSayWhatTheyHold)
   for (const char* name : {"seg000.ts", "seg001.ts"})
     ASSERT_TRUE(
         QFile::copy(FixturePath(QStringLiteral("hls/") + QLatin1String(name)), QDir(in).filePath(QLatin1String(name))));
-  WriteBytes(QDir(in).filePath(QStringLiteral("it's 1.ts")), "aaaa");
-  WriteBytes(QDir(in).filePath(QStringLiteral("it's 2.ts")), "bbbb");
+  // An init segment and a fragment: bytes that are not MPEG-TS.
+  WriteBytes(QDir(in).filePath(QStringLiteral("it's 1.m4s")), ReadBytes(FixturePath(QStringLiteral("hls_fmp4/init.mp4"))));
+  WriteBytes(QDir(in).filePath(QStringLiteral("it's 2.m4s")), ReadBytes(FixturePath(QStringLiteral("hls_fmp4/seg0.m4s"))));
 
   struct Case {
     QStringList segments;
@@ -277,9 +279,9 @@ TEST_F(OutputSafety, MergedFileNamesSayWhatTheyHold)
     const char* expected;
   } cases[] = {
       {{QStringLiteral("seg000.ts"), QStringLiteral("seg001.ts")}, "", "seg.ts"},  // MPEG-TS appended byte by byte
-      {{QStringLiteral("it's 1.ts"), QStringLiteral("it's 2.ts")}, "", "it's.mp4"},
-      {{QStringLiteral("it's 1.ts"), QStringLiteral("it's 2.ts")}, "show.s01e01", "show.s01e01.mp4"},
-      {{QStringLiteral("it's 1.ts"), QStringLiteral("it's 2.ts")}, "joined.ts", "joined.ts"},
+      {{QStringLiteral("it's 1.m4s"), QStringLiteral("it's 2.m4s")}, "", "it's.mp4"},
+      {{QStringLiteral("it's 1.m4s"), QStringLiteral("it's 2.m4s")}, "show.s01e01", "show.s01e01.mp4"},
+      {{QStringLiteral("it's 1.m4s"), QStringLiteral("it's 2.m4s")}, "joined.ts", "joined.ts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

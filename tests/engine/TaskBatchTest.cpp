@@ -67,10 +67,9 @@ class TaskBatchTest : public RunnerTest {
  protected:
   std::unique_ptr<CConvertTask> SmallMerge(const QString& name)
   {
+    // One real segment: its bytes are copied.
     const QString segment = dir.filePath(name + QStringLiteral(".ts"));
-    QFile file(segment);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(1000, 'x'));
+    EXPECT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls/seg000.ts")), segment));
     auto task = std::make_unique<CConvertTask>();
     task->kind = kTaskMerge;
     task->segments = {segment};
@@ -161,7 +160,7 @@ TEST_F(TaskBatchTest, APromptOnTheOwnersThreadIsAnsweredWhileStopping)
   batch.SetRunEnvironment(environment);
   batch.tasks.push_back(SmallMerge(QStringLiteral("dup")));
   QDir().mkpath(out);
-  QFile existing(QDir(out).filePath(QStringLiteral("dup.mp4")));
+  QFile existing(QDir(out).filePath(QStringLiteral("dup.ts")));
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
   ASSERT_EQ(batch.StartWorker(&owner), 0);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// What the first bytes of a segment file say it is, read without starting a
+// tool: MPEG-TS packets, the boxes of an MP4 (an init segment, a fragment, or
+// a whole file), or something else.
+enum class SegmentKind { Unreadable, MpegTs, Mp4Init, Mp4Fragment, Mp4File, Text, Other };
+
+struct SegmentHeader {
+  SegmentKind kind = SegmentKind::Unreadable;
+  QString problem;     // Unreadable: "missing", "is empty", "is not a regular file", "cannot be read"
+  QStringList codecs;  // readable names, sorted; empty when the header does not say
+  bool encrypted = false;
+};
+
+SegmentHeader ReadSegmentHeader(const QString& path);
+
+// Whether the segments can be joined into one playable file, and how.
+struct SegmentSetCheck {
+  QString failure;         // empty when the set can be merged
+  int method = 0;          // MergeMethod the set calls for; kMergeUndecided when it does not decide
+  bool mpegTs = false;     // every segment is MPEG-TS
+};
+
+// Reads every segment's header (and probes those whose header says nothing)
+// and refuses a set that would give a broken file: something that is not
+// media, encrypted segments, fragments without their init segment, or
+// segments of different kinds or codecs. Different resolutions of one codec
+// may join. A stop ends the check with an empty failure and method 0.
+SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<int>* stopFlag);
