@@ -20,8 +20,12 @@
 
 namespace {
 
+// Reports are read defensively: a member of another type than expected reads
+// as absent instead of throwing.
 QString JsonString(const Json::Value& object, const char* name)
 {
+  if (!object.isObject())
+    return {};
   const Json::Value& value = object[name];
   if (value.isString())
     return QString::fromStdString(value.asString());
@@ -32,11 +36,15 @@ QString JsonString(const Json::Value& object, const char* name)
 
 int JsonInt(const Json::Value& object, const char* name)
 {
+  if (!object.isObject())
+    return 0;
   const Json::Value& value = object[name];
   if (value.isInt())
     return value.asInt();
-  if (value.isNumeric())
-    return static_cast<int>(value.asDouble());
+  if (value.isNumeric()) {
+    const double number = value.asDouble();
+    return std::isfinite(number) ? static_cast<int>(std::clamp<double>(number, INT32_MIN, INT32_MAX)) : 0;
+  }
   if (value.isString())
     return QString::fromStdString(value.asString()).toInt();
   return 0;
@@ -389,12 +397,26 @@ void CMediaInfo::ClassifySubtype()
     mediaSubtype = kSubtypeStillImage;
 }
 
+int CMediaInfo::FillFromReport(QByteArray report)
+{
+  const qsizetype zero = report.indexOf('\0');
+  if (zero >= 0)
+    report.truncate(zero);
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  if (!reader->parse(report.constData(), report.constData() + report.size(), &root, &errors))
+    return -1;
+  return FillFromJson(root);
+}
+
 int CMediaInfo::FillFromJson(const Json::Value& root)
 {
   if (!root.isObject())
     return -1;
   const Json::Value& format = root["format"];
-  if (format.isNull())
+  if (!format.isObject())
     return -1;
   streamCount = JsonInt(format, "nb_streams");
   formatName = JsonString(format, "format_name");
@@ -515,17 +537,7 @@ int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request
     return result;
   if (truncated || report.isEmpty())
     return -1;
-  const qsizetype zero = report.indexOf('\0');
-  if (zero >= 0)
-    report.truncate(zero);
-
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (!reader->parse(report.constData(), report.constData() + report.size(), &root, &errors))
-    return -1;
-  if (info.FillFromJson(root) != 0)
+  if (info.FillFromReport(report) != 0)
     return -1;
   if (info.size == 0)
     info.size = file.size();

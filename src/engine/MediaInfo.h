@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -83,6 +84,8 @@ public:
   // Fills the record from a probe report. 0, or -1 when the report lacks
   // "format" or a non-empty "streams" array.
   int FillFromJson(const Json::Value& root);
+  // The same from the report's bytes (cut at the first NUL). Not finalized.
+  int FillFromReport(QByteArray report);
 
   // The selected stream of a type: null when the list is empty, the first for
   // selection -1, the chosen one when inside the list, null otherwise.

@@ -90,6 +90,31 @@ TEST(MediaInfoReport, RejectsReportsWithoutFormatOrStreams)
   }
 }
 
+// Members of an unexpected type read as absent; nothing throws.
+TEST(MediaInfoReport, MembersOfAnotherTypeReadAsAbsent)
+{
+  struct Case {
+    const char* json;
+    int result;
+  } cases[] = {
+      {R"({"format":"1.0","streams":[{"width":2}]})", -1},
+      {R"({"format":[1],"streams":[{}]})", -1},
+      {R"({"format":{"duration":[1]},"streams":[{"codec_type":"video","width":"x","height":1e300,
+           "disposition":[],"tags":"t"}]})", 0},
+      {R"({"format":{},"streams":[7,{"codec_type":"audio","channels":-1e300}]})", 0},
+      {"not json at all", -1},
+  };
+  for (const Case& c : cases) {
+    CMediaInfo info;
+    EXPECT_EQ(info.FillFromReport(QByteArray(c.json)), c.result) << c.json;
+  }
+  CMediaInfo huge;
+  ASSERT_EQ(huge.FillFromReport(R"({"format":{},"streams":[{"codec_type":"video","height":1e300}]})"), 0);
+  huge.Finalize();
+  ASSERT_EQ(huge.videoStreams.size(), 1u);
+  EXPECT_EQ(huge.videoStreams.front()->height, INT32_MAX);
+}
+
 TEST(MediaInfoReport, SubtypeByFormatName)
 {
   struct Case {
