@@ -50,14 +50,23 @@ int JsonInt(const Json::Value& object, const char* name)
   return 0;
 }
 
+// Microseconds from a computed value: out-of-range values are clamped, not wrapped.
+int64_t MicroFromDouble(double micro)
+{
+  constexpr double kLimit = 4.0e18;  // beyond any real duration, well inside int64_t
+  if (!std::isfinite(micro))
+    return 0;
+  return static_cast<int64_t>(std::clamp(micro, -kLimit, kLimit));
+}
+
 // Decimal seconds in a text ("12.345678") to microseconds, truncated.
 int64_t SecondsTextToMicro(const QString& text)
 {
   bool ok = false;
   const double seconds = text.toDouble(&ok);
-  if (!ok || !std::isfinite(seconds))
+  if (!ok)
     return 0;
-  return static_cast<int64_t>(seconds * 1000000.0);
+  return MicroFromDouble(seconds * 1000000.0);
 }
 
 // A numeric text to an int, clamped instead of wrapping.
@@ -74,9 +83,12 @@ bool ReadRatio(const QString& text, int& num, int& den)
 {
   if (text.isEmpty() || !text.contains(QLatin1Char('/')))
     return false;
-  const QByteArray bytes = text.toLatin1();
-  int n = 0, d = 0;
-  if (std::sscanf(bytes.constData(), "%d/%d", &n, &d) != 2)
+  const qsizetype slash = text.indexOf(QLatin1Char('/'));
+  bool numOk = false;
+  bool denOk = false;
+  const int n = text.left(slash).trimmed().toInt(&numOk);
+  const int d = text.mid(slash + 1).trimmed().toInt(&denOk);
+  if (!numOk || !denOk)
     return false;
   num = n;
   den = d;
@@ -107,7 +119,8 @@ int64_t DurationTagToMicro(const QString& text)
       fraction += QLatin1Char('0');
     micro = fraction.toLongLong();
   }
-  return ((hours * 60 + minutes) * 60 + seconds) * 1000000 + micro;
+  return MicroFromDouble(((static_cast<double>(hours) * 60 + static_cast<double>(minutes)) * 60 +
+                          static_cast<double>(seconds)) * 1000000.0 + static_cast<double>(micro));
 }
 
 const QSet<QString>& StillImageFormats()
@@ -480,7 +493,7 @@ int CMediaInfo::FillFromJson(const Json::Value& root)
     }
     if (duration == 0 && stream->frameCount > 0 && stream->frameRateNum > 0 && stream->frameRateDen > 0) {
       const double rate = static_cast<double>(stream->frameRateNum) / stream->frameRateDen;
-      duration = static_cast<int64_t>(static_cast<double>(stream->frameCount) * 1000000.0 / rate);
+      duration = MicroFromDouble(static_cast<double>(stream->frameCount) * 1000000.0 / rate);
     }
     streams.push_back(std::move(stream));
   }

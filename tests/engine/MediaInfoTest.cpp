@@ -108,8 +108,14 @@ TEST(MediaInfoReport, MembersOfAnotherTypeReadAsAbsent)
     CMediaInfo info;
     EXPECT_EQ(info.FillFromReport(QByteArray(c.json)), c.result) << c.json;
   }
+  // Numbers beyond their type are clamped, never wrapped.
   CMediaInfo huge;
-  ASSERT_EQ(huge.FillFromReport(R"({"format":{},"streams":[{"codec_type":"video","height":1e300}]})"), 0);
+  ASSERT_EQ(huge.FillFromReport(R"({"format":{"duration":"8e300"},"streams":[{"codec_type":"video","height":1e300,
+      "time_base":"1/99999999999","tags":{"DURATION":"999999999999999999:00:00.5"}}]})"),
+            0);
+  EXPECT_EQ(huge.duration, int64_t{4000000000000000000});
+  EXPECT_EQ(huge.streams.front()->duration, int64_t{4000000000000000000});
+  EXPECT_EQ(huge.streams.front()->timeBaseDen, 0);
   huge.Finalize();
   ASSERT_EQ(huge.videoStreams.size(), 1u);
   EXPECT_EQ(huge.videoStreams.front()->height, INT32_MAX);
