@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "OverwritePolicy.h"
+#include "engine/OverwritePolicy.h"
 
 namespace {
 

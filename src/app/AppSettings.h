@@ -10,6 +10,7 @@
 #include "MergeSettings.h"
 #include "RecentFolderList.h"
 #include "SettingsSection.h"
+#include "engine/OverwritePolicy.h"
 
 class QSettings;
 
@@ -37,7 +38,7 @@ struct MainWindowPlacement {
 //   AutoCloseOverwriteDlg, SetAutoCloseOverwriteDlg   the file-exists prompt runs for the worker
 //   RecentFolders, AddRecentFolder                     the list locks itself
 //   ReadLastUpdateCheck, WriteLastUpdateCheck, ReadAppFolder   go to the storage under its lock
-class CAppSettings final : public CSettingsSection {
+class CAppSettings final : public CSettingsSection, public IOverwriteStore {
 public:
   // Thumbnail size of the convert list.
   static constexpr int kThumbnailWidth = 128;
@@ -74,8 +75,8 @@ public:
   void SetActivePage(int page) { m_activePage = page == 1 ? 1 : 0; }
 
   // The stored OverwritePolicy: 0, 11, 12 or 13; any other value is taken as 0.
-  int Overwrite() const { return m_overwrite.load(std::memory_order_relaxed); }
-  void SetOverwrite(int policy);
+  int Overwrite() const override { return m_overwrite.load(std::memory_order_relaxed); }
+  void SetOverwrite(int policy) override;
 
   // Reserved values: kept and written back, nothing depends on them.
   bool AutoStart() const { return m_autoStart; }

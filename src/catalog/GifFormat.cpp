@@ -1,6 +1,6 @@
 #include "catalog/GifFormat.h"
 
-#include "app/OverwritePolicy.h"
+#include "engine/OverwritePolicy.h"
 #include "catalog/MediaPreset.h"
 #include "engine/EncodeJob.h"
 #include "engine/EncoderProcess.h"

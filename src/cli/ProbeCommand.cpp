@@ -2,7 +2,7 @@
 
 #include "engine/MediaInfo.h"
 #include "engine/MediaTools.h"
-#include "services/MediaInfoRows.h"
+#include "engine/MediaInfoRows.h"
 
 #include <QDir>
 #include <QFileInfo>

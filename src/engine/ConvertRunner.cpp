@@ -2,8 +2,7 @@
 
 #include "engine/PreparedPlaylist.h"
 
-#include "app/AppSettings.h"
-#include "app/FolderTree.h"
+#include "services/FolderTree.h"
 #include "catalog/HlsFormat.h"
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
@@ -29,11 +28,6 @@
 #include <thread>
 
 namespace {
-
-QString JoinPath(const QString& folder, const QString& name)
-{
-  return folder.isEmpty() ? name : QDir(folder).filePath(name);
-}
 
 // Whether an extension names a media container (of the catalogue, or a segment's).
 bool IsMediaExtension(const QString& extension, const CMediaFormatCatalog* catalog)

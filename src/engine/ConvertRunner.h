@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/OverwritePolicy.h"
+#include "engine/OverwritePolicy.h"
 #include "engine/IEncoderProgressSink.h"
 #include "engine/OutputFiles.h"
 
@@ -8,7 +8,6 @@
 
 #include <atomic>
 
-class CAppSettings;
 class CConvertTask;
 class CMediaFormatCatalog;
 class ITaskObserver;
@@ -18,7 +17,7 @@ class ITaskObserver;
 // proposed new name is taken, as the dialog does when nobody answers).
 struct RunEnvironment {
   const CMediaFormatCatalog* catalog = nullptr;
-  CAppSettings* settings = nullptr;
+  IOverwriteStore* settings = nullptr;
   PromptFileExists prompt;
   // Probe the finished output and take its thumbnail; a front end that shows
   // neither (the command line) saves the two tool runs.

@@ -35,16 +35,6 @@ double WholeSeconds(int64_t us)
   return static_cast<double>(us / 1'000'000);
 }
 
-QString JoinPath(QString folder, const QString& name)
-{
-  while (folder.endsWith(QLatin1Char('/')))
-    folder.chop(1);
-#ifdef Q_OS_WIN
-  while (folder.endsWith(QLatin1Char('\\')))
-    folder.chop(1);
-#endif
-  return folder + QLatin1Char('/') + name;
-}
 
 }  // namespace
 

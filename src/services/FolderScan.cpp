@@ -1,7 +1,7 @@
 #include "FolderScan.h"
 
 #include "PlaylistFile.h"
-#include "app/FileNameFilter.h"
+#include "services/FileNameFilter.h"
 
 #include <QDir>
 #include <QFileInfo>

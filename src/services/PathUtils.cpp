@@ -43,6 +43,15 @@ QString GetFolderOfPath(const QString& path)
   return path.left(cut);
 }
 
+QString JoinPath(const QString& folder, const QString& name)
+{
+  if (folder.isEmpty())
+    return name;
+  if (IsSeparator(folder.back()))
+    return folder + name;
+  return folder + QLatin1Char('/') + name;
+}
+
 QString GetFileTitle(const QString& path)
 {
   const QString name = path.mid(FileNameStart(path));

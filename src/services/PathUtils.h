@@ -10,6 +10,9 @@
 // The path without its last element and without a trailing separator; empty
 // when nothing could be removed.
 QString GetFolderOfPath(const QString& path);
+// The name inside the folder: one separator between them, none added after
+// one the folder ends with; the name alone when the folder is empty.
+QString JoinPath(const QString& folder, const QString& name);
 // File name without folder and extension.
 QString GetFileTitle(const QString& path);
 // From the last "." of the file name, dot included; empty when there is none.

@@ -1,7 +1,7 @@
 #include "DestinationGroup.h"
 
 #include "app/AppSettings.h"
-#include "app/FolderTree.h"
+#include "services/FolderTree.h"
 #include "services/SpecialFolders.h"
 #include "services/gui/ShellCommands.h"
 #include "services/gui/UserMessage.h"

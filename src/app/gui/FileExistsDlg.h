@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/OverwritePolicy.h"
+#include "engine/OverwritePolicy.h"
 
 #include <QDialog>
 #include <QString>

@@ -21,9 +21,9 @@
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
 #include "engine/ConvertTask.h"
-#include "services/gui/ConvertSettingsDlg.h"
+#include "app/gui/ConvertSettingsDlg.h"
 #include "services/gui/FramePreview.h"
-#include "services/gui/MediaInfoDlg.h"
+#include "app/gui/MediaInfoDlg.h"
 
 #include <QApplication>
 #include <QCursor>

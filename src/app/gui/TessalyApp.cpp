@@ -9,7 +9,7 @@
 #include "UpdateChecker.h"
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
-#include "app/FolderTree.h"
+#include "services/FolderTree.h"
 #include "app/UpdateSite.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatsManagerDlg.h"

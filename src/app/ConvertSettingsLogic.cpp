@@ -1,6 +1,6 @@
 #include "ConvertSettingsLogic.h"
 
-#include "TextFormat.h"
+#include "services/TextFormat.h"
 #include "engine/ConvertOptions.h"
 #include "engine/MediaInfo.h"
 

@@ -1,5 +1,5 @@
 #include "engine/ConvertOptions.h"
-#include "services/ConvertSettingsLogic.h"
+#include "app/ConvertSettingsLogic.h"
 #include "support/QtPrinters.h"
 
 #include <QColor>

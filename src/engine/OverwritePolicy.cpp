@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "AppSettings.h"
+#include "services/PathUtils.h"
 
 namespace {
 
@@ -24,14 +24,6 @@ bool PathExists(const QString& path)
   return info.exists() || info.isSymLink();
 }
 
-QString JoinPath(const QString& folder, const QString& title, const QString& extension)
-{
-  if (folder.isEmpty())
-    return title + extension;
-  if (IsSeparator(folder.back()))
-    return folder + title + extension;
-  return folder + QLatin1Char('/') + title + extension;
-}
 
 struct PathParts {
   QString folder;
@@ -77,18 +69,18 @@ int StoredOverwritePolicy(int policy)
 
 QString FileExistsQuestion::ExistingPath() const
 {
-  return JoinPath(folder, title, extension);
+  return JoinPath(folder, title + extension);
 }
 
 QString MakeUniqueTitle(const QString& folder, const QString& title, const QString& extension,
                         const OutputExists& exists)
 {
   const auto taken = [&exists](const QString& path) { return exists ? exists(path) : PathExists(path); };
-  if (!taken(JoinPath(folder, title, extension)))
+  if (!taken(JoinPath(folder, title + extension)))
     return title;
   for (qint64 n = 1;; ++n) {
     const QString candidate = QStringLiteral("%1 (%2)").arg(title).arg(n);
-    if (!taken(JoinPath(folder, candidate, extension)))
+    if (!taken(JoinPath(folder, candidate + extension)))
       return candidate;
   }
 }
@@ -96,7 +88,7 @@ QString MakeUniqueTitle(const QString& folder, const QString& title, const QStri
 QString MakeUniquePath(const QString& folder, const QString& title, const QString& extension,
                        const OutputExists& exists)
 {
-  return JoinPath(folder, MakeUniqueTitle(folder, title, extension, exists), extension);
+  return JoinPath(folder, MakeUniqueTitle(folder, title, extension, exists) + extension);
 }
 
 int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& prompt, const OutputExists& exists)
@@ -123,7 +115,7 @@ int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& pr
         // A blank title or one that leads into another folder would write
         // somewhere the user did not choose: ask again instead.
         if (IsUsableTitle(answer.newTitle)) {
-          path = JoinPath(parts.folder, answer.newTitle, parts.extension);
+          path = JoinPath(parts.folder, answer.newTitle + parts.extension);
           policy = answer.action;
         }
         break;
@@ -143,7 +135,7 @@ int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& pr
   return 1;
 }
 
-int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt, int& decision,
+int ResolveOutputConflictWithStore(QString& path, IOverwriteStore& settings, const PromptFileExists& prompt, int& decision,
                                    const OutputExists& exists)
 {
   decision = settings.Overwrite();

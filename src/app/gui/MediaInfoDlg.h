@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TaskMediaInfo.h"
+#include "engine/TaskMediaInfo.h"
 #include "ui/CXDialog.h"
 
 class CCXListCtrl;

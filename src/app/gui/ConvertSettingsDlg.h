@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/ConvertSettingsLogic.h"
+#include "app/ConvertSettingsLogic.h"
 #include "ui/CXDialog.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "MediaInfoRows.h"
 
-#include "TextFormat.h"
+#include "services/TextFormat.h"
 #include "engine/MediaInfo.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "app/AppSettings.h"
-#include "app/FolderTree.h"
-#include "app/OverwritePolicy.h"
+#include "services/FolderTree.h"
+#include "engine/OverwritePolicy.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/MediaInfoRows.h"
+#include "engine/MediaInfoRows.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

@@ -4,7 +4,13 @@
 
 #include <functional>
 
-class CAppSettings;
+// Where the policy is kept between conflicts (the settings store).
+class IOverwriteStore {
+ public:
+  virtual ~IOverwriteStore() = default;
+  virtual int Overwrite() const = 0;
+  virtual void SetOverwrite(int policy) = 0;
+};
 
 // What to do when an output file already exists. 0, 11, 12 and 13 are stored
 // in the settings; 1, 2 and 3 are answers that hold for one file only.
@@ -77,7 +83,7 @@ int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& pr
 // The worker's form: resolves with a copy of the store's policy and records an
 // "always" decision (11, 12, 13) back into the store so that it holds for the
 // rest of the session. decision receives the resolved policy.
-int ResolveOutputConflictWithStore(QString& path, CAppSettings& settings, const PromptFileExists& prompt, int& decision,
+int ResolveOutputConflictWithStore(QString& path, IOverwriteStore& settings, const PromptFileExists& prompt, int& decision,
                                    const OutputExists& exists = {});
 
 // A title such that folder/title+extension does not exist: the title itself when

@@ -1,8 +1,8 @@
 #include "ConvertSettingsDlg.h"
 
-#include "FramePreview.h"
+#include "services/gui/FramePreview.h"
 #include "engine/ConvertTask.h"
-#include "services/FrameGrabber.h"
+#include "engine/FrameGrabber.h"
 #include "services/TextFormat.h"
 #include "ui/DialogButtons.h"
 #include "ui/TimeEdit.h"

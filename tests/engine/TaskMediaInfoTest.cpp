@@ -1,6 +1,6 @@
 #include "engine/ConvertTask.h"
 #include "engine/MediaInfo.h"
-#include "services/TaskMediaInfo.h"
+#include "engine/TaskMediaInfo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "services/FrameGrabber.h"
+#include "engine/FrameGrabber.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/FileNameFilter.h"
+#include "services/FileNameFilter.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
