@@ -1,7 +1,7 @@
 #include "CliBatch.h"
 #include "CliCommand.h"
 #include "app/AppSettings.h"
-#include "app/SegmentSort.h"
+#include "services/SegmentSort.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "services/PathUtils.h"

@@ -6,7 +6,7 @@
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
 #include "app/AppSettings.h"
-#include "app/SegmentSort.h"
+#include "services/SegmentSort.h"
 #include "engine/MediaInfo.h"
 #include "engine/Thumbnail.h"
 #include "services/FolderScan.h"

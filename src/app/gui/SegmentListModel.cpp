@@ -1,6 +1,6 @@
 #include "SegmentListModel.h"
 
-#include "app/SegmentSort.h"
+#include "services/SegmentSort.h"
 #include "services/PathUtils.h"
 #include "services/gui/SystemImageList.h"
 

@@ -1,4 +1,4 @@
-#include "app/SegmentSort.h"
+#include "services/SegmentSort.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
