@@ -304,20 +304,40 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPa
 
 namespace {
 
+// How long an output is and how many video frames it holds: what the encoder
+// said at its end, else what the probe finds. False when neither can tell.
+bool WrittenLength(const QString& output, int64_t endOutTimeUs, int64_t endFrames, const std::atomic<int>* stopFlag,
+                   int64_t& durationUs, int64_t& frames)
+{
+  if (endOutTimeUs >= 0) {
+    durationUs = endOutTimeUs;
+    frames = endFrames > 0 ? endFrames : 0;
+    return true;
+  }
+  CMediaInfo written;
+  if (written.Probe(output, stopFlag) != 0)
+    return false;
+  durationUs = written.duration;
+  const CMediaStreamInfo* video = written.SelectedVideo();
+  frames = video ? video->frameCount : 0;
+  return true;
+}
+
 // Whether a stream-copied output is shorter than its source by more than half
 // a second, or by more than a second's worth of frames.
-bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, const std::atomic<int>* stopFlag)
+bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int64_t endOutTimeUs, int64_t endFrames,
+                            const std::atomic<int>* stopFlag)
 {
-  CMediaInfo copied;
-  if (copied.Probe(output, stopFlag) != 0)
+  int64_t duration = 0;
+  int64_t frames = 0;
+  if (!WrittenLength(output, endOutTimeUs, endFrames, stopFlag, duration, frames))
     return true;
-  if (source.duration > 0 && copied.duration < source.duration - 500000)
+  if (source.duration > 0 && duration < source.duration - 500000)
     return true;
   const CMediaStreamInfo* in = source.SelectedVideo();
-  const CMediaStreamInfo* out = copied.SelectedVideo();
-  if (in && out && in->frameCount > 0 && out->frameCount > 0 && in->frameRateNum > 0 && in->frameRateDen > 0) {
+  if (in && in->frameCount > 0 && frames > 0 && in->frameRateNum > 0 && in->frameRateDen > 0) {
     const int64_t framesPerSecond = (in->frameRateNum + in->frameRateDen - 1) / in->frameRateDen;
-    if (out->frameCount < in->frameCount - framesPerSecond)
+    if (frames < in->frameCount - framesPerSecond)
       return true;
   }
   return false;
@@ -405,9 +425,11 @@ int CConvertRunner::RunConvert()
     SetSubResult(kSubResultConvertFailed);
     return -1;
   }
+  m_endOutTimeUs = m_endFrames = -1;
   int result = format->Convert(job, *preset, this, m_stopFlag);
   if ((job.videoCopied || job.audioCopied) && !Stopped() &&
-      (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_stopFlag)))) {
+      (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs,
+                                                            m_endFrames, m_stopFlag)))) {
     // A copy that failed, or lost part of the source, is no result: encode instead.
     m_task.SetFailureDetail({});
     if (segmentCleanup.active)
@@ -418,6 +440,7 @@ int CConvertRunner::RunConvert()
       return -1;
     }
     job.streamCopyAllowed = false;
+    m_endOutTimeUs = m_endFrames = -1;
     result = format->Convert(job, *preset, this, m_stopFlag);
   }
   if (result == 0 && !Stopped()) {
@@ -426,12 +449,14 @@ int CConvertRunner::RunConvert()
     const int64_t seekUs = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;
     const int64_t expected =
         job.outputDuration > 0 ? job.outputDuration * 1000 : std::max<int64_t>(0, m_task.inputInfo.duration - seekUs);
-    CMediaInfo written;
-    if (expected > 1'000'000 && written.Probe(temporaryPath, m_stopFlag) == 0 && written.duration > 0 &&
-        written.duration < expected - 1'000'000) {
+    int64_t written = 0;
+    int64_t frames = 0;
+    if (expected > 1'000'000 &&
+        WrittenLength(temporaryPath, m_endOutTimeUs, m_endFrames, m_stopFlag, written, frames) && written > 0 &&
+        written < expected - 1'000'000) {
       SetSubResult(kSubResultConvertFailed);
       m_task.SetFailureDetail(QStringLiteral("the output is truncated: %1 s of %2 s")
-                                  .arg(written.duration / 1e6, 0, 'f', 1)
+                                  .arg(written / 1e6, 0, 'f', 1)
                                   .arg(expected / 1e6, 0, 'f', 1));
       return -1;
     }
@@ -639,6 +664,12 @@ int CConvertRunner::MoveIntoPlace(const QString& source, const QString& target, 
   if (!QFileInfo::exists(source))
     return -2;
   return PlaceFile(source, target, replace) == 0 ? 0 : -1;
+}
+
+void CConvertRunner::OnEncoderOutputEnded(int64_t outTimeUs, int64_t frames)
+{
+  m_endOutTimeUs = outTimeUs;
+  m_endFrames = frames;
 }
 
 void CConvertRunner::StoreEncoderProgress(const EncoderProgress& progress)

@@ -64,6 +64,7 @@ class CConvertRunner : public IEncoderProgressSink {
   void StoreEncoderProgress(const EncoderProgress& progress) override;
   void NotifyEncoderProgress() override;
   int64_t KnownDuration(const QString& path) const override;
+  void OnEncoderOutputEnded(int64_t outTimeUs, int64_t frames) override;
   void OnEncoderEnded(int result, const QString& errorTail) override;
 
  protected:
@@ -106,5 +107,8 @@ class CConvertRunner : public IEncoderProgressSink {
   bool m_hlsOutput = false;
   bool m_segmentsAreMpegTs = false;  // what the merge check found
   int m_hlsSegmentCount = 0;
+  // What the encoder's last progress block said of the output it wrote; -1 unknown.
+  int64_t m_endOutTimeUs = -1;
+  int64_t m_endFrames = -1;
   QString m_moveFailure;
 };

@@ -100,6 +100,8 @@ bool CEncoderProcess::HandleChannelBytes(const QByteArray& bytes)
     m_last = progress;
     if (!m_sink)
       continue;
+    if (block.end)
+      m_sink->OnEncoderOutputEnded(block.outTimeUs, block.frames);
     if (!m_started) {
       m_started = true;
       OnCopyData(kEncoderStarted, progress);

@@ -28,6 +28,14 @@ class IEncoderProgressSink {
     (void)result;
     (void)errorTail;
   }
+  // At the encoder's last progress block: how long the output is (its time,
+  // microseconds) and how many video frames it holds; -1 for what the block
+  // does not say.
+  virtual void OnEncoderOutputEnded(int64_t outTimeUs, int64_t frames)
+  {
+    (void)outTimeUs;
+    (void)frames;
+  }
   // The probed duration (microseconds) of a file the sink already knows, 0 otherwise;
   // the encoder does not report its total.
   virtual int64_t KnownDuration(const QString& path) const

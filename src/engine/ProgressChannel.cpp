@@ -27,6 +27,8 @@ bool ApplyProgressLine(QByteArrayView line, ProgressBlock& block)
     // Despite its name the encoder writes microseconds here too; out_time_us wins when both are present.
     if (block.outTimeUs < 0)
       block.outTimeUs = ParseCount(value);
+  } else if (key == "frame") {
+    block.frames = ParseCount(value);
   } else if (key == "total_size") {
     block.totalSize = ParseCount(value);
   } else if (key == "progress") {

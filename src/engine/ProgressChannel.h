@@ -12,6 +12,7 @@
 struct ProgressBlock {
   int64_t outTimeUs = -1;
   int64_t totalSize = -1;
+  int64_t frames = -1;  // of the first video output
   bool end = false;
 };
 

@@ -97,6 +97,14 @@ TEST_F(RunnerTest, AnEncodedOutputThatFallsShortFailsAsTruncated)
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
   EXPECT_EQ(task->GetStatus().detail, QStringLiteral("the output is truncated: 4.0 s of 300.0 s"));
   EXPECT_TRUE(FolderEntries(out).isEmpty());
+
+  // When the encoder's last progress block says how long the output is, that decides without a probe.
+  ::setenv("FAKE_ENCODER_END_US", "2000000", 1);
+  auto told = ConvertTask(FixturePath(QStringLiteral("long.mp4")), "VF_mp4");
+  EXPECT_EQ(Run(*told), -1);
+  ::unsetenv("FAKE_ENCODER_END_US");
+  EXPECT_EQ(told->GetStatus().detail, QStringLiteral("the output is truncated: 2.0 s of 300.0 s"));
+  EXPECT_TRUE(FolderEntries(out).isEmpty());
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(ProgressChannel, ParsesBlocksWithUnknownValuesAndTheEnd)
   EXPECT_FALSE(blocks[2].end);
   EXPECT_EQ(blocks[3].outTimeUs, 4000000);
   EXPECT_EQ(blocks[3].totalSize, 90210);
+  EXPECT_EQ(blocks[3].frames, 12);  // what the short-copy check compares
   EXPECT_TRUE(blocks[3].end);
 }
 

@@ -54,6 +54,15 @@ void Progress(long long outTimeUs, long long size, bool end)
   std::fflush(stdout);
 }
 
+// The last block says how long the output is only when FAKE_ENCODER_END_US
+// gives it; otherwise "N/A", and the runner probes what was written.
+void EndProgress(long long size)
+{
+  const char* end = std::getenv("FAKE_ENCODER_END_US");
+  std::printf("frame=1\nfps=0.0\ntotal_size=%lld\nout_time_us=%s\nspeed=1x\nprogress=end\n", size, end ? end : "N/A");
+  std::fflush(stdout);
+}
+
 void WriteOutput(const std::string& path, size_t bytes)
 {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -113,7 +122,7 @@ int main(int argc, char** argv)
     std::ifstream in(source ? source : "", std::ios::binary);
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
-    Progress(1000000, 1000, true);
+    EndProgress(1000);
     return 0;
   }
   if (mode == "needs-bsf") {
@@ -136,6 +145,6 @@ int main(int argc, char** argv)
     Sleep(stepMs);
   }
   WriteOutput(output, 4096);
-  Progress(time, 4096, true);
+  EndProgress(4096);
   return 0;
 }
