@@ -14,6 +14,9 @@
 
 namespace {
 
+// The program tables of a segment cut by a muxer are in its first packets;
+// further in only when the first read does not find them.
+constexpr qint64 kFirstReadBytes = 4 * 1024;
 constexpr qint64 kHeadBytes = 64 * 1024;
 constexpr qint64 kMaxMoovBytes = 16 * 1024 * 1024;
 constexpr int kMaxTopBoxes = 64;
@@ -398,11 +401,15 @@ SegmentHeader ReadSegmentHeader(const QString& path)
     header.problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
     return header;
   }
-  const QByteArray head = file.read(kHeadBytes);
+  QByteArray head = file.read(kFirstReadBytes);
   int syncOffset = 0;
   if (const int packetSize = TsPacketSize(head, syncOffset); packetSize > 0) {
     header.kind = SegmentKind::MpegTs;
     ReadTsHeader(head, packetSize, syncOffset, header);
+    if (header.codecs.isEmpty() && !header.encrypted && !file.atEnd()) {
+      head += file.read(kHeadBytes - head.size());
+      ReadTsHeader(head, packetSize, syncOffset, header);
+    }
   } else if (!ReadMp4Header(file, head, header)) {
     header.kind = LooksLikeText(head) ? SegmentKind::Text : SegmentKind::Other;
   }

@@ -64,6 +64,17 @@ TEST_F(SegmentCheckTest, HeadersSayWhatASegmentIs)
   // Whole-segment AES leaves no packets; the check finds the playlist's key.
   EXPECT_EQ(ReadSegmentHeader(Fixture("hls_enc/part0.ts")).kind, SegmentKind::Other);
 
+  // Program tables further in than the first read are still found.
+  QByteArray padded;
+  for (int n = 0; n < 40; ++n)
+    padded += QByteArray("\x47\x1f\xff\x10", 4) + QByteArray(184, '\xff');  // null packets
+  QFile segment(Fixture("hls/seg000.ts"));
+  ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
+  padded += segment.readAll();
+  const SegmentHeader late = ReadSegmentHeader(Write("late.ts", padded));
+  EXPECT_EQ(late.kind, SegmentKind::MpegTs);
+  EXPECT_EQ(late.codecs, (QStringList{QStringLiteral("AAC"), QStringLiteral("H.264")}));
+
   // A tiny file that starts like a packet is not taken for one.
   EXPECT_EQ(ReadSegmentHeader(Write("g.ts", "G")).kind, SegmentKind::Text);
 }
