@@ -294,6 +294,36 @@ TEST_F(MergePage, NothingIsDeletedUnlessTheMergeCompleted)
     EXPECT_TRUE(QFileInfo::exists(segment));
 }
 
+// A segment that is not media: the merge is refused, the reason is read whole.
+TEST_F(MergePage, ARefusedMergeShowsItsReason)
+{
+  CMergePage& page = Page();
+  QStringList segments = CopySegments(m_dir.filePath(u"in"_s), {u"r1.ts"_s});
+  const QString notes = m_dir.filePath(u"in/r2.ts"_s);
+  QFile file(notes);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("notes, not video\n");
+  file.close();
+  page.AddPaths(segments << notes);
+  page.DeleteSourcesCheck()->setChecked(true);
+  page.Destination()->SetText(m_dir.filePath(u"out"_s), false);
+  ASSERT_TRUE(RunMerge());
+  EXPECT_EQ(page.Task()->result.load(), int(kResultFailed));
+  EXPECT_EQ(page.Status()->Text(), u"Failed: segment is not media: r2.ts."_s);
+  for (const QString& segment : segments)
+    EXPECT_TRUE(QFileInfo::exists(segment));
+
+  // Long reasons wrap instead of being cut; the tooltip holds them whole.
+  CMergeStatusWindow status;
+  const QString reason = u"Failed: segment is encrypted: part0.ts; convert its playlist list.m3u8 instead."_s;
+  status.SetText(u"Completed."_s);
+  const int oneLine = status.heightForWidth(280);
+  status.SetText(reason);
+  EXPECT_GT(status.heightForWidth(280), oneLine);
+  EXPECT_LE(status.heightForWidth(280), oneLine + 2 * status.fontMetrics().lineSpacing());
+  EXPECT_EQ(status.toolTip(), reason);
+}
+
 TEST_F(MergePage, PlayNeedsTheMergedFile)
 {
   CMergePage& page = Page();

@@ -199,7 +199,6 @@ void CMergePage::CreateControls()
   m_statusIcon->setAccessibleName(QStringLiteral("Merge state"));
   m_statusIcon->setFixedSize(24, 24);
   m_status = new CMergeStatusWindow(m_panel);
-  m_status->setFixedHeight(24);
   m_status->setAutoFillBackground(true);
   m_status->setPalette(white);
 

@@ -6,11 +6,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 CMergeStatusWindow::CMergeStatusWindow(QWidget* parent) : QWidget(parent)
 {
   setObjectName(QStringLiteral("mergeStatus"));
   setAccessibleName(QStringLiteral("Merge status"));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 void CMergeStatusWindow::SetText(const QString& text)
@@ -19,6 +24,8 @@ void CMergeStatusWindow::SetText(const QString& text)
     return;
   m_text = text;
   setAccessibleDescription(text);
+  setToolTip(text);
+  updateGeometry();
   update();
 }
 
@@ -41,7 +48,32 @@ void CMergeStatusWindow::SetProgressColor(const QColor& color)
 
 QSize CMergeStatusWindow::sizeHint() const
 {
-  return QSize(200, fontMetrics().height() + 10);
+  return QSize(200, heightForWidth(width() > 0 ? width() : 200));
+}
+
+QString CMergeStatusWindow::FittedText(int width, int* lines) const
+{
+  const QFontMetrics metrics = fontMetrics();
+  const int lineHeight = metrics.lineSpacing();
+  const QRect room(0, 0, std::max(1, width), lineHeight * kMaxLines);
+  const QRect needed = metrics.boundingRect(room, Qt::TextWordWrap, m_text);
+  int count = std::max(1, (needed.height() + lineHeight - 1) / lineHeight);
+  QString text = m_text;
+  if (count > kMaxLines || needed.width() > room.width()) {
+    // Too long (or a word wider than the line): cut at about three lines' worth.
+    count = kMaxLines;
+    text = metrics.elidedText(m_text, Qt::ElideRight, room.width() * kMaxLines - metrics.averageCharWidth() * 8);
+  }
+  if (lines)
+    *lines = count;
+  return text;
+}
+
+int CMergeStatusWindow::heightForWidth(int width) const
+{
+  int lines = 1;
+  FittedText(width, &lines);
+  return fontMetrics().lineSpacing() * lines + kBarSpace;
 }
 
 void CMergeStatusWindow::paintEvent(QPaintEvent*)
@@ -54,10 +86,9 @@ void CMergeStatusWindow::paintEvent(QPaintEvent*)
     const int length = int(qMin<int64_t>(all.width(), all.width() * m_done / m_total));
     painter.fillRect(QRect(0, track.top(), length, 4), m_color);
   }
-  const QRect textRect(0, 0, all.width(), all.height() - 4);
+  const QRect textRect(0, 0, all.width(), all.height() - 6);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(m_text, Qt::ElideRight, textRect.width()));
+  painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, FittedText(all.width()));
 }
 
 QPixmap StatusPicture(int imageCode, int size)

@@ -146,6 +146,7 @@ void GrabMergePage(CMainDlg& window, const QString& folder, std::function<void()
   poll->setInterval(20);
   auto step = std::make_shared<int>(0);
   auto waited = std::make_shared<int>(0);
+  auto rowsBefore = std::make_shared<int>(0);
   QObject::connect(poll, &QTimer::timeout, page, [=, &window] {
     ++*waited;
     if (*step == 0 && (*pictured || *waited > 500)) {
@@ -161,6 +162,22 @@ void GrabMergePage(CMainDlg& window, const QString& folder, std::function<void()
       ++*step;
     } else if (*step == 12) {
       Grab(window, folder, QStringLiteral("merge-done.png"));
+      // A file that is not media among the segments: the merge is refused with the reason.
+      const QString notes = QDir(output->path()).filePath(QStringLiteral("stream-notes.ts"));
+      QFile file(notes);
+      if (file.open(QIODevice::WriteOnly))
+        file.write("Notes about the recording, saved with the wrong extension.\n");
+      file.close();
+      *rowsBefore = page->List()->model()->rowCount();
+      page->AddPaths({notes});
+      *step = 13;
+    } else if (*step == 13 && page->List()->model()->rowCount() > *rowsBefore) {
+      page->Start();
+      *step = 14;
+    } else if (*step >= 14 && *step < 24 && !page->IsRunning()) {
+      ++*step;
+    } else if (*step == 24) {
+      Grab(window, folder, QStringLiteral("merge-refused.png"));
       poll->deleteLater();
       delete output;
       done();
