@@ -350,6 +350,11 @@ QString EncryptingPlaylist(const QString& segment)
 QString NotMediaReason(const QString& path, const SegmentHeader& header)
 {
   const QString name = ShortName(path);
+  if (header.kind == SegmentKind::Text) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(16).trimmed().startsWith("#EXTM3U"))
+      return QStringLiteral("segment is a playlist: %1; convert it instead").arg(name);
+  }
   if (const QString playlist = EncryptingPlaylist(path); !playlist.isEmpty())
     return QStringLiteral("segment is encrypted: %1; convert its playlist %2 instead").arg(name, ShortName(playlist));
   // Whole-segment encryption leaves blocks of 16 bytes that look like noise.

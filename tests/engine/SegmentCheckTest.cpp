@@ -144,6 +144,7 @@ TEST_F(SegmentCheckTest, SetsThatWouldGiveABrokenFileAreRefusedWithTheReason)
       {"containers the probe tells apart",
        {Fixture("audio.mp3"), Fixture("anim.gif")},
        QStringLiteral("segments are of different kinds: audio.mp3 is mp3, anim.gif is gif")},
+      {"a playlist", {ts, Fixture("hls/playlist.m3u8")}, QStringLiteral("segment is a playlist: playlist.m3u8; convert it instead")},
       {"missing", {ts, dir.filePath(QStringLiteral("gone.ts"))}, QStringLiteral("segment is missing: gone.ts")},
       {"empty", {ts, Write("empty.ts", {})}, QStringLiteral("segment is empty: empty.ts")},
       {"a folder", {ts, dir.path()}, QStringLiteral("segment is not a regular file: %1").arg(QFileInfo(dir.path()).fileName())},
