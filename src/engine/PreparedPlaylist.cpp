@@ -2,7 +2,9 @@
 
 #include "EncodeJob.h"
 #include "MediaTools.h"
+#include "SegmentFiles.h"
 #include "services/FileUtils.h"
+#include "services/TextFormat.h"
 #include "services/TempFile.h"
 
 #include <QDir>
@@ -23,13 +25,6 @@ bool ReadPlaylistBytes(const QString& path, QByteArray& bytes)
     return false;
   bytes = file.readAll();
   return true;
-}
-
-// Names in messages stay readable: a name of megabytes is cut.
-QString ShortenedForMessage(const QString& text)
-{
-  constexpr qsizetype kMaxChars = 200;
-  return text.size() <= kMaxChars ? text : text.left(kMaxChars) + QStringLiteral("...");
 }
 
 bool HasScheme(const QString& uri)
@@ -172,15 +167,9 @@ void CPreparedPlaylist::NoteMissing(const QString& kind, const QString& uri, con
 
 QString CPreparedPlaylist::ProblemOf(const QString& path, const QString& playlistPath) const
 {
-  const QFileInfo info(path);
-  if (!info.exists())
-    return QStringLiteral("missing");
-  // A pipe or a device would block the tools or never end.
-  if (!info.isFile())
-    return QStringLiteral("is not a regular file");
-  if (info.size() == 0)
-    return QStringLiteral("is empty");
-  const QString canonical = info.canonicalFilePath();
+  if (QString problem = LocalFileProblem(path); !problem.isEmpty())
+    return problem;
+  const QString canonical = QFileInfo(path).canonicalFilePath();
   if (canonical == QFileInfo(playlistPath).canonicalFilePath() ||
       canonical == QFileInfo(m_sourcePath).canonicalFilePath())
     return QStringLiteral("is the playlist itself");

@@ -1,13 +1,16 @@
 #include "engine/SegmentCheck.h"
 
 #include "engine/ConvertTask.h"
+#include "engine/HlsPlaylist.h"
 #include "engine/MediaInfo.h"
+#include "engine/SegmentFiles.h"
+#include "services/TextFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,20 +28,17 @@ constexpr int kMaxPlaylistsLooked = 50;
 
 uint32_t Be32(const char* p)
 {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
+  return qFromBigEndian<quint32>(p);
 }
 
 uint64_t Be64(const char* p)
 {
-  return (uint64_t{Be32(p)} << 32) | Be32(p + 4);
+  return qFromBigEndian<quint64>(p);
 }
 
 QString ShortName(const QString& path)
 {
-  constexpr qsizetype kMaxChars = 200;
-  const QString name = QFileInfo(path).fileName();
-  return name.size() <= kMaxChars ? name : name.left(kMaxChars) + QStringLiteral("...");
+  return ShortenedForMessage(QFileInfo(path).fileName());
 }
 
 // ---- MPEG-TS ------------------------------------------------------------
@@ -334,15 +334,17 @@ QString EncryptingPlaylist(const QString& segment)
   const QDir folder = info.dir();
   const QStringList playlists =
       folder.entryList({QStringLiteral("*.m3u8"), QStringLiteral("*.m3u")}, QDir::Files, QDir::Name);
-  static const QRegularExpression key(QStringLiteral("#EXT-X-KEY:[^\\n]*METHOD=(?!NONE)"));
-  const QByteArray name = info.fileName().toUtf8();
   for (qsizetype n = 0; n < playlists.size() && n < kMaxPlaylistsLooked; ++n) {
     QFile file(folder.filePath(playlists[n]));
     if (file.size() > kMaxPlaylistBytes || !file.open(QIODevice::ReadOnly))
       continue;
-    const QByteArray text = file.readAll();
-    if (text.contains(name) && key.match(QString::fromUtf8(text)).hasMatch())
-      return playlists[n];
+    const HlsPlaylist playlist = HlsPlaylist::Parse(file.readAll());
+    if (!playlist.isEncrypted)
+      continue;
+    for (const HlsReference& reference : playlist.references) {
+      if (reference.kind == HlsReference::Kind::Segment && QFileInfo(reference.uri).fileName() == info.fileName())
+        return playlists[n];
+    }
   }
   return {};
 }
@@ -387,18 +389,8 @@ QStringList ProbedCodecs(const CMediaInfo& info)
 SegmentHeader ReadSegmentHeader(const QString& path)
 {
   SegmentHeader header;
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    header.problem = QStringLiteral("is missing");
-    return header;
-  }
-  // A pipe or a device would block the read or never end.
-  if (!info.isFile()) {
-    header.problem = QStringLiteral("is not a regular file");
-    return header;
-  }
-  if (info.size() == 0) {
-    header.problem = QStringLiteral("is empty");
+  if (const QString problem = LocalFileProblem(path); !problem.isEmpty()) {
+    header.problem = problem == QLatin1String("missing") ? QStringLiteral("is missing") : problem;
     return header;
   }
   QFile file(path);

@@ -123,3 +123,15 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
   report(total);
   return result;
 }
+
+QString LocalFileProblem(const QString& path)
+{
+  const QFileInfo info(path);
+  if (!info.exists())
+    return QStringLiteral("missing");
+  if (!info.isFile())
+    return QStringLiteral("is not a regular file");
+  if (info.size() == 0)
+    return QStringLiteral("is empty");
+  return {};
+}

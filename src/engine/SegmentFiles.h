@@ -19,6 +19,11 @@ QString QuoteConcatPath(const QString& path);
 // The whole concat list: one "file '...'" line per segment, in order.
 QString BuildConcatList(const QStringList& segments);
 
+// Why a file a run reads cannot be used: "missing", "is not a regular file"
+// (a pipe or a device would block the tools or never end), "is empty"; empty
+// when it can be read.
+QString LocalFileProblem(const QString& path);
+
 // Sum of the sizes of the segments that exist (missing files count 0).
 int64_t SumFileSizes(const QStringList& paths);
 

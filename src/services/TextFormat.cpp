@@ -214,3 +214,9 @@ QString FormatKBSize(int64_t bytes)
   locale.setNumberOptions(QLocale::DefaultNumberOptions);
   return locale.toString(static_cast<qlonglong>(kb)) + QStringLiteral(" KB");
 }
+
+QString ShortenedForMessage(const QString& text)
+{
+  constexpr qsizetype kMaxChars = 200;
+  return text.size() <= kMaxChars ? text : text.left(kMaxChars) + QStringLiteral("...");
+}

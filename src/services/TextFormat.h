@@ -28,3 +28,5 @@ QString FormatResolution(int width, int height, const char* format, bool autoFor
 QString FormatByteSize(int64_t bytes);
 // Whole kilobytes rounded up, with digit grouping: "2,344 KB".
 QString FormatKBSize(int64_t bytes);
+// A name as messages show it: one of megabytes is cut to 200 characters and "...".
+QString ShortenedForMessage(const QString& text);
