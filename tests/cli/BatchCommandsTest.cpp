@@ -163,7 +163,9 @@ TEST_F(BatchCommands, CtrlCStopsLikeTheStopButton)
   QProcess process;
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(tessaly::test::CliPath(),
-                {QStringLiteral("convert"), QStringLiteral("--output"), Out(), FixturePath(QStringLiteral("long.mp4")),
+                // Encoded, not copied: a copy of the long input can end before the stop arrives.
+                {QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"), Out(),
+                 FixturePath(QStringLiteral("long.mp4")),
                  FixturePath(QStringLiteral("clip.mp4"))});
   QString out;
   QElapsedTimer clock;

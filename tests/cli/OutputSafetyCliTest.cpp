@@ -99,7 +99,8 @@ TEST(CliOutputSafety, TerminateAndHangUpStopLikeCtrlC)
     SCOPED_TRACE(signal);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
-    auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--output"), out,
+    // Encoded, not copied: a copy of the long input can end before the signal arrives.
+    auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"), out,
                              FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))});
     QString text = WaitForOutput(*process, QStringLiteral("Converting"));
     ASSERT_TRUE(text.contains(QStringLiteral("Converting"))) << text.toStdString();
@@ -148,8 +149,8 @@ bool IsRunning(qint64 pid)
 TEST(CliOutputSafety, TheEncoderDiesWithAKilledFrontEnd)
 {
   QTemporaryDir dir;
-  auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--output"), dir.filePath(QStringLiteral("out")),
-                           FixturePath(QStringLiteral("long.mp4"))});
+  auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"),
+                           dir.filePath(QStringLiteral("out")), FixturePath(QStringLiteral("long.mp4"))});
   const QString text = WaitForOutput(*process, QStringLiteral("Converting"));
   ASSERT_TRUE(text.contains(QStringLiteral("Converting"))) << text.toStdString();
   const QList<qint64> children = ChildrenOf(process->processId());
