@@ -1,22 +1,16 @@
 #include "catalog/GifFormat.h"
 
-#include "engine/OverwritePolicy.h"
 #include "catalog/MediaPreset.h"
 #include "engine/EncodeJob.h"
-#include "engine/EncoderProcess.h"
 #include "engine/MediaInfo.h"
-#include "services/TempFile.h"
-
-#include <QDir>
 
 CGifFormat::~CGifFormat() = default;
 
-int CGifFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const std::atomic<int>* stopFlag)
+int CGifFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaInfo& input,
+                            const CMediaInfo* secondInput)
 {
-  CMediaInfo info;
-  if (info.Probe(job.input1Path, stopFlag) != 0)
-    return -1;
-  const CMediaStreamInfo* video = info.SelectedVideo();
+  (void)secondInput;
+  const CMediaStreamInfo* video = input.SelectedVideo();
   if (!video)
     return -1;
   const MediaPresetRecord& record = preset.record;
@@ -32,37 +26,25 @@ int CGifFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const s
   return 0;
 }
 
-int CGifFormat::Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderProgressSink* runner,
-                        const std::atomic<int>* stopFlag)
+std::vector<CEncodeJob> CGifFormat::Passes(const CEncodeJob& job, const QString& scratchPath) const
 {
-  if (PrepareTask(job, preset, stopFlag) != 0)
-    return -1;
   double fps = job.rateNum > 0 && job.rateDen > 0 ? static_cast<double>(job.rateNum) / job.rateDen : 5.0;
   if (fps < 0.1)
     fps = 5.0;
   const QString scale = QString::asprintf("fps=%f,scale=%d:%d:flags=lanczos", fps, job.width, job.height);
 
-  // A palette of its own per conversion, removed whatever happens.
-  // A unique name: a shared "palette (n).bmp" could be taken by another conversion between the check and the write.
-  CTempFileGuard palette(MakeOwnedTempPath(QStringLiteral(".bmp")), true, true);
-  CEncodeJob first;
-  first.input1Path = job.input1Path;
-  first.input1Seek = job.input1Seek;
-  first.input1Duration = job.input1Duration;
-  first.outputDuration = job.outputDuration;
-  first.outputPath = palette.Path();
-  first.videoFilter = scale + QStringLiteral(",palettegen");
-  CEncoderProcess firstPass(runner);
-  if (firstPass.Run(first, stopFlag) != 0)
-    return -1;
+  CEncodeJob palette;
+  palette.input1Path = job.input1Path;
+  palette.input1Options = job.input1Options;
+  palette.input1Seek = job.input1Seek;
+  palette.input1Duration = job.input1Duration;
+  palette.outputDuration = job.outputDuration;
+  palette.outputPath = scratchPath;
+  palette.videoFilter = scale + QStringLiteral(",palettegen");
 
-  // The palette is input 1 of the second pass: inputs 2 and 3 are empty.
-  job.input4Path = palette.Path();
-  job.filterComplex = scale + QStringLiteral(" [x]; [x][1:v] paletteuse");
-  CEncoderProcess secondPass(runner);
-  const int result = secondPass.Run(job, stopFlag);
-  job.input4Path.clear();
-  if (result == 0)
-    return 0;
-  return stopFlag && stopFlag->load() != 0 ? 1 : result;
+  // The palette is input 4 of the second pass: inputs 2 and 3 are empty.
+  CEncodeJob picture = job;
+  picture.input4Path = scratchPath;
+  picture.filterComplex = scale + QStringLiteral(" [x]; [x][1:v] paletteuse");
+  return {palette, picture};
 }

@@ -149,11 +149,9 @@ int CMediaFormat::ResolvePreset(MediaPresetRecord& out, const CMediaPreset& pres
   return 1;
 }
 
-int CMediaFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const std::atomic<int>* stopFlag)
+int CMediaFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaInfo& input,
+                              const CMediaInfo* secondInput)
 {
-  CMediaInfo input;
-  if (input.Probe(job.input1Path, stopFlag) != 0)
-    return -1;
   // The streams judged are the streams the job maps.
   auto named = [](const std::vector<CMediaStreamInfo*>& streams, int position, const CMediaStreamInfo* otherwise) {
     for (const CMediaStreamInfo* stream : streams) {
@@ -164,10 +162,15 @@ int CMediaFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const
   };
   const CMediaStreamInfo* videoSource = named(input.videoStreams, job.videoStream, input.SelectedVideo());
   const CMediaStreamInfo* audioSource = named(input.audioStreams, job.audioStream, input.SelectedAudio());
-  CMediaInfo secondInput;
-  if (!job.input2Path.isEmpty() && secondInput.Probe(job.input2Path, stopFlag) == 0)
-    audioSource = named(secondInput.audioStreams, job.audioStream, secondInput.SelectedAudio());
+  if (secondInput)
+    audioSource = named(secondInput->audioStreams, job.audioStream, secondInput->SelectedAudio());
   return ApplyToTask(job, preset, videoSource, audioSource) == 0 ? 0 : -1;
+}
+
+std::vector<CEncodeJob> CMediaFormat::Passes(const CEncodeJob& job, const QString& scratchPath) const
+{
+  (void)scratchPath;
+  return {job};
 }
 
 int CMediaFormat::ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaStreamInfo* videoSource,

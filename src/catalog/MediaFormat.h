@@ -3,17 +3,16 @@
 #include "catalog/MediaItem.h"
 #include "catalog/MediaPreset.h"
 #include "catalog/MediaTypes.h"
+#include "engine/EncodeJob.h"
 
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <span>
 #include <vector>
 
 class CAudioCodec;
-class CEncodeJob;
-class IEncoderProgressSink;
+class CMediaInfo;
 class CMediaStreamInfo;
 class CVideoCodec;
 struct MediaFormatRow;
@@ -34,16 +33,19 @@ class CMediaFormat : public CMediaItem {
   // names, the name becomes the muxer name. Returns 1.
   virtual int ResolvePreset(MediaPresetRecord& out, const CMediaPreset& preset, const CMediaStreamInfo* videoSource,
                             const CMediaStreamInfo* audioSource) const;
-  // Probes the job's input (and second input for audio) and applies the
-  // preset. 0, or -1.
-  virtual int PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const std::atomic<int>* stopFlag);
+  // Applies the preset to a job for its probed input, and for the probed
+  // second input that gives the audio when there is one (else null). 0, or -1.
+  virtual int PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaInfo& input,
+                          const CMediaInfo* secondInput);
   // Writes the resolved preset into the job and lets the codecs adjust it. 0, or -1.
   virtual int ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaStreamInfo* videoSource,
                           const CMediaStreamInfo* audioSource);
-  // Prepares the job for the preset and runs the encoder, reporting to
-  // `runner` (may be null). 0, 1 when stopped, -1 on failure.
-  virtual int Convert(CEncodeJob& job, const CMediaPreset& preset, IEncoderProgressSink* runner,
-                      const std::atomic<int>* stopFlag);
+  // The encoder runs that make a prepared job's output, in order; the last
+  // one writes the output. Most formats need the job alone. `scratchPath`
+  // names the file one pass hands to the next (see ScratchSuffix).
+  virtual std::vector<CEncodeJob> Passes(const CEncodeJob& job, const QString& scratchPath) const;
+  // The suffix of the scratch file the passes share; empty when they need none.
+  virtual QString ScratchSuffix() const { return {}; }
 
   // Exact (case-sensitive) key lookups; null when the format lacks the stream.
   CVideoCodec* FindVideoCodec(const QString& key) const;

@@ -5,7 +5,7 @@
 #include "app/AppSettings.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/ConvertJob.h"
+#include "engine/ConvertRunner.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
 #include "engine/MediaTools.h"
@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -256,22 +257,63 @@ QString Native(const QString& path)
   return QDir::toNativeSeparators(path);
 }
 
-// Converts every file on the engine's worker, as the convert page does.
-int RunBatch(const ConvertCommandOptions& options, const CMediaFormatCatalog& catalog)
+std::unique_ptr<CConvertTask> MakeTask(const ConvertCommandOptions& options, const QString& file)
 {
-  CAppSettings settings;
-  settings.Load();
+  auto task = std::make_unique<CConvertTask>();
+  task->inputPath = file;  // probed by the run, which reports an unreadable input
+  task->takeThumbnails = false;
+  options.ApplyTo(task->options);
+  return task;
+}
+
+// Converts every file on the engine's worker, as the convert page does.
+int RunBatch(const ConvertCommandOptions& options, const CMediaFormatCatalog& catalog, CAppSettings& settings)
+{
   CCliTerminal terminal;
   InstallInterruptHandler();
   CCliBatch batch(terminal, MakeCliEnvironment(catalog, settings, terminal, options.overwrite));
-  for (const QString& file : options.files) {
-    auto task = std::make_unique<CConvertTask>();
-    task->inputPath = file;  // probed by the run, which reports an unreadable input
-    task->takeThumbnails = false;
-    options.ApplyTo(task->options);
-    batch.AddTask(std::move(task), QFileInfo(file).fileName());
-  }
+  for (const QString& file : options.files)
+    batch.AddTask(MakeTask(options, file), QFileInfo(file).fileName());
   return batch.Execute();
+}
+
+// Why a dry run of a task printed nothing.
+QString DryRunFailure(const CConvertTask& task)
+{
+  if (task.subResult.load() == kSubResultOutputExists)
+    return QStringLiteral("skipped: %1 exists").arg(Native(task.OutputPath()));
+  if (!task.FailureDetail().isEmpty())
+    return task.FailureDetail();
+  if (task.error.load() == kErrorInputMissing)
+    return QStringLiteral("cannot find input file");
+  if (task.error.load() == kErrorInputUnsupported)
+    return QStringLiteral("input format is not supported");
+  return QStringLiteral("cannot be converted");
+}
+
+// Takes each file through the run a conversion makes, with nothing written
+// and no encoder started, and prints the encoder command lines it would run.
+int RunDry(const ConvertCommandOptions& options, const CMediaFormatCatalog& catalog, CAppSettings& settings)
+{
+  CCliTerminal terminal;
+  RunEnvironment environment = MakeCliEnvironment(catalog, settings, terminal, options.overwrite);
+  // Nothing is asked: a taken name shows as the new name a prompt proposes.
+  environment.prompt = nullptr;
+  const QString encoder =
+      GetMediaTools().encoderPath.isEmpty() ? QStringLiteral("ffmpeg") : GetMediaTools().encoderPath;
+  environment.dryRun = [&encoder](const CEncodeJob& job) {
+    CliOut(QStringLiteral("\"%1\" %2\n").arg(Native(encoder), BuildEncoderArguments(job).display));
+  };
+  int status = 0;
+  for (const QString& file : options.files) {
+    const std::unique_ptr<CConvertTask> task = MakeTask(options, file);
+    CConvertRunner runner(*task, nullptr, environment, nullptr);
+    if (runner.Run() != 0) {
+      CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(Native(file), DryRunFailure(*task)));
+      status = 1;
+    }
+  }
+  return status;
 }
 
 int RunConvert(const QStringList& args)
@@ -303,42 +345,10 @@ int RunConvert(const QStringList& args)
     return 2;
   }
   options.presetName = preset->record.name.str();
-  {
-    CAppSettings settings;
-    settings.Load();
-    options.streamCopy = settings.StreamCopy();
-  }
-  if (!options.dryRun)
-    return RunBatch(options, catalog);
-  const QString encoder =
-      GetMediaTools().encoderPath.isEmpty() ? QStringLiteral("ffmpeg") : GetMediaTools().encoderPath;
-
-  int status = 0;
-  for (const QString& file : options.files) {
-    CConvertTask task;
-    options.ApplyTo(task.options);
-    if (!QFileInfo::exists(file)) {
-      CliErr(QStringLiteral("tessaly-cli convert: %1: cannot find input file\n").arg(Native(file)));
-      status = 1;
-      continue;
-    }
-    if (task.ProbeInput(file, nullptr) != 0) {
-      const QString why = task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("input format is not supported")
-                                                                 : task.inputInfo.failureDetail;
-      CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(Native(file), why));
-      status = 1;
-      continue;
-    }
-    CEncodeJob job;
-    if (PrepareConvertJob(task, catalog, job, nullptr, &error) != 0) {
-      CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(Native(file), error));
-      status = 1;
-      continue;
-    }
-    job.Normalize();
-    CliOut(QStringLiteral("\"%1\" %2\n").arg(Native(encoder), BuildEncoderArguments(job).display));
-  }
-  return status;
+  CAppSettings settings;
+  settings.Load();
+  options.streamCopy = settings.StreamCopy();
+  return options.dryRun ? RunDry(options, catalog, settings) : RunBatch(options, catalog, settings);
 }
 
 const CliCommandRegistration registration({QStringLiteral("convert"),

@@ -23,6 +23,20 @@ int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task,
   return 0;
 }
 
+int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset& preset, const QString& outputPath,
+                    CEncodeJob& job, QString* failure, bool streamCopy)
+{
+  FillJobFromTask(task, job, outputPath);
+  if (!streamCopy)
+    job.streamCopyAllowed = false;
+  const bool secondProbed = !task.secondInputPath.isEmpty() && (task.probeFlags.load() & kProbedSecondInput);
+  if (format.PrepareTask(job, preset, task.inputInfo, secondProbed ? &task.secondInputInfo : nullptr) == 0)
+    return 0;
+  if (failure)
+    *failure = QStringLiteral("the preset cannot be applied to this input");
+  return -1;
+}
+
 int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CEncodeJob& job,
                       const std::atomic<int>* stopFlag, QString* failure)
 {
@@ -35,15 +49,15 @@ int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CE
   CMediaPreset* preset = nullptr;
   if (FindTaskFormat(catalog, task, format, preset) != 0)
     return fail(QStringLiteral("unknown format or preset"));
+  if (!(task.probeFlags.load() & kProbedInput) && task.ProbeInput(task.inputPath, stopFlag) != 0)
+    return fail(task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("input format is not supported")
+                                                        : task.inputInfo.failureDetail);
   if (task.OutputPath().isEmpty())
     task.SetOutputPath(task.MakeOutputPath(format->extension));
   if (task.OutputPath().isEmpty())
     return fail(QStringLiteral("no destination folder"));
-  FillJobFromTask(task, job, CConvertTask::TemporaryOutputPath(task.OutputPath()));
-  if (format->PrepareTask(job, *preset, stopFlag) != 0)
-    return fail(QStringLiteral("the preset cannot be applied to this input"));
-  // The reader options a playlist gets; the encoder run itself reads the
-  // playlist's normalised copy.
+  if (BuildConvertJob(task, *format, *preset, CConvertTask::TemporaryOutputPath(task.OutputPath()), job, failure) != 0)
+    return -1;
   CPreparedPlaylist playlist;
   QString why;
   const QString original = job.input1Path;

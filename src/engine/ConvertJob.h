@@ -15,11 +15,18 @@ class CMediaPreset;
 int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task, CMediaFormat*& format,
                    CMediaPreset*& preset);
 
-// Everything a run does to a convert task's encoder job short of touching the
-// disk or starting the encoder: finds the format and preset, computes the
-// output path when the task has none yet, fills the job for the temporary
-// "[converting]" output and lets the format prepare it for the preset (which
-// probes the input). The job is not normalised. 0, or -1 with a one-line
-// reason in `failure` when given.
+// The encoder job of a convert task whose inputs are probed: filled from the
+// task to write `outputPath` and prepared by the format for the preset from
+// the probes the task holds. Nothing is probed or run. The one place a run
+// and a dry run get their job from. Without `streamCopy` every stream is
+// encoded. 0, or -1 with a one-line reason.
+int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset& preset, const QString& outputPath,
+                    CEncodeJob& job, QString* failure = nullptr, bool streamCopy = true);
+
+// The job a run of the task starts from, for callers that want to look at it
+// without running: probes the input when the task has not, computes the
+// output path when the task has none yet, builds the job for the temporary
+// "[converting]" output and adds the reader options a playlist input gets.
+// The job is not normalised. 0, or -1 with a one-line reason.
 int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CEncodeJob& job,
                       const std::atomic<int>* stopFlag, QString* failure = nullptr);

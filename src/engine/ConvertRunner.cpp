@@ -7,6 +7,7 @@
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertJob.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
 #include "engine/EncoderProcess.h"
@@ -72,6 +73,8 @@ CConvertRunner::CConvertRunner(CConvertTask& task, ITaskObserver* observer, cons
     : m_task(task), m_observer(observer), m_environment(environment), m_stopFlag(stopFlag)
 {
 }
+
+CConvertRunner::~CConvertRunner() = default;
 
 void CConvertRunner::SetState(int state)
 {
@@ -177,7 +180,7 @@ int CConvertRunner::PrepareOutput(QString& outputPath)
         QStringLiteral("the output would replace its own input: %1").arg(QDir::toNativeSeparators(outputPath)));
     return -1;
   }
-  if (const QString folder = GetFolderOfPath(outputPath); CreateFolderTree(folder) < 0) {
+  if (const QString folder = GetFolderOfPath(outputPath); !m_environment.dryRun && CreateFolderTree(folder) < 0) {
     // Said as a failure with its cause: nothing the user chose stopped it.
     SetSubResult(kSubResultFolderFailed);
     m_task.SetFailureDetail(FolderFailure(folder));
@@ -345,40 +348,67 @@ bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int
 
 }  // namespace
 
+int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
+{
+  // The file one pass hands to the next is this run's own, removed whatever happens.
+  CTempFileGuard scratch;
+  if (const QString suffix = format.ScratchSuffix(); !suffix.isEmpty())
+    scratch.Reset(MakeOwnedTempPath(suffix), true, true);
+  for (CEncodeJob& pass : format.Passes(job, scratch.Path())) {
+    if (Stopped())
+      return 1;
+    if (m_environment.dryRun) {
+      pass.Normalize();
+      CEncodeJob shown = pass;
+      if (m_playlist && ApplyPreparedPlaylist(shown, *m_playlist))
+        shown.input1Path = pass.input1Path;
+      m_environment.dryRun(shown);
+      continue;
+    }
+    CEncoderProcess process(this);
+    process.SetPreparedPlaylist(m_playlist.get());
+    if (const int result = process.Run(pass, m_stopFlag); result != 0)
+      return Stopped() || result > 0 ? 1 : -1;
+  }
+  return 0;
+}
+
 int CConvertRunner::RunConvert()
 {
   m_task.ClearEncoderProgress();
-  if (!m_environment.catalog || m_task.options.formatKey.isEmpty())
-    return -1;
-  CMediaFormat* format = m_environment.catalog->FindFormat(m_task.options.formatKey);
-  if (!format)
-    return -1;
-  const CMediaPreset* preset = format->FindPreset(m_task.options.presetKey);
-  if (!preset)
+  CMediaFormat* format = nullptr;
+  CMediaPreset* preset = nullptr;
+  if (!m_environment.catalog || FindTaskFormat(*m_environment.catalog, m_task, format, preset) != 0)
     return -1;
   if (!QFileInfo(m_task.inputPath).isFile()) {
     SetError(kErrorInputMissing);
     return -1;
   }
   SetStage(kStagePreparing);
-  if (!(m_task.probeFlags.load() & kProbedInput) && m_task.ProbeInput(m_task.inputPath, m_stopFlag) != 0) {
+  m_inputs = CFileIdentitySet();
+  m_inputs.Add({m_task.inputPath, m_task.secondInputPath, m_task.thirdInputPath});
+  // Files of a playlist may have gone since it was added: fail before the
+  // encoder writes a file with holes. The one normalised copy serves the
+  // probe and every encoder run.
+  m_playlist = std::make_unique<CPreparedPlaylist>();
+  const bool playlistInput = CPreparedPlaylist::IsPlaylistPath(m_task.inputPath);
+  if (playlistInput) {
+    if (m_playlist->Prepare(m_task.inputPath) != 0) {
+      m_task.SetFailureDetail(m_playlist->Error());
+      SetError(kErrorInputUnsupported);
+      return -1;
+    }
+    m_inputs.Add(m_playlist->SegmentFiles());
+  }
+  if (!(m_task.probeFlags.load() & kProbedInput) &&
+      m_task.ProbeInput(m_task.inputPath, m_stopFlag, playlistInput ? m_playlist.get() : nullptr) != 0) {
     m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
     return -1;
   }
-  m_inputs = CFileIdentitySet();
-  m_inputs.Add({m_task.inputPath, m_task.secondInputPath, m_task.thirdInputPath});
-  // Files of a playlist may have gone since it was added: fail before the
-  // encoder writes a file with holes.
-  if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
-    CPreparedPlaylist playlist;
-    if (playlist.Prepare(m_task.inputPath) != 0) {
-      m_task.SetFailureDetail(playlist.Error());
-      SetError(kErrorInputUnsupported);
-      return -1;
-    }
-    m_inputs.Add(playlist.SegmentFiles());
-  }
+  // A second input that cannot be read leaves the audio to the first, as before it was chosen.
+  if (!m_task.secondInputPath.isEmpty() && !(m_task.probeFlags.load() & kProbedSecondInput))
+    m_task.SetSecondInput(m_task.secondInputPath, m_stopFlag);
 
   m_hlsOutput = dynamic_cast<const CHlsFormat*>(format) != nullptr;
   m_hlsSegmentCount = 0;
@@ -389,6 +419,17 @@ int CConvertRunner::RunConvert()
   }
   if (const int prepared = PrepareOutput(outputPath); prepared != 0)
     return prepared;
+
+  CEncodeJob job;
+  QString failure;
+  if (m_environment.dryRun) {
+    // The name a run claims first; nothing is created.
+    if (BuildConvertJob(m_task, *format, *preset, CConvertTask::TemporaryOutputPath(outputPath), job, &failure) != 0) {
+      m_task.SetFailureDetail(failure);
+      return -1;
+    }
+    return RunPasses(*format, job);
+  }
 
   // A name of its own: another run that aims at the same output never shares it.
   QString claimFailure;
@@ -420,13 +461,13 @@ int CConvertRunner::RunConvert()
         Remove();
     }
   } segmentCleanup{HlsSegmentPattern(temporaryPath), m_hlsOutput};
-  CEncodeJob job;
-  if (FillJobFromTask(m_task, job, temporaryPath) != 0) {
+  if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure) != 0) {
     SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(failure);
     return -1;
   }
   m_endOutTimeUs = m_endFrames = -1;
-  int result = format->Convert(job, *preset, this, m_stopFlag);
+  int result = RunPasses(*format, job);
   if ((job.videoCopied || job.audioCopied) && !Stopped() &&
       (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs,
                                                             m_endFrames, m_stopFlag)))) {
@@ -435,13 +476,13 @@ int CConvertRunner::RunConvert()
     if (segmentCleanup.active)
       segmentCleanup.Remove();
     m_task.ClearEncoderProgress();
-    if (FillJobFromTask(m_task, job, temporaryPath) != 0) {
+    if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure, false) != 0) {
       SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(failure);
       return -1;
     }
-    job.streamCopyAllowed = false;
     m_endOutTimeUs = m_endFrames = -1;
-    result = format->Convert(job, *preset, this, m_stopFlag);
+    result = RunPasses(*format, job);
   }
   if (result == 0 && !Stopped()) {
     // An encoder can end well and still have lost the end (a cut list, a

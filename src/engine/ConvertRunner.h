@@ -7,8 +7,13 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 class CConvertTask;
+class CEncodeJob;
+class CMediaFormat;
+class CPreparedPlaylist;
 class CMediaFormatCatalog;
 class ITaskObserver;
 
@@ -19,9 +24,13 @@ struct RunEnvironment {
   const CMediaFormatCatalog* catalog = nullptr;
   IOverwriteStore* settings = nullptr;
   PromptFileExists prompt;
-  // Probe the finished output and take its thumbnail; a front end that shows
-  // neither (the command line) saves the two tool runs.
+  // Probe the finished output and take its thumbnail before the task ends;
+  // front ends that show them do it after the task has completed instead.
   bool probeOutput = true;
+  // A dry run: nothing is written and no tool runs. Each encoder run a
+  // conversion would make is handed here, normalised, with the reader
+  // options of a playlist input but its own path.
+  std::function<void(const CEncodeJob&)> dryRun;
 };
 
 // Drives one task through its stages on the worker thread: output name,
@@ -31,7 +40,7 @@ class CConvertRunner : public IEncoderProgressSink {
  public:
   CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
                  const std::atomic<int>* stopFlag);
-  ~CConvertRunner() override = default;
+  ~CConvertRunner() override;
   CConvertRunner(const CConvertRunner&) = delete;
   CConvertRunner& operator=(const CConvertRunner&) = delete;
 
@@ -90,6 +99,8 @@ class CConvertRunner : public IEncoderProgressSink {
   int PlaceHlsOutput(const QString& temporaryPath, QString& outputPath);
   // One move with retries: 0, 1 when the target exists and replace is off, -1.
   int PlaceFile(const QString& source, const QString& target, bool replace);
+  // The format's encoder runs for a built job, in order. 0, 1 stopped, -1.
+  int RunPasses(const CMediaFormat& format, const CEncodeJob& job);
   // Waits in 100 ms steps; false when the stop flag was set meanwhile.
   bool Wait(int ms) const;
 
@@ -111,4 +122,7 @@ class CConvertRunner : public IEncoderProgressSink {
   int64_t m_endOutTimeUs = -1;
   int64_t m_endFrames = -1;
   QString m_moveFailure;
+  // The input playlist, normalised once per run for the probe, the check for
+  // gone files and every encoder run.
+  std::unique_ptr<CPreparedPlaylist> m_playlist;
 };

@@ -123,7 +123,7 @@ bool CConvertTask::HasByteProgress() const
   return p.mode > 0 && p.total > 0 && p.done >= 0;
 }
 
-int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFlag)
+int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFlag, const CPreparedPlaylist* prepared)
 {
   // A probe of another file says nothing about this one. The same path is
   // not written again: a dialog may be reading it on the UI thread.
@@ -132,7 +132,7 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
     inputPath = path;
   }
   if (!(probeFlags & kProbedInput)) {
-    if (inputInfo.Probe(path, stopFlag) != 0)
+    if ((prepared ? inputInfo.Probe(path, *prepared, stopFlag) : inputInfo.Probe(path, stopFlag)) != 0)
       return -1;
     probeFlags |= kProbedInput;
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
+class CPreparedPlaylist;
 class CMediaFormatCatalog;
 
 enum TaskKind { kTaskConvert = 1, kTaskMerge = 3 };
@@ -134,7 +135,7 @@ class CConvertTask {
   virtual int GetOutputKind() const { return outputKind; }
 
   // SetInput without the thumbnail (enough to fill an encoder job).
-  int ProbeInput(const QString& path, const std::atomic<int>* stopFlag);
+  int ProbeInput(const QString& path, const std::atomic<int>* stopFlag, const CPreparedPlaylist* prepared = nullptr);
   // Text "Converting" and the time and size detail of a running task.
   TaskStatus GetProgressText() const;
   InputDisplayTexts DescribeInput() const;

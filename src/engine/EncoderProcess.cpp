@@ -152,11 +152,13 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   if (StopRequested(stopFlag))
     return 1;
   m_last.totalDuration = TotalDurationFor(job, m_sink ? m_sink->KnownDuration(job.input1Path) : 0);
-  // A playlist is read through its normalised copy, which lives for this run.
+  // A playlist is read through its normalised copy: the run's own, else one
+  // that lives for this encoder run.
   CPreparedPlaylist playlist;
   CEncodeJob toolJob = job;
   QString playlistFailure;
-  if (UsePreparedPlaylist(toolJob, playlist, &playlistFailure) != 0) {
+  if (!(m_playlist && ApplyPreparedPlaylist(toolJob, *m_playlist)) &&
+      UsePreparedPlaylist(toolJob, playlist, &playlistFailure) != 0) {
     m_errorTail = playlistFailure.toLocal8Bit();
     if (m_sink)
       m_sink->OnEncoderEnded(-1, ErrorTail());

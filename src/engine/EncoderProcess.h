@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CEncodeJob;
+class CPreparedPlaylist;
 
 // Runs the encoder for one job and relays its progress channel to a sink.
 // A stop request is answered by "q" on the encoder's standard input, which
@@ -44,6 +45,9 @@ class CEncoderProcess final {
   // The grace of every process made afterwards (10 s unless tests shorten it).
   static void SetDefaultStopGraceMs(int ms);
   void SetEncoderPath(const QString& path) { m_encoderPath = path; }
+  // A playlist the run has prepared already: a job that reads it reads its
+  // copy instead of normalising the playlist again. Must outlive Run.
+  void SetPreparedPlaylist(const CPreparedPlaylist* playlist) { m_playlist = playlist; }
 
  private:
   // True when a reply asked the encoder to stop.
@@ -53,6 +57,7 @@ class CEncoderProcess final {
   IEncoderProgressSink* m_sink;
   const std::atomic<int>* m_stopFlag = nullptr;
   QString m_encoderPath;  // empty: the discovered media tools
+  const CPreparedPlaylist* m_playlist = nullptr;
   EncoderProgress m_last;
   bool m_started = false;
   bool m_stopAsked = false;

@@ -268,23 +268,35 @@ class CProbeCache final {
   std::vector<Entry> m_entries;
 };
 
-}  // namespace
-
-int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
+int ProbeCached(CMediaInfo& info, const QString& path, const std::atomic<int>* stopFlag,
+                const CPreparedPlaylist* prepared)
 {
   // A stopped batch gets no result, cached or not.
   if (stopFlag && stopFlag->load() != 0)
     return -1;
   const QString cacheKey = CProbeCache::KeyOf(path);
-  if (!cacheKey.isEmpty() && CProbeCache::Instance().Find(cacheKey, *this))
+  if (!cacheKey.isEmpty() && CProbeCache::Instance().Find(cacheKey, info))
     return 0;
-  const int result = ProbeUncached(path, stopFlag);
+  const int result = info.ProbeUncached(path, stopFlag, prepared);
   if (result == 0 && !cacheKey.isEmpty() && cacheKey == CProbeCache::KeyOf(path))
-    CProbeCache::Instance().Store(cacheKey, *this);
+    CProbeCache::Instance().Store(cacheKey, info);
   return result;
 }
 
-int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopFlag)
+}  // namespace
+
+int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
+{
+  return ProbeCached(*this, path, stopFlag, nullptr);
+}
+
+int CMediaInfo::Probe(const QString& path, const CPreparedPlaylist& prepared, const std::atomic<int>* stopFlag)
+{
+  return ProbeCached(*this, path, stopFlag, &prepared);
+}
+
+int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopFlag,
+                              const CPreparedPlaylist* given)
 {
   Reset();
   // A pipe or a device would keep the probe waiting for data forever.
@@ -296,15 +308,21 @@ int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopF
   request.inputPath = path;
   // A playlist is probed through its normalised copy; the record still names
   // the user's file.
-  std::unique_ptr<CPreparedPlaylist> prepared;
+  std::unique_ptr<CPreparedPlaylist> own;
+  const CPreparedPlaylist* prepared = nullptr;
   QString toolPath = path;
   QStringList inputOptions;
-  if (QFileInfo(path).isFile() && CPreparedPlaylist::IsPlaylistPath(path)) {
-    prepared = std::make_unique<CPreparedPlaylist>();
-    if (prepared->Prepare(path) != 0) {
-      failureDetail = prepared->Error();
+  if (given && !given->ToolInputPath().isEmpty() && given->SourcePath() == QFileInfo(path).absoluteFilePath()) {
+    prepared = given;
+  } else if (QFileInfo(path).isFile() && CPreparedPlaylist::IsPlaylistPath(path)) {
+    own = std::make_unique<CPreparedPlaylist>();
+    if (own->Prepare(path) != 0) {
+      failureDetail = own->Error();
       return -1;
     }
+    prepared = own.get();
+  }
+  if (prepared) {
     toolPath = prepared->ToolInputPath();
     inputOptions = prepared->InputOptions(prepared->IsSelfContained() && ToolsHaveExtensionPicky());
   }

@@ -74,12 +74,15 @@ public:
   // (a stop request is a failure too). A file probed moments ago and not
   // changed since is not probed again.
   virtual int Probe(const QString& path, const std::atomic<int>* stopFlag);
+  // The same for a playlist the caller has prepared: the probe reads its copy.
+  int Probe(const QString& path, const CPreparedPlaylist& prepared, const std::atomic<int>* stopFlag);
   virtual void Finalize();
   virtual void BuildTypeLists();
   virtual void ClassifyKind();
   virtual void ClassifySubtype();
 
-  int ProbeUncached(const QString& path, const std::atomic<int>* stopFlag);
+  int ProbeUncached(const QString& path, const std::atomic<int>* stopFlag,
+                    const CPreparedPlaylist* prepared = nullptr);
 
   // Fills the record from a probe report. 0, or -1 when the report lacks
   // "format" or a non-empty "streams" array.

@@ -352,7 +352,15 @@ int UsePreparedPlaylist(CEncodeJob& job, CPreparedPlaylist& prepared, QString* f
       *failure = prepared.Error();
     return -1;
   }
+  ApplyPreparedPlaylist(job, prepared);
+  return 0;
+}
+
+bool ApplyPreparedPlaylist(CEncodeJob& job, const CPreparedPlaylist& prepared)
+{
+  if (prepared.ToolInputPath().isEmpty() || job.input1Path != prepared.SourcePath())
+    return false;
   job.input1Path = prepared.ToolInputPath();
   job.input1Options = prepared.InputOptions(prepared.IsSelfContained() && ToolsHaveExtensionPicky());
-  return 0;
+  return true;
 }

@@ -102,3 +102,6 @@ class CPreparedPlaylist final {
 // reader options the copy allows. Inputs that are not playlists are left as
 // they are. 0, or -1 with the reason in `failure` (a missing segment, ...).
 int UsePreparedPlaylist(CEncodeJob& job, CPreparedPlaylist& prepared, QString* failure = nullptr);
+// The same with a playlist prepared before: a job whose first input is the
+// prepared playlist's source reads its copy. True when the job was changed.
+bool ApplyPreparedPlaylist(CEncodeJob& job, const CPreparedPlaylist& prepared);

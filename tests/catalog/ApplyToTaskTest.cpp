@@ -4,6 +4,7 @@
 #include "catalog/CodecFactory.h"
 #include "catalog/VideoCodec.h"
 #include "engine/EncodeJob.h"
+#include "engine/MediaInfo.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -222,35 +223,36 @@ TEST(ApplyToTask, ValidatesAgainstTheSourceAndAppendsFormatOptions)
   EXPECT_EQ(job.extraArgs, QStringLiteral("-x -muxrate 10080000"));
 }
 
-TEST(PrepareTask, ProbesTheInputAndAppliesThePreset)
+TEST(PrepareTask, AppliesThePresetToTheProbedInput)
 {
   auto catalog = BuiltInCatalog();
   CMediaFormat& mp4 = Format(*catalog, "VF_mp4");
+  CMediaInfo clip;
+  ASSERT_EQ(clip.Probe(tessaly::test::FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
   CEncodeJob job;
   job.input1Path = tessaly::test::FixturePath(QStringLiteral("clip.mp4"));
-  ASSERT_EQ(mp4.PrepareTask(job, Preset(mp4, "H.264 - 240p"), nullptr), 0);
+  ASSERT_EQ(mp4.PrepareTask(job, Preset(mp4, "H.264 - 240p"), clip, nullptr), 0);
   EXPECT_EQ(job.videoCodec, QStringLiteral("libx264"));
   EXPECT_EQ(job.width, 320);
   EXPECT_EQ(job.audioCodec, QStringLiteral("aac"));
 
+  CMediaInfo still;
+  ASSERT_EQ(still.Probe(tessaly::test::FixturePath(QStringLiteral("still.png")), nullptr), 0);
   CEncodeJob stillImage;
-  stillImage.input1Path = tessaly::test::FixturePath(QStringLiteral("still.png"));
-  ASSERT_EQ(mp4.PrepareTask(stillImage, Preset(mp4, "H.264"), nullptr), 0);
+  ASSERT_EQ(mp4.PrepareTask(stillImage, Preset(mp4, "H.264"), still, nullptr), 0);
   EXPECT_EQ(stillImage.audioFlags, kJobStreamDisabled);  // the picture has no audio
-
-  CEncodeJob broken;
-  broken.input1Path = tessaly::test::FixturePath(QStringLiteral("not_media.txt"));
-  EXPECT_EQ(mp4.PrepareTask(broken, Preset(mp4, "H.264"), nullptr), -1);
 }
 
 TEST(PrepareTask, TakesAudioFromTheSecondInput)
 {
   auto catalog = BuiltInCatalog();
   CMediaFormat& mp4 = Format(*catalog, "VF_mp4");
+  CMediaInfo still;
+  CMediaInfo audio;
+  ASSERT_EQ(still.Probe(tessaly::test::FixturePath(QStringLiteral("still.png")), nullptr), 0);
+  ASSERT_EQ(audio.Probe(tessaly::test::FixturePath(QStringLiteral("audio.mp3")), nullptr), 0);
   CEncodeJob job;
-  job.input1Path = tessaly::test::FixturePath(QStringLiteral("still.png"));
-  job.input2Path = tessaly::test::FixturePath(QStringLiteral("audio.mp3"));
-  ASSERT_EQ(mp4.PrepareTask(job, Preset(mp4, "H.264"), nullptr), 0);
+  ASSERT_EQ(mp4.PrepareTask(job, Preset(mp4, "H.264"), still, &audio), 0);
   EXPECT_EQ(job.audioCodec, QStringLiteral("aac"));
   EXPECT_EQ(job.audioFlags, kJobSameQuality);
 }

@@ -1,7 +1,11 @@
 #include "engine/MediaTools.h"
+#include "engine/ShellWords.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -150,4 +154,94 @@ TEST(ConvertCommand, InputsThatCannotBeReadAreReportedAndSkipped)
   EXPECT_TRUE(run.err.contains(QStringLiteral("missing.m3u8: cannot find input file")));
   EXPECT_TRUE(run.err.contains(QStringLiteral("not_media.txt: input format is not supported")));
   EXPECT_TRUE(run.err.contains(QStringLiteral("still.png: input format is not supported")));
+}
+
+namespace {
+
+// The argument lists the fake encoder was started with, one per run, without
+// the progress options the dry run leaves out.
+QList<QStringList> LoggedRuns(const QString& log)
+{
+  QFile file(log);
+  QList<QStringList> runs;
+  if (!file.open(QIODevice::ReadOnly))
+    return runs;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QStringList args = line.split(QLatin1Char('\t'));
+    if (args.first() == QStringLiteral("-hide_banner"))
+      continue;  // the question of what the encoder's playlist reader takes
+    if (args.size() >= 3 && args[0] == QStringLiteral("-progress"))
+      args = args.mid(3);
+    runs << args;
+  }
+  return runs;
+}
+
+// Names only a run can know are made alike: the palette both GIF passes share.
+void MaskScratchFile(QList<QStringList>& runs)
+{
+  if (runs.size() != 2 || runs[0].size() < 2)
+    return;
+  const QString scratch = runs[0].at(runs[0].size() - 2);
+  for (QStringList& run : runs)
+    run.replaceInStrings(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(scratch) + QStringLiteral("$")),
+                         QStringLiteral("<palette>"));
+}
+
+}  // namespace
+
+TEST(ConvertCommand, DryRunPrintsTheArgumentsTheRunStarts)
+{
+  // The encoder on PATH is the fake that logs its arguments; the probe is real.
+  const QString root = tessaly::test::IsolatedRoot() + QStringLiteral("/dry-vs-real");
+  const QString bin = root + QStringLiteral("/bin");
+  const QString out = root + QStringLiteral("/out");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(QDir().mkpath(out));
+  ASSERT_TRUE(QFile::link(tessaly::test::TestToolPath(QStringLiteral("fake_encoder")), bin + QStringLiteral("/ffmpeg")));
+  ASSERT_TRUE(QFile::link(GetMediaTools().probePath, bin + QStringLiteral("/ffprobe")));
+  const QString log = root + QStringLiteral("/encoder.log");
+  // A taken name: both runs must resolve it the same way.
+  QFile taken(out + QStringLiteral("/playlist.gif"));
+  ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+  taken.close();
+
+  const QStringList args{QStringLiteral("--format"), QStringLiteral("VF_gif"), QStringLiteral("--overwrite"),
+                         QStringLiteral("rename"), QStringLiteral("--cut"), QStringLiteral("1-3"),
+                         QStringLiteral("--output"), out, Playlist()};
+  auto run = [&](const QStringList& extra) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin);
+    environment.insert(QStringLiteral("FAKE_ENCODER_LOG"), log);
+    environment.insert(QStringLiteral("FAKE_ENCODER_MODE"), QStringLiteral("success"));
+    process.setProcessEnvironment(environment);
+    process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert")} + extra + args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+  };
+
+  const QString printed = run({QStringLiteral("--dry-run")});
+  EXPECT_TRUE(LoggedRuns(log).isEmpty());  // a dry run converts nothing
+  QList<QStringList> dry;
+  for (const QString& line : printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    dry << SplitShellWords(Arguments(line), &ok);
+    EXPECT_TRUE(ok) << line.toStdString();
+  }
+  run({});
+  QList<QStringList> real = LoggedRuns(log);
+  // The encoder reads the playlist's normalised copy; the dry run names the playlist.
+  for (QStringList& pass : real) {
+    const qsizetype input = pass.indexOf(QStringLiteral("-i"));
+    if (input >= 0 && input + 1 < pass.size() && pass[input + 1].endsWith(QStringLiteral(".m3u8")))
+      pass[input + 1] = Playlist();
+  }
+  ASSERT_EQ(dry.size(), 2);  // the palette, then the picture
+  MaskScratchFile(dry);
+  MaskScratchFile(real);
+  EXPECT_EQ(dry, real);
+  EXPECT_TRUE(dry[1].contains(out + QStringLiteral("/[converting] playlist (1).gif"))) << dry[1].join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/playlist (1).gif")));
 }

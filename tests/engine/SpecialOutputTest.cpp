@@ -81,19 +81,13 @@ QString ValueAfter(const QStringList& args, const char* option)
   return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
-TEST_F(RunnerTest, GifPassesUseThePresetOrTheSourceAndAFreePaletteName)
+TEST(GifFormat, PassesUseThePresetOrTheSourceAndTheScratchPalette)
 {
   CMediaFormat* gif = Catalog().FindFormat(QStringLiteral("VF_gif"));
   ASSERT_NE(gif, nullptr);
-  const QString log = dir.filePath(QStringLiteral("encoder.log"));
-  ::setenv("FAKE_ENCODER_LOG", log.toLocal8Bit().constData(), 1);
-  ScopedFakeEncoder fake("success");
-  // Another conversion's palette is in the way: the next free name is taken.
-  const QString taken = QDir(QDir::tempPath()).filePath(QStringLiteral("palette.bmp"));
-  QFile busy(taken);
-  ASSERT_TRUE(busy.open(QIODevice::WriteOnly));
-  busy.close();
-
+  CMediaInfo clip;
+  ASSERT_EQ(clip.Probe(FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
+  const QString palette = QStringLiteral("/tmp/scratch palette.bmp");
   struct Case {
     int rateNum, rateDen;
     const char* rate;
@@ -101,23 +95,24 @@ TEST_F(RunnerTest, GifPassesUseThePresetOrTheSourceAndAFreePaletteName)
   } cases[] = {{0, 0, "5/1", "5.000000"}, {1, 20, "1/20", "5.000000"}, {15, 2, "15/2", "7.500000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    QFile::remove(log);
     CMediaPreset preset;
     preset.record.frameRateNum = c.rateNum;
     preset.record.frameRateDen = c.rateDen;
     CEncodeJob job;
     job.input1Path = FixturePath(QStringLiteral("clip.mp4"));
-    job.outputPath = dir.filePath(QStringLiteral("out.gif"));
-    ASSERT_EQ(gif->Convert(job, preset, nullptr, nullptr), 0);
-    const QList<QStringList> runs = LoggedRuns(log);
-    ASSERT_EQ(runs.size(), 2);
+    job.outputPath = QStringLiteral("/out/clip.gif");
+    ASSERT_EQ(gif->PrepareTask(job, preset, clip, nullptr), 0);
+    EXPECT_EQ(gif->ScratchSuffix(), QStringLiteral(".bmp"));
+    std::vector<CEncodeJob> passes = gif->Passes(job, palette);
+    ASSERT_EQ(passes.size(), 2u);
+    QList<QStringList> runs;
+    for (CEncodeJob& pass : passes) {
+      pass.Normalize();
+      runs << BuildEncoderArguments(pass).arguments;
+    }
     const QString scale = QStringLiteral("fps=%1,scale=320:240:flags=lanczos").arg(QString::fromLatin1(c.fps));
-    // A palette of its own, never the name another conversion uses.
-    const QString palette = runs[0].at(runs[0].size() - 2);
     EXPECT_EQ(ValueAfter(runs[0], "-filter:v"), scale + QStringLiteral(",palettegen"));
-    EXPECT_NE(palette, taken);
-    EXPECT_TRUE(palette.startsWith(QDir::tempPath() + QStringLiteral("/tessaly-"))) << palette.toStdString();
-    EXPECT_TRUE(palette.endsWith(QStringLiteral(".bmp")));
+    EXPECT_EQ(runs[0].at(runs[0].size() - 2), palette);
     EXPECT_EQ(runs[1].mid(runs[1].indexOf(QStringLiteral("-i")), 4),
               (QStringList{QStringLiteral("-i"), job.input1Path, QStringLiteral("-i"), palette}));
     EXPECT_EQ(ValueAfter(runs[1], "-s"), QStringLiteral("320x240"));
@@ -126,9 +121,33 @@ TEST_F(RunnerTest, GifPassesUseThePresetOrTheSourceAndAFreePaletteName)
     EXPECT_EQ(ValueAfter(runs[1], "-f"), QStringLiteral("gif"));
     EXPECT_TRUE(runs[1].contains(QStringLiteral("-an")));
     EXPECT_EQ(ValueAfter(runs[1], "-filter_complex"), scale + QStringLiteral(" [x]; [x][1:v] paletteuse"));
-    EXPECT_TRUE(job.input4Path.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(palette));
+    EXPECT_EQ(runs[1].last(), QStringLiteral("-y"));
+    EXPECT_EQ(runs[1].at(runs[1].size() - 2), job.outputPath);
   }
+}
+
+TEST_F(RunnerTest, GifPaletteHasAFreeNameOfItsOwnAndIsRemoved)
+{
+  auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_gif");
+  task->takeThumbnails = false;
+  const QString log = dir.filePath(QStringLiteral("encoder.log"));
+  ::setenv("FAKE_ENCODER_LOG", log.toLocal8Bit().constData(), 1);
+  ScopedFakeEncoder fake("success");
+  // Another conversion's palette is in the way: the run never uses that name.
+  const QString taken = QDir(QDir::tempPath()).filePath(QStringLiteral("palette.bmp"));
+  QFile busy(taken);
+  ASSERT_TRUE(busy.open(QIODevice::WriteOnly));
+  busy.close();
+
+  EXPECT_EQ(Run(*task), 0);
+  const QList<QStringList> runs = LoggedRuns(log);
+  ASSERT_EQ(runs.size(), 2);
+  const QString palette = runs[0].at(runs[0].size() - 2);
+  EXPECT_NE(palette, taken);
+  EXPECT_TRUE(palette.startsWith(QDir::tempPath() + QStringLiteral("/tessaly-"))) << palette.toStdString();
+  EXPECT_TRUE(palette.endsWith(QStringLiteral(".bmp")));
+  EXPECT_TRUE(runs[1].contains(palette));
+  EXPECT_FALSE(QFileInfo::exists(palette));
   QFile::remove(taken);
   ::unsetenv("FAKE_ENCODER_LOG");
 }
