@@ -62,7 +62,9 @@ void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
     // The path may have changed at the rename into place.
     view.outputName = QFileInfo(task.OutputPath()).fileName();
     view.outputKind = task.GetOutputKind();
-    view.outputDuration = FormatDurationMicro(task.outputInfo.duration, false, false, false);
+    // The output's media information comes in after "Completed"; until then it is left blank.
+    const bool probed = task.probeFlags.load() & kProbedOutput;
+    view.outputDuration = probed ? FormatDurationMicro(task.outputInfo.duration, false, false, false) : QString();
     const int64_t size = task.outputSize.load() >= 0 ? task.outputSize.load() : QFileInfo(task.OutputPath()).size();
     view.outputSize = size >= 0 ? FormatKBSize(size) : QString();
     view.outputDimensions.clear();

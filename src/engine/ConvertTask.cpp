@@ -183,13 +183,41 @@ int CConvertTask::SetThirdInput(const QString& path, const std::atomic<int>* sto
   return thirdInputInfo.subtitleStreams.empty() ? -1 : 0;
 }
 
+OutputReading CConvertTask::ReadOutput(const QString& path, bool takeThumbnail, const std::atomic<int>* stopFlag)
+{
+  OutputReading reading;
+  reading.path = path;
+  if (reading.info.Probe(path, stopFlag) != 0)
+    return reading;
+  reading.probed = true;
+  if (takeThumbnail && !reading.info.videoStreams.empty())
+    MakeThumbnail(path, reading.thumbnail, ThumbnailTime(reading.info), stopFlag);
+  return reading;
+}
+
+void CConvertTask::AcceptOutputReading(const OutputReading& reading)
+{
+  if (!reading.probed)
+    return;
+  outputInfo = reading.info;
+  probeFlags |= kProbedOutput;
+  progressFlags |= kOutputProbed;
+  outputKind = KindOf(outputInfo);
+  if (!reading.thumbnail.isNull()) {
+    SetOutputThumbnail(reading.thumbnail);
+    probeFlags |= kThumbnailOutput;
+  }
+}
+
 int CConvertTask::ProbeOutput(const std::atomic<int>* stopFlag)
 {
   const QString path = OutputPath();
   if (!(probeFlags & kProbedOutput)) {
-    if (outputInfo.Probe(path, stopFlag) != 0)
+    const OutputReading reading = ReadOutput(path, takeThumbnails, stopFlag);
+    if (!reading.probed)
       return -1;
-    probeFlags |= kProbedOutput;
+    AcceptOutputReading(reading);
+    return 0;
   }
   outputKind = KindOf(outputInfo);
   if (takeThumbnails && !(probeFlags & kThumbnailOutput) && !outputInfo.videoStreams.empty()) {

@@ -66,6 +66,14 @@ inline constexpr int kProgressBusy = 10;
 inline constexpr int kProgressConverting = 11;
 
 // What a list shows for a task. An empty text leaves the displayed text as it is.
+// What the probe of a finished output found, with its thumbnail.
+struct OutputReading {
+  QString path;
+  bool probed = false;
+  CMediaInfo info;
+  QImage thumbnail;  // null when none was asked for or none could be taken
+};
+
 struct TaskStatus {
   int image = kStatusUnchanged;
   int progressMode = kStatusUnchanged;
@@ -129,6 +137,10 @@ class CConvertTask {
   virtual int GetOutputKindFromFormat(const CMediaFormatCatalog& catalog);
   // Probes the finished output and takes its thumbnail. 0 or -1.
   virtual int ProbeOutput(const std::atomic<int>* stopFlag);
+  // The same in two steps: the reading touches no task and may run on any
+  // thread once the task has ended; accepting it belongs to the task's owner.
+  static OutputReading ReadOutput(const QString& path, bool takeThumbnail, const std::atomic<int>* stopFlag);
+  void AcceptOutputReading(const OutputReading& reading);
   virtual void OnStateChanged() {}
   virtual TaskStatus GetStatus() const;
   virtual int GetInputKind() const { return inputKind; }

@@ -167,6 +167,15 @@ TEST_F(ConvertPageTest, ConvertsEveryRowAndAgain)
   for (const char* name : {"alpha.mp3", "beta.mp3", "gamma.mp3"})
     EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QLatin1String(name)))) << name;
   EXPECT_EQ(settings->RecentFolders().Entry(0), out);
+  // The output cards fill in once the outputs have been read, after "Completed".
+  ASSERT_TRUE(WaitFor([this] {
+    for (int i = 0; i < 3; ++i) {
+      if (Row(i).view.outputDuration.isEmpty())
+        return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(Row(0).view.outputDuration, Row(0).view.inputDuration);
 
   // Again: the files exist, the policy gives new names.
   ASSERT_TRUE(page->Start());

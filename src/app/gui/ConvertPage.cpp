@@ -97,7 +97,8 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
     const int row = m_model->RowOfTask(&task);
     m_model->RefreshRow(row);
   };
-  SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), true});
+  // The output is read for its card after the row shows "Completed", off the batch's way.
+  SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), false});
 
   connect(this, &CTaskListPage::rowsChanged, this, &CConvertPage::UpdateCommands);
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CConvertPage::UpdateCommands);

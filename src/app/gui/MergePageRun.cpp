@@ -78,7 +78,8 @@ void CMergePage::Start()
   SetStatusLine(QString());
   m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
   SetRunningState(true);
-  SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), true});
+  // The merged file is probed only to check it before its segments go.
+  SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), false});
   if (StartWorker(this) < 0)
     SetRunningState(false);
 }
@@ -215,6 +216,7 @@ void CMergePage::PostRun()
   if (!completed || !m_deleteSourcesOn.load())
     return;
   // Only a merged file that is there and whole lets the segments go.
+  task.AcceptOutputReading(CConvertTask::ReadOutput(output, false, nullptr));
   if (!MergedOutputLooksComplete(output, task.outputInfo.duration, m_expectedDuration.load())) {
     PostToPage([this] {
       SetStatusLine(QStringLiteral("Completed; the merged file could not be checked, so the segments were kept."));

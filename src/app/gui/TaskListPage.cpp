@@ -322,6 +322,31 @@ void CTaskListPage::FinishRow(quint64 id)
   entry->view.running = false;
   ResetTaskProgress(entry->view);
   m_model->RefreshRow(m_model->RowOfId(id));
+  if (entry->view.completed && !(entry->task->probeFlags.load() & kProbedOutput))
+    ReadFinishedOutput(id, *entry->task);
+}
+
+void CTaskListPage::ReadFinishedOutput(quint64 id, const CConvertTask& task)
+{
+  QObject* guard = &m_mailbox;
+  std::atomic<int>* stop = &m_readStop;
+  m_readers.start(
+      QRunnable::create([this, guard, stop, id, path = task.OutputPath(), thumbnail = task.takeThumbnails] {
+        auto reading = std::make_shared<OutputReading>(CConvertTask::ReadOutput(path, thumbnail, stop));
+        QMetaObject::invokeMethod(
+            guard, [this, id, reading] { OnOutputRead(id, *reading); }, Qt::QueuedConnection);
+      }));
+}
+
+void CTaskListPage::OnOutputRead(quint64 id, const OutputReading& reading)
+{
+  ConvertRow* entry = m_model->RowById(id);
+  // A row removed or started again meanwhile keeps what it shows now.
+  if (!entry || entry->view.running || !entry->view.completed || entry->task->OutputPath() != reading.path)
+    return;
+  entry->task->AcceptOutputReading(reading);
+  ApplyTaskChange(entry->view, *entry->task);
+  m_model->RefreshRow(m_model->RowOfId(id));
 }
 
 void CTaskListPage::OnTaskChanged(CConvertTask&)

@@ -14,6 +14,7 @@
 
 class CAppSettings;
 class CConvertTask;
+struct OutputReading;
 class CConvertTaskModel;
 class CTaskListCtrl;
 class QLabel;
@@ -99,6 +100,9 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   };
   NextRow TakeNextRow(const std::set<quint64>& done);
   void FinishRow(quint64 id);
+  // Probes a completed row's output and takes its thumbnail on the readers' pool.
+  void ReadFinishedOutput(quint64 id, const CConvertTask& task);
+  void OnOutputRead(quint64 id, const OutputReading& reading);
   void RefreshRunningRow(quint64 id, bool progress);
   void OnRowRead(quint64 id, bool ok, const QString& reason);
   void NoteLeftOut(const QString& path, const QString& reason);
