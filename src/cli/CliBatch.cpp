@@ -79,7 +79,7 @@ bool InterruptRequested()
 {
   return g_interrupt.load() != 0;
 }
-const std::atomic<int>* InterruptFlag()
+std::atomic<int>* InterruptFlag()
 {
   return &g_interrupt;
 }
@@ -125,6 +125,9 @@ CCliBatch::CCliBatch(CCliTerminal& terminal, RunEnvironment environment) : m_ter
 {
   m_clock.start();
   SetRunEnvironment(std::move(environment));
+  // One flag for the whole batch: Ctrl+C sets it at once, so that a child
+  // tool killed by the same Ctrl+C is seen as a stop and not as a failure.
+  SetStopFlag(InterruptFlag());
 }
 
 CCliBatch::~CCliBatch()
@@ -140,22 +143,28 @@ void CCliBatch::AddTask(std::unique_ptr<CConvertTask> task, const QString& name)
   m_entries.push_back(std::move(entry));
 }
 
-int CCliBatch::RunAll(const std::atomic<int>* stopFlag)
+CConvertTask* CCliBatch::TakeNextTask(const std::atomic<int>*)
 {
-  // Ctrl+C is the stop request here; the worker's own flag is set by StopWorker as well.
-  const std::atomic<int>* stop = InterruptFlag();
-  for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
-    if (stopFlag->load() != 0 || stop->load() != 0)
-      break;
-    Entry& entry = *m_entries[i];
-    entry.task->ResetForRun();
-    entry.startedMs = m_clock.elapsed();
-    m_current = i;
-    RunTask(*entry.task, this, stop);
-    NotifyTaskDone(i, *entry.task);
+  if (m_next >= static_cast<int>(m_entries.size())) {
+    m_current = -1;
+    return nullptr;
   }
+  Entry& entry = *m_entries[m_next];
+  entry.task->ResetForRun();
+  entry.startedMs = m_clock.elapsed();
+  m_current = m_next++;
+  return entry.task.get();
+}
+
+CConvertTask* CCliBatch::FollowingTask()
+{
+  return m_next < static_cast<int>(m_entries.size()) ? m_entries[m_next]->task.get() : nullptr;
+}
+
+void CCliBatch::TaskRunEnded(CConvertTask& task)
+{
+  NotifyTaskDone(m_current.load(), task);
   m_current = -1;
-  return stopFlag->load() != 0 || stop->load() != 0 ? 1 : 0;
 }
 
 void CCliBatch::OnTaskChanged(CConvertTask&) {}

@@ -30,13 +30,16 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
   int Execute();
 
   int PreRun() override { return 0; }
-  int RunAll(const std::atomic<int>* stopFlag) override;
   void PostRun() override {}
 
   void OnTaskChanged(CConvertTask& task) override;
   void OnTaskProgress(CConvertTask& task) override;
 
  private:
+  CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
+  CConvertTask* FollowingTask() override;
+  ITaskObserver* RunObserver() override { return this; }
+  void TaskRunEnded(CConvertTask& task) override;
   void OnTaskDone(int index, CConvertTask& task) override;
   void OnWorkerEnded() override;
   void DrawCurrent(bool final);
@@ -54,6 +57,7 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
   QElapsedTimer m_clock;
   std::vector<std::unique_ptr<Entry>> m_entries;
   std::atomic<int> m_current{-1};
+  int m_next = 0;  // worker thread
   QObject m_owner;
   QEventLoop* m_loop = nullptr;
 };
@@ -75,7 +79,7 @@ bool InterruptRequested();
 int InterruptExitCode();
 // The flag the tasks watch: set by Ctrl+C at once, so that a child tool
 // killed by the same Ctrl+C is seen as a stop and not as a failure.
-const std::atomic<int>* InterruptFlag();
+std::atomic<int>* InterruptFlag();
 
 class CAppSettings;
 class CMediaFormatCatalog;

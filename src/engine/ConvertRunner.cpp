@@ -400,6 +400,9 @@ int CConvertRunner::RunConvert()
     }
     m_inputs.Add(m_playlist->SegmentFiles());
   }
+  // The probe taken when the file was added serves while the file is unchanged.
+  if ((m_task.probeFlags.load() & kProbedInput) && !m_task.InputProbeHolds())
+    m_task.probeFlags &= ~kProbedInput;
   if (!(m_task.probeFlags.load() & kProbedInput) &&
       m_task.ProbeInput(m_task.inputPath, m_stopFlag, playlistInput ? m_playlist.get() : nullptr) != 0) {
     m_task.SetFailureDetail(m_task.inputInfo.failureDetail);

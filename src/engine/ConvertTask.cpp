@@ -132,8 +132,10 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
     inputPath = path;
   }
   if (!(probeFlags & kProbedInput)) {
+    const QString identity = CMediaInfo::IdentityOf(path);
     if ((prepared ? inputInfo.Probe(path, *prepared, stopFlag) : inputInfo.Probe(path, stopFlag)) != 0)
       return -1;
+    inputIdentity = identity;
     probeFlags |= kProbedInput;
   }
   if (inputInfo.mediaKind == kMediaVideo && inputInfo.mediaSubtype == kSubtypeStillImage)

@@ -146,6 +146,12 @@ class CConvertTask {
   virtual int GetInputKind() const { return inputKind; }
   virtual int GetOutputKind() const { return outputKind; }
 
+  // Whether the input probe describes the file as it is now.
+  bool InputProbeHolds() const
+  {
+    return (probeFlags.load() & kProbedInput) && !inputIdentity.isEmpty() &&
+           inputIdentity == CMediaInfo::IdentityOf(inputPath);
+  }
   // SetInput without the thumbnail (enough to fill an encoder job).
   int ProbeInput(const QString& path, const std::atomic<int>* stopFlag, const CPreparedPlaylist* prepared = nullptr);
   // Text "Converting" and the time and size detail of a running task.
@@ -181,6 +187,7 @@ class CConvertTask {
   // Main input
   QString inputPath;
   CMediaInfo inputInfo;
+  QString inputIdentity;  // of the file as inputInfo's probe read it
   int inputKind = 0;  // 0 unknown, 1 has video, 2 audio only
   int64_t inputSize = -1;
   // Second input (audio source), third input (subtitle source)

@@ -2,7 +2,8 @@
 
 #include "TaskBatch.h"
 
-CMediaConvertThread::CMediaConvertThread(CTaskBatch& batch, int generation) : m_batch(batch), m_generation(generation)
+CMediaConvertThread::CMediaConvertThread(CTaskBatch& batch, int generation, std::atomic<int>* stopFlag)
+    : m_batch(batch), m_generation(generation), m_stop(stopFlag ? stopFlag : &m_stopFlag)
 {
   setObjectName(QStringLiteral("CMediaConvertThread"));
 }
@@ -10,7 +11,7 @@ CMediaConvertThread::CMediaConvertThread(CTaskBatch& batch, int generation) : m_
 void CMediaConvertThread::run()
 {
   if (m_batch.PreRun() == 0) {
-    m_batch.RunAll(&m_stopFlag);
+    m_batch.RunAll(m_stop);
     m_batch.PostRun();
   }
   m_batch.PostWorkerEnded(m_generation);

@@ -13,11 +13,12 @@ class CMediaConvertThread final : public QThread {
   Q_DISABLE_COPY_MOVE(CMediaConvertThread)
 
  public:
-  CMediaConvertThread(CTaskBatch& batch, int generation);
+  // With `stopFlag` the worker watches that flag instead of its own.
+  CMediaConvertThread(CTaskBatch& batch, int generation, std::atomic<int>* stopFlag = nullptr);
 
   // The only value written is 2.
-  void RequestStop() { m_stopFlag.store(2); }
-  const std::atomic<int>& StopFlag() const { return m_stopFlag; }
+  void RequestStop() { m_stop->store(2); }
+  const std::atomic<int>& StopFlag() const { return *m_stop; }
   // After wait(): true once the body has ended. The acquire pairs with the
   // body's last release, so that everything the worker did is ordered before
   // what follows for tools that cannot see QThread::wait (ThreadSanitizer
@@ -31,5 +32,6 @@ class CMediaConvertThread final : public QThread {
   CTaskBatch& m_batch;
   const int m_generation;
   std::atomic<int> m_stopFlag{0};
+  std::atomic<int>* m_stop;
   std::atomic<bool> m_bodyDone{false};
 };

@@ -285,6 +285,11 @@ int ProbeCached(CMediaInfo& info, const QString& path, const std::atomic<int>* s
 
 }  // namespace
 
+QString CMediaInfo::IdentityOf(const QString& path)
+{
+  return CProbeCache::KeyOf(path);
+}
+
 int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
 {
   return ProbeCached(*this, path, stopFlag, nullptr);

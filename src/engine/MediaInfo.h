@@ -81,6 +81,10 @@ public:
   virtual void ClassifyKind();
   virtual void ClassifySubtype();
 
+  // What tells one state of a file from another (size, times, file number):
+  // a probe of the same identity still holds. Empty for what is not a file.
+  static QString IdentityOf(const QString& path);
+
   int ProbeUncached(const QString& path, const std::atomic<int>* stopFlag,
                     const CPreparedPlaylist* prepared = nullptr);
 

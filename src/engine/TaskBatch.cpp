@@ -1,10 +1,13 @@
 #include "TaskBatch.h"
 
+#include "ConvertTask.h"
 #include "MediaConvertThread.h"
 #include "TaskBatchMailbox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+
+#include <thread>
 
 CTaskBatch::CTaskBatch() = default;
 
@@ -29,7 +32,7 @@ int CTaskBatch::StartWorker(QObject* owner)
     if (owner->thread() != QThread::currentThread())
       m_mailbox->moveToThread(owner->thread());
   }
-  m_worker = std::make_unique<CMediaConvertThread>(*this, ++m_generation);
+  m_worker = std::make_unique<CMediaConvertThread>(*this, ++m_generation, m_stopFlag);
   m_worker->start(QThread::NormalPriority);
   if (!m_worker->isRunning() && !m_worker->isFinished()) {
     m_worker.reset();
@@ -56,6 +59,49 @@ int CTaskBatch::StopWorker()
   if (m_worker)
     HandleWorkerEnded(m_generation);
   return 0;
+}
+
+namespace {
+
+// Reads one task's input on a thread of its own.
+class CInputReadAhead final {
+ public:
+  ~CInputReadAhead() { Wait(); }
+  void Start(CConvertTask& task, const std::atomic<int>* stopFlag)
+  {
+    Wait();
+    if (task.kind != kTaskConvert || task.inputPath.isEmpty() || (task.probeFlags.load() & kProbedInput))
+      return;
+    m_thread = std::thread([&task, stopFlag] { task.ProbeInput(task.inputPath, stopFlag); });
+  }
+  void Wait()
+  {
+    if (m_thread.joinable())
+      m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
+};
+
+}  // namespace
+
+int CTaskBatch::RunAll(const std::atomic<int>* stopFlag)
+{
+  CInputReadAhead ahead;
+  while (stopFlag->load() == 0) {
+    // The task read ahead is whole before anything else touches it.
+    ahead.Wait();
+    CConvertTask* task = TakeNextTask(stopFlag);
+    if (!task)
+      break;
+    if (CConvertTask* following = FollowingTask(); following && following != task)
+      ahead.Start(*following, stopFlag);
+    RunTask(*task, RunObserver(), stopFlag);
+    TaskRunEnded(*task);
+  }
+  ahead.Wait();
+  return stopFlag->load() != 0 ? 1 : 0;
 }
 
 int CTaskBatch::RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag)

@@ -35,15 +35,23 @@ class CTaskBatch {
 
   // Worker thread. Non-zero: nothing runs.
   virtual int PreRun() = 0;
-  // Worker thread: runs the tasks in order while the stop flag is 0. 1 when
-  // stopped, else 0.
-  virtual int RunAll(const std::atomic<int>* stopFlag) = 0;
-  // Worker thread, after RunAll.
+  // Worker thread, after the task loop.
   virtual void PostRun() = 0;
+
+  // The task loop every front end shares, on the worker: takes each task
+  // TakeNextTask gives, runs it and hands it to TaskRunEnded, while the stop
+  // flag is 0. The input of the task FollowingTask names is read while the
+  // current one converts, so that a batch waits for one probe, not one per
+  // file. 1 when stopped, else 0.
+  virtual int RunAll(const std::atomic<int>* stopFlag);
 
   // Drives one task through a runner. 0, a positive value when stopped or
   // declined, -1 when it failed.
   int RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag);
+
+  // A stop flag of the front end's own for the worker to watch instead of
+  // its own (the command line's, which a signal sets). Set before StartWorker.
+  void SetStopFlag(std::atomic<int>* flag) { m_stopFlag = flag; }
 
   // The catalogue, settings and prompt the runs use. Set before StartWorker.
   void SetRunEnvironment(RunEnvironment environment) { m_environment = std::move(environment); }
@@ -56,6 +64,20 @@ class CTaskBatch {
     (void)index;
     (void)task;
   }
+  // Worker thread: the next task to run, null when none is left. The task
+  // stays valid until TaskRunEnded.
+  virtual CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag)
+  {
+    (void)stopFlag;
+    return nullptr;
+  }
+  // Worker thread: the task that will follow the one just taken, when it is
+  // known already; null otherwise.
+  virtual CConvertTask* FollowingTask() { return nullptr; }
+  // Worker thread: the observer of the runs.
+  virtual ITaskObserver* RunObserver() { return nullptr; }
+  // Worker thread: a task taken has run.
+  virtual void TaskRunEnded(CConvertTask& task) { (void)task; }
   // Owner's thread: the worker has ended and is gone.
   virtual void OnWorkerEnded() {}
   // Worker thread: runs OnTaskDone on the owner's thread and waits for it.
@@ -72,4 +94,5 @@ class CTaskBatch {
   std::unique_ptr<CMediaConvertThread> m_worker;
   int m_generation = 0;
   QEventLoop* m_stopLoop = nullptr;
+  std::atomic<int>* m_stopFlag = nullptr;
 };

@@ -80,6 +80,34 @@ TEST_F(RunnerTest, ConvertsToMp3)
   EXPECT_EQ(task->GetOutputKind(), 2);
 }
 
+// The probe taken when a file is added serves its run only while the file is unchanged.
+TEST_F(RunnerTest, AnInputChangedSinceItsProbeIsProbedAgain)
+{
+  const QString input = dir.filePath(QStringLiteral("input.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), input));
+  auto task = ConvertTask(input, "VF_mp4");
+  ASSERT_FALSE(task->inputInfo.videoStreams.empty());
+  EXPECT_TRUE(task->InputProbeHolds());
+
+  // Unchanged: the run keeps the probe it was given.
+  task->inputInfo.failureDetail = QStringLiteral("kept");  // a mark a new probe would clear
+  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  EXPECT_EQ(task->inputInfo.failureDetail, QStringLiteral("kept"));
+
+  // Replaced by a file without video: the run reads it again.
+  ASSERT_TRUE(QFile::remove(input));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.mp3")), input));
+  EXPECT_FALSE(task->InputProbeHolds());
+  task->ResetForRun();
+  task->SetOutputPath({});
+  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  EXPECT_TRUE(task->inputInfo.videoStreams.empty());
+  EXPECT_TRUE(task->InputProbeHolds());
+  CMediaInfo output;
+  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  EXPECT_TRUE(output.videoStreams.empty());
+}
+
 TEST_F(RunnerTest, GoldenPresetsConvert)
 {
   struct Case {

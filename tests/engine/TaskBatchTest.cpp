@@ -17,16 +17,24 @@ class TestBatch final : public CTaskBatch, public CountingObserver {
  public:
   ~TestBatch() override { StopWorker(); }
 
-  int PreRun() override { return preRunResult; }
-  int RunAll(const std::atomic<int>* stopFlag) override
+  int PreRun() override
   {
-    for (int i = 0; i < static_cast<int>(tasks.size()) && stopFlag->load() == 0; ++i) {
-      tasks[i]->ResetForRun();
-      RunTask(*tasks[i], this, stopFlag);
-      NotifyTaskDone(i, *tasks[i]);
-    }
-    return stopFlag->load() != 0 ? 1 : 0;
+    next = 0;
+    return preRunResult;
   }
+  CConvertTask* TakeNextTask(const std::atomic<int>*) override
+  {
+    if (next >= static_cast<int>(tasks.size()))
+      return nullptr;
+    tasks[next]->ResetForRun();
+    return tasks[next++].get();
+  }
+  CConvertTask* FollowingTask() override
+  {
+    return next < static_cast<int>(tasks.size()) ? tasks[next].get() : nullptr;
+  }
+  ITaskObserver* RunObserver() override { return this; }
+  void TaskRunEnded(CConvertTask& task) override { NotifyTaskDone(next - 1, task); }
   void PostRun() override { ++postRuns; }
 
   void OnTaskProgress(CConvertTask& task) override
@@ -56,6 +64,7 @@ class TestBatch final : public CTaskBatch, public CountingObserver {
   }
 
   std::vector<std::unique_ptr<CConvertTask>> tasks;
+  int next = 0;  // worker thread
   int preRunResult = 0;
   std::atomic<int> postRuns{0};
   std::atomic<bool> firstProgress{false};
@@ -106,6 +115,32 @@ TEST_F(TaskBatchTest, ThreeTasksNotifyDoneThreeTimesAndTheWorkerEndsOnce)
   EXPECT_EQ(batch.workerEnded, 2);
   EXPECT_EQ(batch.doneIndexes.size(), 3u);
   EXPECT_EQ(batch.postRuns.load(), 1);
+}
+
+// A batch pays the probe once: the next input is read while the current one converts.
+TEST_F(TaskBatchTest, TheNextInputIsReadWhileTheCurrentTaskConverts)
+{
+  ScopedFakeEncoder fake("slow");  // converts until it is stopped
+  TestBatch batch;
+  batch.SetRunEnvironment(Environment());
+  for (const char* input : {"clip.mp4", "audio.mp3", "long.mp4"}) {
+    auto task = std::make_unique<CConvertTask>();  // not probed when added
+    task->inputPath = FixturePath(QString::fromLatin1(input));
+    task->takeThumbnails = false;
+    task->options.outputFolder = out;
+    task->options.formatKey = QStringLiteral("VF_mp4");
+    batch.tasks.push_back(std::move(task));
+  }
+  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  QElapsedTimer clock;
+  clock.start();
+  while (!(batch.tasks[1]->probeFlags.load() & kProbedInput) && clock.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(batch.tasks[1]->probeFlags.load() & kProbedInput);
+  EXPECT_EQ(batch.tasks[0]->state.load(), kStateRunning);
+  EXPECT_FALSE(batch.tasks[2]->probeFlags.load() & kProbedInput);  // one ahead, no more
+  EXPECT_EQ(batch.StopWorker(), 0);
+  EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
 }
 
 TEST_F(TaskBatchTest, AStopDuringTheEncoderCancelsTheTaskAndRunsNoFurtherTask)

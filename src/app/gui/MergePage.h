@@ -103,7 +103,8 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
 
   // CTaskBatch, on the worker.
   int PreRun() override;
-  int RunAll(const std::atomic<int>* stopFlag) override;
+  CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
+  ITaskObserver* RunObserver() override { return this; }
   void PostRun() override;
   // ITaskObserver, on the worker.
   void OnTaskChanged(CConvertTask& task) override;
@@ -176,6 +177,7 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   // The segments' total duration as the encoder reported it (microseconds), 0 when unknown.
   std::atomic<int64_t> m_expectedDuration{0};
   int64_t m_lastProgressPostMs = 0;
+  bool m_taskTaken = false;  // worker thread: the task loop has had the task
   QString m_outputPath;
   bool m_mergeCompleted = false;
 

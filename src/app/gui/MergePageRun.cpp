@@ -12,6 +12,8 @@
 #include "services/gui/PlayFiles.h"
 #include "services/gui/UserMessage.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -127,12 +129,14 @@ int CMergePage::PreRun()
   }
   m_task->ResetForRun();
   m_lastProgressPostMs = 0;
+  m_taskTaken = false;
   return 0;
 }
 
-int CMergePage::RunAll(const std::atomic<int>* stopFlag)
+CConvertTask* CMergePage::TakeNextTask(const std::atomic<int>*)
 {
-  return RunTask(*m_task, this, stopFlag) > 0 ? 1 : 0;
+  // The page's one task, once per run.
+  return std::exchange(m_taskTaken, true) ? nullptr : m_task.get();
 }
 
 void CMergePage::OnTaskChanged(CConvertTask& task)

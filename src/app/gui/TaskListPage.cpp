@@ -256,15 +256,16 @@ void CTaskListPage::RemoveAll()
 
 int CTaskListPage::PreRun()
 {
+  m_doneIds.clear();
   return 0;
 }
 
-CTaskListPage::NextRow CTaskListPage::TakeNextRow(const std::set<quint64>& done)
+CTaskListPage::NextRow CTaskListPage::TakeNextRow()
 {
   NextRow next;
   for (int row = 0; row < m_model->Count(); ++row) {
     ConvertRow& entry = *m_model->Row(row);
-    if (done.count(entry.id))
+    if (m_doneIds.count(entry.id))
       continue;
     if (entry.reading) {
       next.waiting = true;  // list order: wait for this row rather than skip it
@@ -291,26 +292,30 @@ CTaskListPage::NextRow CTaskListPage::TakeNextRow(const std::set<quint64>& done)
   return next;
 }
 
-int CTaskListPage::RunAll(const std::atomic<int>* stopFlag)
+CConvertTask* CTaskListPage::TakeNextTask(const std::atomic<int>* stopFlag)
 {
-  std::set<quint64> done;
   while (stopFlag->load() == 0) {
     NextRow next;
-    m_mailbox.Send([this, &next, &done] { next = TakeNextRow(done); });
-    if (!next.task) {
-      if (!next.waiting)
-        break;
-      QThread::msleep(100);
-      continue;
+    m_mailbox.Send([this, &next] { next = TakeNextRow(); });
+    if (next.task) {
+      m_doneIds.insert(next.id);
+      m_currentId.store(next.id);
+      m_runningTask = next.task;
+      return m_runningTask.get();
     }
-    done.insert(next.id);
-    m_currentId.store(next.id);
-    RunTask(*next.task, this, stopFlag);
-    AfterTaskRun(*next.task);
-    m_currentId.store(0);
-    m_mailbox.Send([this, id = next.id] { FinishRow(id); });
+    if (!next.waiting)
+      break;
+    QThread::msleep(100);
   }
-  return stopFlag->load() != 0 ? 1 : 0;
+  return nullptr;
+}
+
+void CTaskListPage::TaskRunEnded(CConvertTask& task)
+{
+  AfterTaskRun(task);
+  const quint64 id = m_currentId.exchange(0);
+  m_mailbox.Send([this, id] { FinishRow(id); });
+  m_runningTask.reset();
 }
 
 void CTaskListPage::FinishRow(quint64 id)

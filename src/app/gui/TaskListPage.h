@@ -58,8 +58,10 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
 
   // Worker side of the batch.
   int PreRun() override;
-  int RunAll(const std::atomic<int>* stopFlag) override;
   void PostRun() override {}
+  CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
+  ITaskObserver* RunObserver() override { return this; }
+  void TaskRunEnded(CConvertTask& task) override;
   void OnTaskChanged(CConvertTask& task) override;
   void OnTaskProgress(CConvertTask& task) override;
 
@@ -98,7 +100,7 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
     quint64 id = 0;
     bool waiting = false;
   };
-  NextRow TakeNextRow(const std::set<quint64>& done);
+  NextRow TakeNextRow();
   void FinishRow(quint64 id);
   // Probes a completed row's output and takes its thumbnail on the readers' pool.
   void ReadFinishedOutput(quint64 id, const CConvertTask& task);
@@ -116,6 +118,10 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   std::shared_ptr<std::atomic<bool>> m_scanCancel = std::make_shared<std::atomic<bool>>(false);
   int m_pendingScans = 0;
   std::atomic<quint64> m_currentId{0};
+  // Worker side of a batch: the rows run so far, and the running row's task,
+  // held while it runs even when its row is removed.
+  std::set<quint64> m_doneIds;
+  std::shared_ptr<CConvertTask> m_runningTask;
   std::atomic<bool> m_progressQueued{false};
   QStringList m_leftOut;
   QLabel* m_noticeText = nullptr;
