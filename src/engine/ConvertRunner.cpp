@@ -30,26 +30,6 @@
 
 namespace {
 
-// Whether an extension names a media container (of the catalogue, or a segment's).
-bool IsMediaExtension(const QString& extension, const CMediaFormatCatalog* catalog)
-{
-  if (extension.size() < 2)
-    return false;
-  static const QStringList kSegmentExtensions{QStringLiteral(".ts"), QStringLiteral(".m4s"), QStringLiteral(".mts"),
-                                              QStringLiteral(".m2ts"), QStringLiteral(".aac")};
-  if (kSegmentExtensions.contains(extension, Qt::CaseInsensitive))
-    return true;
-  if (!catalog)
-    return false;
-  for (const auto& category : catalog->categories) {
-    for (const auto& format : category->formats) {
-      if (format->extension.compare(extension, Qt::CaseInsensitive) == 0)
-        return true;
-    }
-  }
-  return false;
-}
-
 // Why a folder could not be made: the first part of it that is in the way.
 QString FolderFailure(const QString& folder)
 {
@@ -305,6 +285,18 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPa
   return 0;
 }
 
+int CConvertRunner::EndRun(int result, const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
+{
+  keepTemporary = false;
+  if (result == 0)
+    return FinishOutput(temporaryPath, outputPath, keepTemporary);
+  if (Stopped())
+    return 1;
+  if (result < 0)
+    SetSubResult(kSubResultConvertFailed);
+  return -1;
+}
+
 namespace {
 
 // How long an output is and how many video frames it holds: what the encoder
@@ -512,20 +504,13 @@ int CConvertRunner::RunConvert()
   };
   m_task.videoHandling = handling(job.videoFlags, job.videoStream, job.videoCopied);
   m_task.audioHandling = handling(job.audioFlags, job.audioStream, job.audioCopied);
-  if (result == 0) {
-    bool keep = false;
-    const int finished = FinishOutput(temporaryPath, outputPath, keep);
-    if (keep) {
-      guard.Release();
-      segmentCleanup.active = false;
-    }
-    return finished;
+  bool keep = false;
+  const int ended = EndRun(result, temporaryPath, outputPath, keep);
+  if (keep) {
+    guard.Release();
+    segmentCleanup.active = false;
   }
-  if (Stopped())
-    return 1;
-  if (result < 0)
-    SetSubResult(kSubResultConvertFailed);
-  return -1;
+  return ended;
 }
 
 int CConvertRunner::RunMerge()
@@ -550,42 +535,15 @@ int CConvertRunner::RunMerge()
     m_task.mergeMethod = check.method == kMergeUndecided ? kMergeBinary : check.method;
   SetStage(kStagePreparing);
 
-  const CConvertOptions& options = m_task.options;
-  QString folder = (options.flags & kOptionSameFolder) ? GetFolderOfPath(segments.first()) : options.outputFolder;
-  if (!options.outputSubfolder.isEmpty())
-    folder = JoinPath(folder, options.outputSubfolder);
-  QString title;
-  QString extension;
-  if (!options.outputName.isEmpty()) {
-    // "show.s01e01" is a title with a dot, not a name with an extension.
-    const QString given = GetFileExtension(options.outputName);
-    if (IsMediaExtension(given, m_environment.catalog)) {
-      title = GetFileTitle(options.outputName);
-      extension = given;
-    } else {
-      title = options.outputName.mid(options.outputName.lastIndexOf(QLatin1Char('/')) + 1);
-    }
-  } else {
-    title = TitleWithoutTrailingDigits(segments.first());
-    const CMediaFormat* format = m_environment.catalog && !options.formatKey.isEmpty()
-                                     ? m_environment.catalog->FindFormat(options.formatKey)
-                                     : nullptr;
-    extension = format ? format->extension : QString();
-  }
-  title = title.trimmed();
-  if (extension.isEmpty()) {
-    // The name says what the file holds: MPEG-TS appended byte by byte stays MPEG-TS.
-    const bool appended = m_task.mergeMethod.load() != kMergeEncoder;
-    extension = appended && m_segmentsAreMpegTs ? QStringLiteral(".ts") : QStringLiteral(".mp4");
-  }
-  if (folder.isEmpty()) {
+  const QString outputPathOfTask = m_task.MakeMergeOutputPath(m_environment.catalog, m_segmentsAreMpegTs);
+  if (outputPathOfTask.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
     return 1;
   }
   m_inputs = CFileIdentitySet();
   m_inputs.Add(segments);
   m_hlsOutput = false;
-  QString outputPath = JoinPath(folder, title + extension);
+  QString outputPath = outputPathOfTask;
   if (const int prepared = PrepareOutput(outputPath); prepared != 0)
     return prepared;
 
@@ -603,18 +561,11 @@ int CConvertRunner::RunMerge()
   CTempFileGuard guard(temporaryPath, true, true);
   const int result =
       m_task.mergeMethod.load() == kMergeEncoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
-  if (result == 0) {
-    bool keep = false;
-    const int finished = FinishOutput(temporaryPath, outputPath, keep);
-    if (keep)
-      guard.Release();
-    return finished;
-  }
-  if (Stopped())
-    return 1;
-  if (result < 0)
-    SetSubResult(kSubResultConvertFailed);
-  return -1;
+  bool keep = false;
+  const int ended = EndRun(result, temporaryPath, outputPath, keep);
+  if (keep)
+    guard.Release();
+  return ended;
 }
 
 int CConvertRunner::AppendSegments(const QString& output)

@@ -95,6 +95,9 @@ class CConvertRunner : public IEncoderProgressSink {
   // The finished temporary output into place, probed. 0, 1 when canceled
   // (a file took the name meanwhile and the policy cancels), or -1.
   int FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary);
+  // The end of a conversion or merge that wrote `temporaryPath`: the output
+  // into place after success, else the task's failure. As FinishOutput.
+  int EndRun(int result, const QString& temporaryPath, QString& outputPath, bool& keepTemporary);
   int PlaceOutput(const QString& temporaryPath, QString& outputPath);
   int PlaceHlsOutput(const QString& temporaryPath, QString& outputPath);
   // One move with retries: 0, 1 when the target exists and replace is off, -1.

@@ -1,7 +1,9 @@
 #include "ConvertTask.h"
 
 #include "catalog/MediaFormat.h"
+#include "catalog/MediaCategory.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "engine/SegmentFiles.h"
 #include "engine/Thumbnail.h"
 #include "services/PathUtils.h"
 #include "services/TextFormat.h"
@@ -346,6 +348,65 @@ QString CConvertTask::MakeOutputPath(const QString& extension) const
   if (!options.outputSubfolder.isEmpty())
     folder = JoinPath(folder, options.outputSubfolder);
   const QString title = GetFileTitle(options.outputName.isEmpty() ? inputPath : options.outputName);
+  return JoinPath(folder, title + extension);
+}
+
+namespace {
+
+// Whether an extension names a media container (of the catalogue, or a segment's).
+bool IsMediaExtension(const QString& extension, const CMediaFormatCatalog* catalog)
+{
+  if (extension.size() < 2)
+    return false;
+  static const QStringList kSegmentExtensions{QStringLiteral(".ts"), QStringLiteral(".m4s"), QStringLiteral(".mts"),
+                                              QStringLiteral(".m2ts"), QStringLiteral(".aac")};
+  if (kSegmentExtensions.contains(extension, Qt::CaseInsensitive))
+    return true;
+  if (!catalog)
+    return false;
+  for (const auto& category : catalog->categories) {
+    for (const auto& format : category->formats) {
+      if (format->extension.compare(extension, Qt::CaseInsensitive) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QString CConvertTask::MakeMergeOutputPath(const CMediaFormatCatalog* catalog, bool segmentsAreMpegTs) const
+{
+  if (segments.isEmpty())
+    return {};
+  QString folder = (options.flags & kOptionSameFolder) ? GetFolderOfPath(segments.first()) : options.outputFolder;
+  if (folder.isEmpty())
+    return {};
+  if (!options.outputSubfolder.isEmpty())
+    folder = JoinPath(folder, options.outputSubfolder);
+  QString title;
+  QString extension;
+  if (!options.outputName.isEmpty()) {
+    // "show.s01e01" is a title with a dot, not a name with an extension.
+    const QString given = GetFileExtension(options.outputName);
+    if (IsMediaExtension(given, catalog)) {
+      title = GetFileTitle(options.outputName);
+      extension = given;
+    } else {
+      title = options.outputName.mid(options.outputName.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+  } else {
+    title = TitleWithoutTrailingDigits(segments.first());
+    const CMediaFormat* format =
+        catalog && !options.formatKey.isEmpty() ? catalog->FindFormat(options.formatKey) : nullptr;
+    extension = format ? format->extension : QString();
+  }
+  title = title.trimmed();
+  if (extension.isEmpty()) {
+    // The name says what the file holds: MPEG-TS appended byte by byte stays MPEG-TS.
+    const bool appended = mergeMethod.load() != kMergeEncoder;
+    extension = appended && segmentsAreMpegTs ? QStringLiteral(".ts") : QStringLiteral(".mp4");
+  }
   return JoinPath(folder, title + extension);
 }
 

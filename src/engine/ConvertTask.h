@@ -164,6 +164,11 @@ class CConvertTask {
   QString MakeOutputPath(const QString& extension) const;
   // "[converting] " before the title, same folder and extension.
   static QString TemporaryOutputPath(const QString& outputPath);
+  // The output of a merge: in the destination (or beside the first segment),
+  // named by the options or after the first segment. A name's extension counts
+  // when it is a media container's; otherwise the format's, else ".ts" for
+  // MPEG-TS joined by its bytes and ".mp4" for the rest. Empty without a folder.
+  QString MakeMergeOutputPath(const CMediaFormatCatalog* catalog, bool segmentsAreMpegTs) const;
 
   EncoderProgress GetEncoderProgress() const;
   void SetEncoderProgress(const EncoderProgress& progress);

@@ -120,8 +120,9 @@ TEST_F(OutputSafety, ANameTakenDuringTheRunIsResolvedByThePolicy)
     AppearingFileObserver appearing(Out("clip.mp4"));
     CConvertRunner runner(*task, &appearing, Environment(), nullptr);
     EXPECT_EQ(runner.Run(), c.result);
-    if (c.appearedKeeps)
+    if (c.appearedKeeps) {
       EXPECT_EQ(ReadBytes(Out("clip.mp4")), QByteArray(c.appearedKeeps));
+    }
     if (*c.outputName) {
       EXPECT_EQ(task->OutputPath(), Out(c.outputName));
       EXPECT_EQ(QFileInfo(Out(c.outputName)).size(), 4096);

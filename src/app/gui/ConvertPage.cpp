@@ -98,7 +98,12 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
     m_model->RefreshRow(row);
   };
   // The output is read for its card after the row shows "Completed", off the batch's way.
-  SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), false});
+  RunEnvironment environment;
+  environment.catalog = &m_catalog;
+  environment.settings = &m_settings;
+  environment.prompt = MakeGuiFileExistsPrompt(this, m_settings);
+  environment.probeOutput = false;
+  SetRunEnvironment(std::move(environment));
 
   connect(this, &CTaskListPage::rowsChanged, this, &CConvertPage::UpdateCommands);
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CConvertPage::UpdateCommands);

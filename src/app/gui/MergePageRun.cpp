@@ -81,7 +81,12 @@ void CMergePage::Start()
   m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
   SetRunningState(true);
   // The merged file is probed only to check it before its segments go.
-  SetRunEnvironment({&m_catalog, &m_settings, MakeGuiFileExistsPrompt(this, m_settings), false});
+  RunEnvironment environment;
+  environment.catalog = &m_catalog;
+  environment.settings = &m_settings;
+  environment.prompt = MakeGuiFileExistsPrompt(this, m_settings);
+  environment.probeOutput = false;
+  SetRunEnvironment(std::move(environment));
   if (StartWorker(this) < 0)
     SetRunningState(false);
 }
