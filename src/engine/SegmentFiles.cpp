@@ -69,7 +69,11 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
   };
   CBinaryFile output;
   errno = 0;
-  if (output.Open(outputPath, CBinaryFile::Mode::WriteCreateAlways) != 0) {
+  // Not opened with truncation: the output is usually the empty file the run
+  // has just claimed, and some file systems (ext4) flush a file that was
+  // truncated on open when it is closed, which costs about as long as the copy.
+  if (output.Open(outputPath, CBinaryFile::Mode::WriteOpenAlways) != 0 ||
+      (output.Size() > 0 && output.SetSize(0) != 0)) {
     fail(QStringLiteral("cannot write %1: %2").arg(QFileInfo(outputPath).fileName(), SystemError(errno)));
     return -1;
   }

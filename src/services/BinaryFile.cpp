@@ -15,7 +15,8 @@ int CBinaryFile::Open(const QString& path, Mode mode)
   switch (mode) {
   case Mode::ReadExisting: flags = QIODevice::ReadOnly | QIODevice::ExistingOnly; break;
   case Mode::WriteCreateAlways: flags = QIODevice::WriteOnly | QIODevice::Truncate; break;
-  case Mode::WriteOpenAlways: flags = QIODevice::WriteOnly; break;
+  // Read as well: a file opened write-only alone is truncated.
+  case Mode::WriteOpenAlways: flags = QIODevice::ReadWrite; break;
   case Mode::ReadWriteExisting: flags = QIODevice::ReadWrite | QIODevice::ExistingOnly; break;
   }
   return m_file.open(flags | QIODevice::Unbuffered) ? 0 : -1;

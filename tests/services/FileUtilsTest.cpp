@@ -155,6 +155,15 @@ TEST(BinaryFile, ReadWriteSeek)
   EXPECT_EQ(n, 0);
   EXPECT_EQ(file.Seek(-2, CBinaryFile::Origin::End), 2);
   EXPECT_EQ(file.Seek(-20, CBinaryFile::Origin::Current), -1);
+  EXPECT_EQ(file.Close(), 0);
+
+  // "Open always" keeps what the file holds; it creates a missing file.
+  ASSERT_EQ(file.Open(path, CBinaryFile::Mode::WriteOpenAlways), 0);
+  EXPECT_EQ(file.Size(), 4);
+  EXPECT_EQ(file.Close(), 0);
+  ASSERT_EQ(file.Open(dir.filePath(QStringLiteral("new.bin")), CBinaryFile::Mode::WriteOpenAlways), 0);
+  EXPECT_EQ(file.Size(), 0);
+  EXPECT_EQ(file.Close(), 0);
 }
 
 TEST(TempFile, GuidsAndGuards)

@@ -1,0 +1,157 @@
+#!/bin/sh
+# What the engine adds to the time of the encoder alone. Prints, side by side
+# and as medians of RUNS alternated runs (whole-process wall time):
+#  1. tessaly-cli convert (default preset, a stream copy) against ffmpeg -c copy
+#     on a 60-second 720p playlist (target 1.5) and a 10-minute 1080p playlist
+#     (target 1.03);
+#  2. tessaly-cli convert --no-copy --format AF_mp3 against the same ffmpeg
+#     command, as --dry-run prints it, on the 10-minute playlist (target 1.05);
+#  3. one tessaly-cli convert of 10 short playlists against 10 ffmpeg -c copy
+#     runs one after the other (target 1.2);
+#  4. tessaly-cli merge of 1 GiB of fMP4 fragments, joined by appending their
+#     bytes, against cat (target 1.1).
+# The playlists are generated once into MEDIA_DIR (default BUILD_DIR/bench-media)
+# and kept for later runs; the 10-minute one takes a few minutes to make.
+# Usage: bench/speed_bench.sh [BUILD_DIR] [RUNS]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+runs=${2:-5}
+cli="$build/src/tessaly-cli"
+[ -x "$cli" ] || { echo "build tessaly-cli first ($cli)" >&2; exit 2; }
+media=${MEDIA_DIR:-$build/bench-media}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+# The command line must not read or change the user's settings.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# --- media, made once -----------------------------------------------------
+# make_playlist FOLDER SIZE SECONDS VIDEO_BITRATE
+make_playlist() {
+  [ -f "$1/playlist.m3u8" ] && return 0
+  echo "making $1 ($2, $3 s)..." >&2
+  mkdir -p "$1.part"
+  ff -f lavfi -i "testsrc2=size=$2:rate=25:duration=$3" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$3" \
+    -c:v libx264 -preset ultrafast -b:v "$4" -maxrate "$4" -bufsize "$4" -g 50 -pix_fmt yuv420p \
+    -c:a aac -b:a 128k -f hls -hls_time 6 -hls_list_size 0 -hls_playlist_type vod \
+    -hls_segment_filename "$1.part/seg%04d.ts" "$1.part/playlist.m3u8"
+  rm -rf "$1"
+  mv "$1.part" "$1"
+}
+mkdir -p "$media"
+make_playlist "$media/p60" 1280x720 60 3M
+make_playlist "$media/p600" 1920x1080 600 14M
+make_playlist "$media/p10" 1280x720 10 3M
+# The same 10 minutes as fMP4 fragments; repeated until they pass 1 GiB.
+if [ ! -f "$media/fmp4/init.mp4" ]; then
+  echo "making $media/fmp4..." >&2
+  mkdir -p "$media/fmp4.part"
+  ff -i "$media/p600/playlist.m3u8" -c copy -bsf:a aac_adtstoasc -f hls -hls_time 6 -hls_list_size 0 -hls_playlist_type vod \
+    -hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4 -hls_segment_filename "$media/fmp4.part/f%04d.m4s" \
+    "$media/fmp4.part/list.m3u8"
+  rm -rf "$media/fmp4"
+  mv "$media/fmp4.part" "$media/fmp4"
+fi
+fragments="$work/fragments"
+mkdir -p "$fragments"
+ln "$media/fmp4/init.mp4" "$fragments/init.mp4"
+total=0
+n=0
+while [ "$total" -lt 1073741824 ]; do
+  for f in "$media/fmp4"/f*.m4s; do
+    ln "$f" "$fragments/$(printf 'g%06d.m4s' $n)"
+    total=$((total + $(stat -c %s "$f")))
+    n=$((n + 1))
+    [ "$total" -ge 1073741824 ] && break
+  done
+done
+# Ten short playlists of their own names.
+batch="$work/batch"
+i=0
+while [ $i -lt 10 ]; do
+  mkdir -p "$batch/$i"
+  for f in "$media/p10"/*.ts; do ln "$f" "$batch/$i/"; done
+  cp "$media/p10/playlist.m3u8" "$batch/$i/show$i.m3u8"
+  i=$((i + 1))
+done
+
+# --- timing -----------------------------------------------------------------
+now() { date +%s%N; }
+# Median of the numbers in a file, in milliseconds.
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.0f", m / 1e6 }'; }
+# time_into FILE COMMAND...: appends the wall time of one run in nanoseconds.
+time_into() {
+  file=$1
+  shift
+  # What earlier runs wrote goes to disk first, so that no run pays for another's.
+  sync
+  a=$(now)
+  "$@" >/dev/null
+  b=$(now)
+  echo $((b - a)) >>"$file"
+}
+out="$work/out"
+mkdir -p "$out"
+clean() { rm -rf "$out" "$work/direct"* "$work/cat.mp4"; mkdir -p "$out"; }
+
+# The encoder command of a dry run, for eval: the program is ffmpeg, the
+# output goes to $work/direct.EXT.
+direct_command() {
+  line=$("$cli" convert --dry-run "$@" | head -n 1)
+  printf '%s' "${line#\"*\" }" | sed "s|\"[^\"]*\\[converting\\][^\"]*\\(\\.[a-z0-9]*\\)\"|\"$work/direct\\1\"|"
+}
+mp3_args=$(direct_command --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8")
+
+copy_batch() {
+  for p in "$batch"/*/show*.m3u8; do ff -i "$p" -c copy "$work/direct-$(basename "$p" .m3u8).mp4"; done
+}
+
+run_cli() {
+  clean
+  time_into "$work/t60.cli" "$cli" convert --output "$out" "$media/p60/playlist.m3u8"
+  time_into "$work/t600.cli" "$cli" convert --output "$out" "$media/p600/playlist.m3u8"
+  time_into "$work/mp3.cli" "$cli" convert --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8"
+  time_into "$work/batch.cli" "$cli" convert --output "$out" "$batch"/*/show*.m3u8
+  time_into "$work/merge.cli" "$cli" merge --keep-order --output "$out" --name merged.mp4 \
+    "$fragments/init.mp4" "$fragments"/g*.m4s
+}
+run_direct() {
+  clean
+  time_into "$work/t60.ff" ff -i "$media/p60/playlist.m3u8" -c copy "$work/direct60.mp4"
+  time_into "$work/t600.ff" ff -i "$media/p600/playlist.m3u8" -c copy "$work/direct600.mp4"
+  time_into "$work/mp3.ff" eval "ffmpeg -hide_banner -loglevel error -nostdin $mp3_args"
+  time_into "$work/batch.ff" copy_batch
+  time_into "$work/merge.ff" sh -c "cat '$fragments/init.mp4' '$fragments'/g*.m4s >'$work/cat.mp4'"
+}
+r=0
+while [ $r -lt "$runs" ]; do
+  echo "run $((r + 1)) of $runs..." >&2
+  # Alternated: which side goes first changes every run.
+  if [ $((r % 2)) -eq 0 ]; then
+    run_cli
+    run_direct
+  else
+    run_direct
+    run_cli
+  fi
+  r=$((r + 1))
+done
+# The merge must be the bytes cat writes.
+"$cli" merge --keep-order --output "$out" --name check.mp4 "$fragments/init.mp4" "$fragments"/g*.m4s >/dev/null
+cat "$fragments/init.mp4" "$fragments"/g*.m4s >"$work/cat.mp4"
+cmp -s "$out/check.mp4" "$work/cat.mp4" || echo "warning: the merged file differs from cat's" >&2
+
+row() {
+  c=$(median "$work/$1.cli")
+  f=$(median "$work/$1.ff")
+  awk -v n="$2" -v c="$c" -v f="$f" -v t="$3" 'BEGIN { printf "%-46s %8d ms %8d ms %7.3f %7s\n", n, c, f, c / f, t }'
+}
+echo
+echo "medians of $runs alternated runs on $(nproc) cores"
+printf '%-46s %11s %11s %7s %7s\n' "" "tessaly" "direct" "ratio" "target"
+row t60 "60 s 720p playlist, default preset / -c copy" 1.5
+row t600 "10 min 1080p playlist, default / -c copy" 1.03
+row mp3 "10 min, --no-copy AF_mp3 / same command" 1.05
+row batch "10 short playlists, one run / 10 -c copy" 1.2
+row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.1
