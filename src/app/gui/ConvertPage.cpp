@@ -15,7 +15,7 @@
 #include "services/gui/FileSelectDlg.h"
 #include "services/gui/FolderSelectDlg.h"
 #include "app/gui/MediaInfoDlg.h"
-#include "services/gui/PlayFiles.h"
+#include "Player.h"
 #include "services/gui/ShellCommands.h"
 #include "ui/CXHeaderCtrl.h"
 #include "ui/UiResources.h"

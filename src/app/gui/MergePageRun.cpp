@@ -9,7 +9,7 @@
 #include "app/AppSettings.h"
 #include "app/MergePageLogic.h"
 #include "services/ShellFileOps.h"
-#include "services/gui/PlayFiles.h"
+#include "Player.h"
 #include "services/gui/UserMessage.h"
 
 #include <utility>

@@ -1,7 +1,6 @@
 #include "PlayFiles.h"
 
 #include "DesktopLauncher.h"
-#include "app/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,11 +43,6 @@ QString GetPlayerPathIn(const QString& programFolder)
   return QDir(folder).filePath(name);
 }
 
-QString GetPlayerPath()
-{
-  return GetPlayerPathIn(AppSettings().ReadAppFolder());
-}
-
 void PlayFilesWith(const QString& playerPath, const QStringList& paths)
 {
   if (paths.isEmpty())
@@ -62,9 +56,3 @@ void PlayFilesWith(const QString& playerPath, const QStringList& paths)
     OpenDesktopUrl(QUrl::fromLocalFile(path));
 }
 
-void PlayFiles(const QStringList& paths)
-{
-  if (paths.isEmpty())
-    return;
-  PlayFilesWith(GetPlayerPath(), paths);
-}

@@ -10,15 +10,11 @@ using PlayerLauncher = std::function<bool(const QString& program, const QStringL
 // Install a replacement (tests); an empty function restores the real launch. Returns the previous one.
 PlayerLauncher SetPlayerLauncher(PlayerLauncher launcher);
 
-// The sibling player: "Pavanne" (".exe" on Windows) in the program folder,
-// which is the stored "AppFolder" or else the executable's folder.
-QString GetPlayerPath();
-// The same for a given program folder (empty: the executable's folder).
+// The sibling player: "Pavanne" (".exe" on Windows) in a program folder
+// (empty: the executable's folder).
 QString GetPlayerPathIn(const QString& programFolder);
 
-// Plays the files: the sibling player with the paths as its arguments when it
+// Plays the files: that player with the paths as its arguments when it
 // exists, else each file in the desktop's default application. Nothing for
 // an empty list.
-void PlayFiles(const QStringList& paths);
-// The same with that player (its absence sends the files to the desktop).
 void PlayFilesWith(const QString& playerPath, const QStringList& paths);
