@@ -382,9 +382,9 @@ int CConvertRunner::RunConvert()
   // Files of a playlist may have gone since it was added: fail before the
   // encoder writes a file with holes. The one normalised copy serves the
   // probe and every encoder run.
-  m_playlist = std::make_unique<CPreparedPlaylist>();
-  const bool playlistInput = CPreparedPlaylist::IsPlaylistPath(m_task.inputPath);
-  if (playlistInput) {
+  m_playlist.reset();
+  if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
+    m_playlist = std::make_unique<CPreparedPlaylist>();
     if (m_playlist->Prepare(m_task.inputPath) != 0) {
       m_task.SetFailureDetail(m_playlist->Error());
       SetError(kErrorInputUnsupported);
@@ -396,7 +396,7 @@ int CConvertRunner::RunConvert()
   if ((m_task.probeFlags.load() & kProbedInput) && !m_task.InputProbeHolds())
     m_task.probeFlags &= ~kProbedInput;
   if (!(m_task.probeFlags.load() & kProbedInput) &&
-      m_task.ProbeInput(m_task.inputPath, m_stopFlag, playlistInput ? m_playlist.get() : nullptr) != 0) {
+      m_task.ProbeInput(m_task.inputPath, m_stopFlag, m_playlist.get()) != 0) {
     m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
     return -1;
@@ -535,15 +535,14 @@ int CConvertRunner::RunMerge()
     m_task.mergeMethod = check.method == kMergeUndecided ? kMergeBinary : check.method;
   SetStage(kStagePreparing);
 
-  const QString outputPathOfTask = m_task.MakeMergeOutputPath(m_environment.catalog, m_segmentsAreMpegTs);
-  if (outputPathOfTask.isEmpty()) {
+  QString outputPath = m_task.MakeMergeOutputPath(m_environment.catalog, m_segmentsAreMpegTs);
+  if (outputPath.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
     return 1;
   }
   m_inputs = CFileIdentitySet();
   m_inputs.Add(segments);
   m_hlsOutput = false;
-  QString outputPath = outputPathOfTask;
   if (const int prepared = PrepareOutput(outputPath); prepared != 0)
     return prepared;
 

@@ -97,13 +97,7 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
     const int row = m_model->RowOfTask(&task);
     m_model->RefreshRow(row);
   };
-  // The output is read for its card after the row shows "Completed", off the batch's way.
-  RunEnvironment environment;
-  environment.catalog = &m_catalog;
-  environment.settings = &m_settings;
-  environment.prompt = MakeGuiFileExistsPrompt(this, m_settings);
-  environment.probeOutput = false;
-  SetRunEnvironment(std::move(environment));
+  SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
 
   connect(this, &CTaskListPage::rowsChanged, this, &CConvertPage::UpdateCommands);
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CConvertPage::UpdateCommands);

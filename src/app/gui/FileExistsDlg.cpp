@@ -228,3 +228,13 @@ PromptFileExists MakeGuiFileExistsPrompt(QObject* uiObject, CAppSettings& settin
     return answer;
   };
 }
+
+RunEnvironment MakePageRunEnvironment(QObject* uiObject, const CMediaFormatCatalog& catalog, CAppSettings& settings)
+{
+  RunEnvironment environment;
+  environment.catalog = &catalog;
+  environment.settings = &settings;
+  environment.prompt = MakeGuiFileExistsPrompt(uiObject, settings);
+  environment.probeOutput = false;
+  return environment;
+}

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/ConvertRunner.h"
 #include "engine/OverwritePolicy.h"
 
 #include <QDialog>
 #include <QString>
 
 class CAppSettings;
+class CMediaFormatCatalog;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -93,3 +95,7 @@ class CFileExistsDlg final : public CAutoCloseDlg {
 // on that thread itself, it shows the dialog directly. uiObject must outlive
 // the batch; the page stops its worker before it goes.
 PromptFileExists MakeGuiFileExistsPrompt(QObject* uiObject, CAppSettings& settings);
+
+// What a page's runs take: the catalogue, the settings, that prompt, and no
+// output probe on the batch's way (a page reads the output itself if it shows it).
+RunEnvironment MakePageRunEnvironment(QObject* uiObject, const CMediaFormatCatalog& catalog, CAppSettings& settings);

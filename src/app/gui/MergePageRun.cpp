@@ -80,13 +80,7 @@ void CMergePage::Start()
   SetStatusLine(QString());
   m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
   SetRunningState(true);
-  // The merged file is probed only to check it before its segments go.
-  RunEnvironment environment;
-  environment.catalog = &m_catalog;
-  environment.settings = &m_settings;
-  environment.prompt = MakeGuiFileExistsPrompt(this, m_settings);
-  environment.probeOutput = false;
-  SetRunEnvironment(std::move(environment));
+  SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
   if (StartWorker(this) < 0)
     SetRunningState(false);
 }
