@@ -63,6 +63,11 @@ if command -v ffmpeg >/dev/null 2>&1; then
   rm -f "$private/segments/stream.m3u8"
 fi
 
+# The pages' default destination (the Videos folder) is a private one too:
+# the tour converts, and must not write into the user's own Videos folder.
+mkdir -p "$private/config" "$private/Videos"
+printf 'XDG_VIDEOS_DIR="%s"\n' "$private/Videos" >"$private/config/user-dirs.dirs"
+
 TESSALY_SCREENSHOT_MEDIA="$pages" TESSALY_SCREENSHOT_SEGMENTS="$private/segments" \
   XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
   TESSALY_SCREENSHOT_DIR="$out" TESSALY_SCREENSHOT_INPUT="$input" TESSALY_SCREENSHOT_OUTPUT="$output" \
