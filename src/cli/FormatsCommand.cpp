@@ -22,12 +22,16 @@ QString PresetLine(const CMediaFormat& format, const CMediaPreset& preset, bool 
 int RunFormats(const QStringList& args)
 {
   bool all = false;
+  bool names = false;
   for (const QString& arg : args) {
     if (arg == QStringLiteral("--all")) {
       all = true;
+    } else if (arg == QStringLiteral("--names")) {
+      names = true;
     } else {
       CliErr(
-          QStringLiteral("tessaly-cli formats: unknown option \"%1\"\nUsage: tessaly-cli formats [--all]\n").arg(arg));
+          QStringLiteral("tessaly-cli formats: unknown option \"%1\"\nUsage: tessaly-cli formats [--all] [--names]\n")
+              .arg(arg));
       return 2;
     }
   }
@@ -44,11 +48,19 @@ int RunFormats(const QStringList& args)
 
   QString out;
   for (const auto& category : catalog.categories) {
-    out += QStringLiteral("%1\n").arg(category->name);
+    if (!names)
+      out += QStringLiteral("%1\n").arg(category->name);
     for (const auto& format : category->formats) {
       const bool hidden = (format->flags & MEDIA_HIDDEN) != 0;
       if (hidden && !all)
         continue;
+      if (names) {
+        // For scripts and completion: what --format and --preset take, one preset a line.
+        for (const auto& preset : format->presets)
+          out += QStringLiteral("%1\t%2\n").arg(format->key, preset->record.name.str());
+        out += QStringLiteral("%1\t%2\n").arg(format->key, format->customPreset->record.name.str());
+        continue;
+      }
       out += QStringLiteral("  %1  %2 (%3)%4\n")
                  .arg(format->key, format->name, format->extension, hidden ? QStringLiteral(" [hidden]") : QString());
       for (size_t i = 0; i < format->presets.size(); ++i)
@@ -67,8 +79,9 @@ int RunFormats(const QStringList& args)
 }
 
 const CliCommandRegistration registration(CliCommand{
-    QStringLiteral("formats"), QStringLiteral("formats [--all]"),
-    QStringLiteral("output formats and presets as the Convert page offers them (--all: hidden formats too)"),
+    QStringLiteral("formats"), QStringLiteral("formats [--all] [--names]"),
+    QStringLiteral("output formats and presets as the Convert page offers them (--all: hidden formats too;\n"
+                   "      --names: one \"KEY<tab>PRESET\" line per preset, as --format and --preset take them)"),
     RunFormats});
 
 }  // namespace

@@ -93,6 +93,31 @@ TEST(FormatsCommand, AllShowsHiddenFormats)
   EXPECT_TRUE(bad.err.contains(QStringLiteral("--bogus")));
 }
 
+// One "KEY<tab>PRESET" line per preset, the names as --preset takes them: what
+// shell completion reads.
+TEST(FormatsCommand, NamesListsEveryPresetAsConvertTakesIt)
+{
+  const CliResult run = RunCli({QStringLiteral("formats"), QStringLiteral("--names")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& line : lines)
+    EXPECT_EQ(line.count(QLatin1Char('\t')), 1) << line.toStdString();
+  EXPECT_EQ(lines.first(), QStringLiteral("VF_mp4\tH.264"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("VF_mp4\tH.264 - HD 720p")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("VF_mp4\tCustom")));
+  EXPECT_FALSE(run.out.contains(QStringLiteral("VF_apng")));
+  EXPECT_TRUE(RunCli({QStringLiteral("formats"), QStringLiteral("--all"), QStringLiteral("--names")})
+                  .out.contains(QStringLiteral("\nVF_apng\t")));
+
+  // A listed name with its spaces and a listed key are accepted as they stand.
+  const CliResult dry = RunCli({QStringLiteral("convert"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
+                                tessaly::test::IsolatedRoot(), QStringLiteral("--format"), QStringLiteral("VF_mp4"),
+                                QStringLiteral("--preset"), QStringLiteral("H.264 - HD 720p"),
+                                tessaly::test::FixturePath(QStringLiteral("hls/playlist.m3u8"))});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+  EXPECT_TRUE(dry.out.contains(QStringLiteral("1280")));
+}
+
 TEST(FormatsCommand, AnUnreadableCatalogueIsKeptAsideWithOneMessage)
 {
   QDir().mkpath(QFileInfo(CatalogFile()).path());
