@@ -7,12 +7,13 @@
 #include "ScreenshotTour.h"
 #include "SettingsDlg.h"
 #include "UpdateChecker.h"
+#include "app/AppCommandLine.h"
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
-#include "services/FolderTree.h"
 #include "app/UpdateSite.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatsManagerDlg.h"
+#include "services/FolderTree.h"
 #include "services/gui/DesktopLauncher.h"
 #include "services/gui/ShellCommands.h"
 #include "services/gui/SystemImageList.h"
@@ -21,6 +22,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+
+#include <utility>
 
 CTessalyApp::CTessalyApp(CAppSettings& settings, CMediaFormatCatalog& catalog)
     : discoverTools([](const QString& folder) { return DiscoverMediaTools(folder); }),
@@ -90,6 +93,8 @@ CMainDlg* CTessalyApp::CreateMainWindow()
       window.Commands().Register(action);
     }
   }
+  if (!m_pendingFiles.isEmpty())
+    OpenFiles(std::exchange(m_pendingFiles, {}));
   return m_mainWindow.get();
 }
 
@@ -123,6 +128,30 @@ int CTessalyApp::Run()
   window->exec();
   ExitInstance();
   return 0;
+}
+
+void CTessalyApp::OpenFiles(const QStringList& files)
+{
+  if (!m_mainWindow) {
+    m_pendingFiles << files;
+    m_startedWithFiles = !m_pendingFiles.isEmpty();
+    return;
+  }
+  CMainDlg& window = *m_mainWindow;
+  if (AreAllSegments(files)) {
+    if (auto* merge = qobject_cast<CMergePage*>(window.PageWidget(CMainDlg::kMergePage))) {
+      window.ShowPage(CMainDlg::kMergePage);
+      merge->AddPaths(files);
+    }
+  } else if (!files.isEmpty() && m_convertPage) {
+    window.ShowPage(CMainDlg::kConvertPage);
+    // As a drop without Ctrl: a folder gives its own files only.
+    m_convertPage->AddPaths(files, m_settings.DefaultFileFilter(), false);
+  }
+  if (window.isMinimized())
+    window.showNormal();
+  window.raise();
+  window.activateWindow();
 }
 
 void CTessalyApp::OnSettings()

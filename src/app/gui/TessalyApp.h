@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ class CTessalyApp final : public QObject {
   void ExitInstance();
   // Start-up, the main window until it closes, shut-down. The exit status.
   int Run();
+  // Files from the command line or from another start: all segments go to
+  // the merge page, anything else to the convert page, below what is there;
+  // then the window comes forward. Kept until the window exists.
+  void OpenFiles(const QStringList& files);
+  // Whether the program was given files before its window came up.
+  bool StartedWithFiles() const { return m_startedWithFiles; }
 
   const QString& ProgramFolder() const { return m_programFolder; }
   const QString& ToolFolder() const { return m_toolFolder; }
@@ -83,5 +90,7 @@ class CTessalyApp final : public QObject {
   QString m_toolFolder;
   QString m_userDataFolder;
   std::mutex m_processLock;
+  QStringList m_pendingFiles;
+  bool m_startedWithFiles = false;
   bool m_initialised = false;
 };
