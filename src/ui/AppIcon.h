@@ -4,6 +4,6 @@
 #include <QPixmap>
 
 // The program's icon, painted so that every size is sharp. The same picture
-// is installed for the desktop as resources/tessaly.svg.
+// is installed for the desktop as resources/com.brindlow.Tessaly.svg.
 QPixmap PaintAppIcon(int size);
 QIcon MakeAppIcon();
