@@ -3,7 +3,8 @@
 # window (both pages: the convert page empty, converting and with a failed
 # row; the merge page filled and merging), the main menu, the Settings and
 # About dialogs, a row's Conversion and Media Info dialogs, the format
-# dialogs and the update windows.
+# dialogs and the update windows; then the window as "Open With" leaves it,
+# started with two playlists on its command line.
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
 # Builds the program when needed. Runs on private settings and data folders,
 # so the pictures show a first start and the user's own settings stay untouched.
@@ -72,5 +73,15 @@ TESSALY_SCREENSHOT_MEDIA="$pages" TESSALY_SCREENSHOT_SEGMENTS="$private/segments
   XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
   TESSALY_SCREENSHOT_DIR="$out" TESSALY_SCREENSHOT_INPUT="$input" TESSALY_SCREENSHOT_OUTPUT="$output" \
   xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly"
+
+# A new start with files, as a file manager's "Open With" makes it; a window of
+# its own, so that no running Tessaly of the user's takes the files. Fresh
+# settings, as on a first start.
+mkdir -p "$private/opened/config"
+cp "$private/config/user-dirs.dirs" "$private/opened/config/"
+XDG_CONFIG_HOME="$private/opened/config" XDG_DATA_HOME="$private/opened/data" XDG_CACHE_HOME="$private/opened/cache" \
+  TESSALY_SCREENSHOT_DIR="$out" \
+  xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly" --new-window \
+  "$pages/long/long_stream.m3u8" "$pages/short/holiday_2024_evening.m3u8"
 
 ls -1 "$out"/*.png

@@ -15,15 +15,15 @@
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
+#include "app/gui/ConvertSettingsDlg.h"
+#include "app/gui/MediaInfoDlg.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatSettingsDlg.h"
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
 #include "engine/ConvertTask.h"
-#include "app/gui/ConvertSettingsDlg.h"
 #include "services/gui/FramePreview.h"
-#include "app/gui/MediaInfoDlg.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -339,6 +339,20 @@ void StartScreenshotTour(CTessalyApp& app, const QString& folder)
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     QCursor::setPos(screen->geometry().bottomRight());
   CMainDlg* window = app.MainWindow();
+  if (app.StartedWithFiles()) {
+    // Started as "Open With" starts it: one picture of the files it was given.
+    CConvertPage* page = app.ConvertPage();
+    When(
+        window, [page] { return page->PendingWork() == 0; },
+        [window, page, folder] {
+          page->List()->clearSelection();
+          QTimer::singleShot(kSettleMs, window, [window, folder] {
+            Grab(*window, folder, QStringLiteral("opened-with-files.png"));
+            window->reject();
+          });
+        });
+    return;
+  }
   QTimer::singleShot(kSettleMs, window, [&app, window, folder] {
     Grab(*window, folder, QStringLiteral("main-window.png"));
     GrabConvertPage(*app.ConvertPage(), *window, folder, [&app, window, folder] { ContinueTour(app, window, folder); });
