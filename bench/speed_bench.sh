@@ -9,7 +9,9 @@
 #  3. one tessaly-cli convert of 10 short playlists against 10 ffmpeg -c copy
 #     runs one after the other (target 1.2);
 #  4. tessaly-cli merge of 1 GiB of fMP4 fragments, joined by appending their
-#     bytes, against cat (target 1.1).
+#     bytes, against cat (target 1.1);
+#  5. tessaly-cli merge of 10 000 small MPEG-TS segments (remuxed into one MP4)
+#     against cat of the same bytes: no argument grows with the segment count.
 # The playlists are generated once into MEDIA_DIR (default BUILD_DIR/bench-media)
 # and kept for later runs; the 10-minute one takes a few minutes to make.
 # Usage: bench/speed_bench.sh [BUILD_DIR] [RUNS]
@@ -66,6 +68,15 @@ while [ "$total" -lt 1073741824 ]; do
     [ "$total" -ge 1073741824 ] && break
   done
 done
+# 10 000 one-frame MPEG-TS segments under the long names a recorder gives.
+if [ ! -d "$media/seg10k" ]; then
+  echo "making $media/seg10k..." >&2
+  mkdir -p "$media/seg10k.part"
+  ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 10000 -c:v libx264 -preset ultrafast -g 1 -pix_fmt yuv420p \
+    -f segment -segment_time 0.01 -segment_format mpegts \
+    "$media/seg10k.part/recording_of_the_evening_broadcast_on_channel_four_part_%05d.ts"
+  mv "$media/seg10k.part" "$media/seg10k"
+fi
 # Ten short playlists of their own names.
 batch="$work/batch"
 i=0
@@ -93,7 +104,7 @@ time_into() {
 }
 out="$work/out"
 mkdir -p "$out"
-clean() { rm -rf "$out" "$work/direct"* "$work/cat.mp4"; mkdir -p "$out"; }
+clean() { rm -rf "$out" "$work/direct"* "$work/cat.mp4" "$work/cat.ts"; mkdir -p "$out"; }
 
 # The encoder command of a dry run, for eval: the program is ffmpeg, the
 # output goes to $work/direct.EXT.
@@ -115,6 +126,7 @@ run_cli() {
   time_into "$work/batch.cli" "$cli" convert --output "$out" "$batch"/*/show*.m3u8
   time_into "$work/merge.cli" "$cli" merge --keep-order --output "$out" --name merged.mp4 \
     "$fragments/init.mp4" "$fragments"/g*.m4s
+  time_into "$work/seg10k.cli" "$cli" merge --keep-order --output "$out" --name many.mp4 "$media/seg10k"/*.ts
 }
 run_direct() {
   clean
@@ -123,6 +135,7 @@ run_direct() {
   time_into "$work/mp3.ff" eval "ffmpeg -hide_banner -loglevel error -nostdin $mp3_args"
   time_into "$work/batch.ff" copy_batch
   time_into "$work/merge.ff" sh -c "cat '$fragments/init.mp4' '$fragments'/g*.m4s >'$work/cat.mp4'"
+  time_into "$work/seg10k.ff" sh -c "cat '$media/seg10k'/*.ts >'$work/cat.ts'"
 }
 r=0
 while [ $r -lt "$runs" ]; do
@@ -155,3 +168,4 @@ row t600 "10 min 1080p playlist, default / -c copy" 1.03
 row mp3 "10 min, --no-copy AF_mp3 / same command" 1.05
 row batch "10 short playlists, one run / 10 -c copy" 1.2
 row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.1
+row seg10k "10 000 segments merged / cat ($(du -sh "$media/seg10k" | cut -f1))" -

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 runs=${1:-1000000}
 [ $# -gt 0 ] && shift
-targets=${*:-"hls_playlist_fuzz media_formats_fuzz playlist_file_fuzz probe_report_fuzz"}
+targets=${*:-"hls_playlist_fuzz media_formats_fuzz playlist_file_fuzz probe_report_fuzz segment_header_fuzz"}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTESSALY_FUZZ=ON -DTESSALY_SANITIZE=ON \
   -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # shellcheck disable=SC2086
@@ -33,6 +33,13 @@ seed() {  # target: fills its corpus folder with starting inputs
       done
       printf '{"format":{"duration":"1.0"},"streams":[{"codec_type":"video","width":2,"height":2}]}' \
         > "$corpus/tiny.json" ;;
+    segment_header_fuzz)  # the first byte picks the extension: 0 .ts, 1 .m4s, 2 .mp4
+      for f in "$root"/build/fixtures/hls/seg000.ts "$root"/build/fixtures/hls_codec/c2.ts; do
+        [ -f "$f" ] && { printf '0'; head -c 8000 "$f"; } > "$corpus/$(basename "$f")"
+      done
+      for f in "$root"/build/fixtures/hls_fmp4/init.mp4 "$root"/build/fixtures/hls_fmp4/seg1.m4s; do
+        [ -f "$f" ] && { printf '1'; head -c 8000 "$f"; } > "$corpus/$(basename "$f")"
+      done ;;
   esac
 }
 

@@ -170,6 +170,11 @@ void CCliBatch::TaskRunEnded(CConvertTask& task)
 void CCliBatch::OnTaskChanged(CConvertTask&) {}
 void CCliBatch::OnTaskProgress(CConvertTask&) {}
 
+void CCliBatch::OnNotice(CConvertTask&, const QString& text)
+{
+  m_terminal.PrintLines(QStringLiteral("tessaly-cli: %1").arg(text));
+}
+
 void CCliBatch::DrawCurrent(bool final)
 {
   const int index = m_current.load();

@@ -34,6 +34,7 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
 
   void OnTaskChanged(CConvertTask& task) override;
   void OnTaskProgress(CConvertTask& task) override;
+  void OnNotice(CConvertTask& task, const QString& text) override;
 
  private:
   CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;

@@ -43,11 +43,16 @@ const char kUsage[] =
 // A time in milliseconds; -1 when the text is not a time or too large.
 int ParseCutTime(const QString& text)
 {
-  // Milliseconds take exactly three digits: ParseTimecode reads "1.5" as 1.005 s, which nobody means.
-  static const QRegularExpression pattern(QStringLiteral("^\\d+(:\\d+){0,2}(\\.\\d{3})?$"));
-  if (!pattern.match(text).hasMatch())
+  static const QRegularExpression pattern(QStringLiteral("^\\d+(:\\d+){0,2}(\\.(\\d{1,3}))?$"));
+  const QRegularExpressionMatch match = pattern.match(text);
+  if (!match.hasMatch())
     return -1;
-  const int64_t ms = ParseTimecode(text);
+  // ParseTimecode reads the digits after the point as milliseconds ("1.5" as
+  // 1.005 s); a decimal fraction means tenths and hundredths.
+  QString timecode = text;
+  if (const QString fraction = match.captured(3); !fraction.isEmpty())
+    timecode = text.left(text.size() - fraction.size()) + fraction.leftJustified(3, QLatin1Char('0'));
+  const int64_t ms = ParseTimecode(timecode);
   return ms > INT_MAX ? -1 : static_cast<int>(ms);
 }
 

@@ -2,11 +2,11 @@
 
 #include "engine/PreparedPlaylist.h"
 
-#include "services/FolderTree.h"
 #include "catalog/HlsFormat.h"
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "engine/ClaimLock.h"
 #include "engine/ConvertJob.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
@@ -15,17 +15,24 @@
 #include "engine/ITaskObserver.h"
 #include "engine/JobFromTask.h"
 #include "engine/MediaInfo.h"
+#include "engine/Mp4TrackLengths.h"
+#include "engine/PlaylistSegmentCheck.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
 #include "services/FileUtils.h"
+#include "services/FolderTree.h"
 #include "services/PathUtils.h"
 #include "services/TempFile.h"
+#include "services/TextFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <QSet>
+
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -250,10 +257,19 @@ int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& output
 int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
 {
   keepTemporary = false;
-  const int64_t size = QFileInfo(temporaryPath).size();
+  const QFileInfo written(temporaryPath);
+  const int64_t size = written.size();
   m_task.outputSize = size;
   if (size <= 0) {
     SetSubResult(kSubResultConvertFailed);
+    if (!QFileInfo(written.absolutePath()).isDir())
+      m_task.SetFailureDetail(
+          QStringLiteral("the destination folder is gone: %1").arg(QDir::toNativeSeparators(written.absolutePath())));
+    else if (!written.exists())
+      m_task.SetFailureDetail(QStringLiteral("the output was removed while it was written: %1")
+                                  .arg(QDir::toNativeSeparators(temporaryPath)));
+    else if (m_task.FailureDetail().isEmpty())
+      m_task.SetFailureDetail(QStringLiteral("the encoder wrote nothing"));
     return -1;
   }
   m_moveFailure.clear();
@@ -294,6 +310,9 @@ int CConvertRunner::EndRun(int result, const QString& temporaryPath, QString& ou
     return 1;
   if (result < 0)
     SetSubResult(kSubResultConvertFailed);
+  // Whatever the encoder said, a folder that went away during the run is the cause.
+  if (const QString folder = QFileInfo(temporaryPath).absolutePath(); !QFileInfo(folder).isDir())
+    m_task.SetFailureDetail(QStringLiteral("the destination folder is gone: %1").arg(QDir::toNativeSeparators(folder)));
   return -1;
 }
 
@@ -372,7 +391,10 @@ int CConvertRunner::RunConvert()
   CMediaPreset* preset = nullptr;
   if (!m_environment.catalog || FindTaskFormat(*m_environment.catalog, m_task, format, preset) != 0)
     return -1;
-  if (!QFileInfo(m_task.inputPath).isFile()) {
+  if (const QString problem = LocalFileProblem(m_task.inputPath); !problem.isEmpty()) {
+    if (problem != QLatin1String("missing"))
+      m_task.SetFailureDetail(
+          QStringLiteral("input %1: %2").arg(problem, ShortenedForMessage(QFileInfo(m_task.inputPath).fileName())));
     SetError(kErrorInputMissing);
     return -1;
   }
@@ -391,6 +413,15 @@ int CConvertRunner::RunConvert()
       return -1;
     }
     m_inputs.Add(m_playlist->SegmentFiles());
+    // A damaged or cut-off download would leave a hole that the encoder passes over without a word.
+    const QString damage = CheckPlaylistSegments(m_playlist->Segments(), m_playlist->IsEncrypted(), m_stopFlag);
+    if (Stopped())
+      return 1;
+    if (!damage.isEmpty()) {
+      m_task.SetFailureDetail(damage);
+      SetError(kErrorInputUnsupported);
+      return -1;
+    }
   }
   // The probe taken when the file was added serves while the file is unchanged.
   if ((m_task.probeFlags.load() & kProbedInput) && !m_task.InputProbeHolds())
@@ -399,6 +430,14 @@ int CConvertRunner::RunConvert()
       m_task.ProbeInput(m_task.inputPath, m_stopFlag, m_playlist.get()) != 0) {
     m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
+    return -1;
+  }
+  // A cut that starts where the input has ended would give a file without streams.
+  if (const int64_t startUs = int64_t(m_task.options.cutStart) * 1000;
+      startUs > 0 && m_task.inputInfo.duration > 0 && startUs >= m_task.inputInfo.duration) {
+    m_task.SetFailureDetail(QStringLiteral("the cut starts at %1 s, but the input lasts only %2 s")
+                                .arg(startUs / 1e6, 0, 'f', 1)
+                                .arg(m_task.inputInfo.duration / 1e6, 0, 'f', 1));
     return -1;
   }
   // A second input that cannot be read leaves the audio to the first, as before it was chosen.
@@ -429,10 +468,14 @@ int CConvertRunner::RunConvert()
   // A name of its own: another run that aims at the same output never shares it.
   QString claimFailure;
   const bool hls = m_hlsOutput;
-  const QString temporaryPath =
-      ClaimTemporaryOutput(outputPath, QStringLiteral("[converting] "), &claimFailure, [hls](const QString& candidate) {
+  RemoveLeftovers(GetFolderOfPath(outputPath));
+  CClaimLock claimLock;
+  const QString temporaryPath = ClaimTemporaryOutput(
+      outputPath, QStringLiteral("[converting] "), &claimFailure,
+      [hls](const QString& candidate) {
         return !hls || !QFileInfo::exists(HlsSegmentPath(HlsSegmentPattern(candidate), 0));
-      });
+      },
+      &claimLock);
   if (temporaryPath.isEmpty()) {
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
@@ -462,11 +505,15 @@ int CConvertRunner::RunConvert()
     return -1;
   }
   m_endOutTimeUs = m_endFrames = -1;
+  m_encoderOutput = temporaryPath;
+  ForgetEncoderLog();
   int result = RunPasses(*format, job);
-  if ((job.videoCopied || job.audioCopied) && !Stopped() &&
+  // A copy that failed, or lost part of the source, is no result: encode
+  // instead, unless the log names a cause no encode cures (a full disk, a
+  // refused write, a damaged input).
+  if ((job.videoCopied || job.audioCopied) && !Stopped() && m_logIssue == EncoderLogIssue::None &&
       (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs,
                                                             m_endFrames, m_stopFlag)))) {
-    // A copy that failed, or lost part of the source, is no result: encode instead.
     m_task.SetFailureDetail({});
     if (segmentCleanup.active)
       segmentCleanup.Remove();
@@ -478,6 +525,12 @@ int CConvertRunner::RunConvert()
     }
     m_endOutTimeUs = m_endFrames = -1;
     result = RunPasses(*format, job);
+  }
+  if (result == 0 && !Stopped() && IsInputDamage(m_logIssue)) {
+    // The encoder went on past input it could not read: the output has a hole.
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(DescribeEncoderLogIssue(m_logIssue, m_logIssueLine, temporaryPath));
+    return -1;
   }
   if (result == 0 && !Stopped()) {
     // An encoder can end well and still have lost the end (a cut list, a
@@ -496,6 +549,23 @@ int CConvertRunner::RunConvert()
                                   .arg(expected / 1e6, 0, 'f', 1));
       return -1;
     }
+    // The end time is the longest stream's: one stream may still stop early.
+    if (expected > 1'000'000 && IsMp4FamilyExtension(GetFileExtension(temporaryPath))) {
+      for (const Mp4TrackLength& track : ReadMp4TrackLengths(temporaryPath)) {
+        // A stream the input itself ends early is kept as it is.
+        const CMediaStreamInfo* source =
+            track.video ? m_task.inputInfo.SelectedVideo() : m_task.inputInfo.SelectedAudio();
+        const int64_t due = source && source->duration > 0 ? std::min(expected, source->duration - seekUs) : expected;
+        if (track.durationUs <= 0 || track.durationUs >= due - 1'000'000)
+          continue;
+        SetSubResult(kSubResultConvertFailed);
+        m_task.SetFailureDetail(QStringLiteral("the output's %1 ends at %2 s of %3 s")
+                                    .arg(track.video ? QStringLiteral("video") : QStringLiteral("audio"))
+                                    .arg(track.durationUs / 1e6, 0, 'f', 1)
+                                    .arg(expected / 1e6, 0, 'f', 1));
+        return -1;
+      }
+    }
   }
   auto handling = [result](uint32_t flags, int stream, bool copied) {
     if (result != 0 || (flags & kJobStreamDisabled) || stream == -2)
@@ -508,6 +578,7 @@ int CConvertRunner::RunConvert()
   const int ended = EndRun(result, temporaryPath, outputPath, keep);
   if (keep) {
     guard.Release();
+    claimLock.MarkKept();
     segmentCleanup.active = false;
   }
   return ended;
@@ -550,7 +621,10 @@ int CConvertRunner::RunMerge()
   // end, so that a failed or stopped merge never leaves a partial file under
   // the final name, and two merges never share a file.
   QString claimFailure;
-  const QString temporaryPath = ClaimTemporaryOutput(outputPath, QStringLiteral("[merging] "), &claimFailure);
+  RemoveLeftovers(GetFolderOfPath(outputPath));
+  CClaimLock claimLock;
+  const QString temporaryPath =
+      ClaimTemporaryOutput(outputPath, QStringLiteral("[merging] "), &claimFailure, {}, &claimLock);
   if (temporaryPath.isEmpty()) {
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
@@ -562,8 +636,10 @@ int CConvertRunner::RunMerge()
       m_task.mergeMethod.load() == kMergeEncoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
   bool keep = false;
   const int ended = EndRun(result, temporaryPath, outputPath, keep);
-  if (keep)
+  if (keep) {
     guard.Release();
+    claimLock.MarkKept();
+  }
   return ended;
 }
 
@@ -588,37 +664,24 @@ int CConvertRunner::AppendSegments(const QString& output)
   return result;
 }
 
-namespace {
-
-// The encoder's concat protocol joins files by their bytes; "|" separates them.
-bool CanJoinAsByteStream(const QStringList& segments)
-{
-  return !segments.isEmpty() &&
-         std::none_of(segments.begin(), segments.end(), [](const QString& s) { return s.contains(QLatin1Char('|')); });
-}
-
-QString ByteStreamInput(const QStringList& segments)
-{
-  QStringList paths;
-  for (const QString& segment : segments)
-    paths << QFileInfo(segment).absoluteFilePath();
-  return QStringLiteral("concat:") + paths.join(QLatin1Char('|'));
-}
-
-}  // namespace
-
 int CConvertRunner::ConcatSegments(const QString& output)
 {
   CTempFileGuard list(MakeOwnedTempPath(QStringLiteral(".txt")), true, true);
   CEncodeJob job;
-  if (m_segmentsAreMpegTs && CanJoinAsByteStream(m_task.segments)) {
+  if (m_segmentsAreMpegTs) {
     // MPEG-TS segments are one stream cut in pieces: read as one byte stream
     // their timestamps run on, where the concat list leaves a gap at every join.
-    job.input1Path = ByteStreamInput(m_task.segments);
+    if (WriteTextFile(list.Path(), BuildByteStreamList(m_task.segments)) != 0) {
+      m_task.SetFailureDetail(QStringLiteral("cannot write to the temporary folder"));
+      return -1;
+    }
+    job.input1Path = QStringLiteral("concatf:") + list.Path();
     job.input1Format = QStringLiteral("mpegts");
   } else {
-    if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0)
+    if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0) {
+      m_task.SetFailureDetail(QStringLiteral("cannot write to the temporary folder"));
       return -1;
+    }
     job.input1Path = list.Path();
     job.input1Format = QStringLiteral("concat");
     job.input1Safe = 0;
@@ -631,9 +694,11 @@ int CConvertRunner::ConcatSegments(const QString& output)
   const bool unknownTotal = total <= 0;
   if (unknownTotal && m_observer)
     m_observer->OnIndeterminateProgress(m_task, true);
+  m_encoderOutput = output;
+  ForgetEncoderLog();
   CEncoderProcess process(this);
   int result = process.Run(job, m_stopFlag);
-  if (result < 0) {
+  if (result < 0 && m_logIssue == EncoderLogIssue::None) {
     // Segments cut from a stream carry ADTS audio headers that MP4 does not take.
     job.audioBitstreamFilter = QStringLiteral("aac_adtstoasc");
     result = process.Run(job, m_stopFlag);
@@ -641,6 +706,28 @@ int CConvertRunner::ConcatSegments(const QString& output)
   if (unknownTotal && m_observer)
     m_observer->OnIndeterminateProgress(m_task, false);
   return result;
+}
+
+void CConvertRunner::RemoveLeftovers(const QString& folder)
+{
+  // Once a folder a process: a run that dies later is another process's to clear.
+  static std::mutex mutex;
+  static QSet<QString> visited;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const QString key = QFileInfo(folder).absoluteFilePath();
+    if (visited.contains(key))
+      return;
+    visited.insert(key);
+  }
+  const QStringList removed =
+      RemoveDeadTemporaryOutputs(folder, {QStringLiteral("[converting] "), QStringLiteral("[merging] ")});
+  if (removed.isEmpty() || !m_observer)
+    return;
+  m_observer->OnNotice(m_task, QStringLiteral("removed %1 left-over temporary file%2 of an interrupted run in %3: %4")
+                                   .arg(removed.size())
+                                   .arg(removed.size() == 1 ? QString() : QStringLiteral("s"))
+                                   .arg(QDir::toNativeSeparators(folder), removed.join(QStringLiteral(", "))));
 }
 
 bool CConvertRunner::Wait(int ms) const
@@ -682,17 +769,27 @@ int64_t CConvertRunner::KnownDuration(const QString& path) const
   return path == m_task.inputPath && (m_task.probeFlags.load() & kProbedInput) ? m_task.inputInfo.duration : 0;
 }
 
-void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail)
+void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const CEncoderLogScanner& log)
 {
+  if (m_logIssue == EncoderLogIssue::None && log.Worst() != EncoderLogIssue::None) {
+    m_logIssue = log.Worst();
+    m_logIssueLine = log.WorstLine();
+  }
   if (result >= 0)
     return;
   m_task.SetEncoderErrorTail(errorTail);
   if (!m_task.FailureDetail().isEmpty())
     return;
   // The causes a user can act on, said plainly instead of the encoder's last line.
-  if (errorTail.contains(QLatin1String("No space left on device")))
-    m_task.SetFailureDetail(QStringLiteral("disk full"));
+  if (log.Worst() != EncoderLogIssue::None)
+    m_task.SetFailureDetail(DescribeEncoderLogIssue(log.Worst(), log.WorstLine(), m_encoderOutput));
   else if (const QString last = errorTail.section(QLatin1Char('\n'), -1);
            last.startsWith(QLatin1String("encoder was killed")))
     m_task.SetFailureDetail(last);
+}
+
+void CConvertRunner::ForgetEncoderLog()
+{
+  m_logIssue = EncoderLogIssue::None;
+  m_logIssueLine.clear();
 }

@@ -74,7 +74,7 @@ class CConvertRunner : public IEncoderProgressSink {
   void NotifyEncoderProgress() override;
   int64_t KnownDuration(const QString& path) const override;
   void OnEncoderOutputEnded(int64_t outTimeUs, int64_t frames) override;
-  void OnEncoderEnded(int result, const QString& errorTail) override;
+  void OnEncoderEnded(int result, const QString& errorTail, const CEncoderLogScanner& log) override;
 
  protected:
   void SetState(int state);
@@ -104,6 +104,10 @@ class CConvertRunner : public IEncoderProgressSink {
   int PlaceFile(const QString& source, const QString& target, bool replace);
   // The format's encoder runs for a built job, in order. 0, 1 stopped, -1.
   int RunPasses(const CMediaFormat& format, const CEncodeJob& job);
+  // Removes what runs that died left in an output folder, and says so.
+  void RemoveLeftovers(const QString& folder);
+  // Starts a new account of what the encoder logs.
+  void ForgetEncoderLog();
   // Waits in 100 ms steps; false when the stop flag was set meanwhile.
   bool Wait(int ms) const;
 
@@ -125,6 +129,10 @@ class CConvertRunner : public IEncoderProgressSink {
   int64_t m_endOutTimeUs = -1;
   int64_t m_endFrames = -1;
   QString m_moveFailure;
+  // The file the encoder writes, and the first trouble any of its runs logged.
+  QString m_encoderOutput;
+  EncoderLogIssue m_logIssue = EncoderLogIssue::None;
+  QString m_logIssueLine;
   // The input playlist, normalised once per run for the probe, the check for
   // gone files and every encoder run.
   std::unique_ptr<CPreparedPlaylist> m_playlist;

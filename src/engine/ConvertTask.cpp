@@ -272,8 +272,10 @@ TaskStatus CConvertTask::GetStatus() const
       break;
     case kResultFailed:
       status.image = kImageFailed;
-      status.text =
-          subResult == kSubResultConvertFailed ? QStringLiteral("Failed to convert") : QStringLiteral("Failed");
+      if (subResult != kSubResultConvertFailed)
+        status.text = QStringLiteral("Failed");
+      else
+        status.text = kind == kTaskMerge ? QStringLiteral("Failed to merge") : QStringLiteral("Failed to convert");
       switch (error.load()) {
         case kErrorInputUnsupported:
           // A playlist says more: which of its files is missing.
@@ -282,7 +284,10 @@ TaskStatus CConvertTask::GetStatus() const
             status.detail = QStringLiteral("input format is not supported");
           break;
         case kErrorInputMissing:
-          status.detail = QStringLiteral("cannot find input file");
+          // A FIFO, a folder or a device is there but is no input file.
+          status.detail = FailureDetail();
+          if (status.detail.isEmpty())
+            status.detail = QStringLiteral("cannot find input file");
           break;
         case kErrorEncoderMissing:
           status.detail = QStringLiteral("media encoding module is missing");

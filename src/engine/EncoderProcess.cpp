@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr int kKillAfterTerminateMs = 2000;
+// A discarded output needs no orderly end: the stop must be felt at once.
+constexpr int kKillDiscardedAfterMs = 500;
 constexpr qsizetype kErrorTailBytes = 8192;
 constexpr int kErrorTailLines = 12;
 
@@ -116,6 +118,7 @@ void CEncoderProcess::AppendErrorBytes(const QByteArray& bytes)
 {
   if (bytes.isEmpty())
     return;
+  m_log.Feed(bytes);
   m_errorTail += bytes;
   if (m_errorTail.size() > kErrorTailBytes)
     m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
@@ -139,13 +142,14 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   m_started = false;
   m_stopAsked = false;
   m_errorTail.clear();
+  m_log = CEncoderLogScanner();
   m_exitCode = -1;
 
   const QString encoder = m_encoderPath.isEmpty() ? GetMediaTools().encoderPath : m_encoderPath;
   if (!EncoderExists(encoder)) {
     m_errorTail = "media encoding module is missing";
     if (m_sink)
-      m_sink->OnEncoderEnded(-1, ErrorTail());
+      m_sink->OnEncoderEnded(-1, ErrorTail(), m_log);
     return -1;
   }
   job.Normalize();
@@ -161,7 +165,7 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       UsePreparedPlaylist(toolJob, playlist, &playlistFailure) != 0) {
     m_errorTail = playlistFailure.toLocal8Bit();
     if (m_sink)
-      m_sink->OnEncoderEnded(-1, ErrorTail());
+      m_sink->OnEncoderEnded(-1, ErrorTail(), m_log);
     return -1;
   }
 
@@ -178,7 +182,7 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
     m_errorTail = process.errorString().toLocal8Bit();
     if (m_sink) {
       OnCopyData(kEncoderFinished, m_last);
-      m_sink->OnEncoderEnded(-1, ErrorTail());
+      m_sink->OnEncoderEnded(-1, ErrorTail(), m_log);
     }
     return -1;
   }
@@ -197,12 +201,16 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       process.write("q");
       sinceStop.start();
     }
-    if (!m_stopAsked || sinceStop.elapsed() < m_stopGraceMs)
+    if (!m_stopAsked)
+      continue;
+    const int graceMs = m_keepOutputOnStop ? m_stopGraceMs : 0;
+    const int killMs = graceMs + (m_keepOutputOnStop ? kKillAfterTerminateMs : kKillDiscardedAfterMs);
+    if (sinceStop.elapsed() < graceMs)
       continue;
     if (!terminated) {
       process.terminate();
       terminated = true;
-    } else if (sinceStop.elapsed() >= m_stopGraceMs + kKillAfterTerminateMs) {
+    } else if (sinceStop.elapsed() >= killMs) {
       process.kill();
       process.waitForFinished(-1);
       break;
@@ -210,6 +218,7 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   }
   HandleChannelBytes(process.readAllStandardOutput());
   AppendErrorBytes(process.readAllStandardError());
+  m_log.Finish();
 
   const bool normalExit = process.exitStatus() == QProcess::NormalExit;
   m_exitCode = normalExit ? process.exitCode() : -1;
@@ -227,6 +236,6 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   if (m_stopAsked || StopRequested(stopFlag))
     result = 1;
   if (m_sink)
-    m_sink->OnEncoderEnded(result, ErrorTail());
+    m_sink->OnEncoderEnded(result, ErrorTail(), m_log);
   return result;
 }

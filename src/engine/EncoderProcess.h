@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncoderLog.h"
 #include "EncoderProgress.h"
 #include "IEncoderProgressSink.h"
 #include "ProgressChannel.h"
@@ -15,9 +16,10 @@ class CEncodeJob;
 class CPreparedPlaylist;
 
 // Runs the encoder for one job and relays its progress channel to a sink.
-// A stop request is answered by "q" on the encoder's standard input, which
-// lets it finish the file; a tool that has not ended after the grace period
-// is terminated, then killed.
+// A stop request is answered by "q" on the encoder's standard input. When the
+// output is thrown away anyway the tool is terminated at once and killed
+// shortly after; when it is kept, "q" lets it finish the file and only a tool
+// that has not ended after the grace period is terminated, then killed.
 class CEncoderProcess final {
  public:
   explicit CEncoderProcess(IEncoderProgressSink* sink = nullptr);
@@ -40,8 +42,12 @@ class CEncoderProcess final {
   const EncoderProgress& LastProgress() const { return m_last; }
   // The last lines the encoder wrote to standard error (bounded).
   QString ErrorTail() const;
+  // What the whole of standard error said.
+  const CEncoderLogScanner& Log() const { return m_log; }
   int ExitCode() const { return m_exitCode; }
   void SetStopGraceMs(int ms) { m_stopGraceMs = ms; }
+  // Whether a stopped run's output is kept (default: discarded).
+  void SetKeepOutputOnStop(bool keep) { m_keepOutputOnStop = keep; }
   // The grace of every process made afterwards (10 s unless tests shorten it).
   static void SetDefaultStopGraceMs(int ms);
   void SetEncoderPath(const QString& path) { m_encoderPath = path; }
@@ -62,7 +68,9 @@ class CEncoderProcess final {
   bool m_started = false;
   bool m_stopAsked = false;
   QByteArray m_errorTail;
+  CEncoderLogScanner m_log;
   int m_exitCode = -1;
   int m_stopGraceMs;
+  bool m_keepOutputOnStop = false;
   CProgressChannelParser m_parser;
 };

@@ -120,6 +120,11 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
 
   bool expectVariantUri = false;
   HlsVariant pendingVariant;
+  // What the tags before a segment's line say of it.
+  double pendingDuration = -1;
+  bool pendingExact = false;
+  bool pendingDiscontinuity = false;
+  bool pendingByteRange = false;
   for (int i = 0; i < playlist.lines.size(); ++i) {
     const QString line = playlist.lines[i].trimmed();
     if (line.isEmpty())
@@ -135,6 +140,12 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
         expectVariantUri = false;
       } else {
         reference.kind = HlsReference::Kind::Segment;
+        reference.duration = pendingDuration;
+        reference.exactDuration = pendingExact;
+        reference.discontinuity = pendingDiscontinuity;
+        reference.byteRange = pendingByteRange;
+        pendingDuration = -1;
+        pendingExact = pendingDiscontinuity = pendingByteRange = false;
       }
       playlist.references.push_back(reference);
       continue;
@@ -147,8 +158,16 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
       // a sequence number, not a discontinuity
     } else if (StartsWithTag(line, "#EXT-X-DISCONTINUITY")) {
       playlist.hasDiscontinuity = true;
+      pendingDiscontinuity = true;
     } else if (StartsWithTag(line, "#EXT-X-BYTERANGE")) {
       playlist.hasByteRange = true;
+      pendingByteRange = true;
+    } else if (StartsWithTag(line, "#EXTINF:")) {
+      bool ok = false;
+      const QString text = AfterColon(line).section(QLatin1Char(','), 0, 0).trimmed();
+      const double duration = text.toDouble(&ok);
+      pendingDuration = ok && duration >= 0 ? duration : -1;
+      pendingExact = ok && text.contains(QLatin1Char('.'));
     } else if (StartsWithTag(line, "#EXT-X-KEY") || StartsWithTag(line, "#EXT-X-SESSION-KEY")) {
       const QString attributes = AfterColon(line);
       const QString method = HlsAttribute(attributes, QStringLiteral("METHOD"));

@@ -14,6 +14,12 @@ struct HlsReference {
   QString uri;         // as written in the playlist
   int line = -1;       // index into HlsPlaylist::lines
   bool inTag = false;  // the URI is a URI="..." attribute of the tag on that line
+  // Segments: the duration #EXTINF gives (-1 when none), whether an
+  // #EXT-X-DISCONTINUITY comes before it, and whether it is a byte range.
+  double duration = -1;
+  bool exactDuration = false;  // #EXTINF written with decimals, not rounded to whole seconds
+  bool discontinuity = false;
+  bool byteRange = false;
 };
 
 struct HlsVariant {

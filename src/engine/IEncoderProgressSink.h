@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncoderLog.h"
 #include "EncoderProgress.h"
 
 #include <QString>
@@ -21,12 +22,13 @@ class IEncoderProgressSink {
   virtual void StoreEncoderProgress(const EncoderProgress& progress) = 0;
   // Tells the task's observer that new progress arrived.
   virtual void NotifyEncoderProgress() = 0;
-  // After the encoder has ended: the run's result (0, 1, -1) and the last
-  // lines it wrote to standard error.
-  virtual void OnEncoderEnded(int result, const QString& errorTail)
+  // After the encoder has ended: the run's result (0, 1, -1), the last
+  // lines it wrote to standard error and what its whole log said.
+  virtual void OnEncoderEnded(int result, const QString& errorTail, const CEncoderLogScanner& log)
   {
     (void)result;
     (void)errorTail;
+    (void)log;
   }
   // At the encoder's last progress block: how long the output is (its time,
   // microseconds) and how many video frames it holds; -1 for what the block

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class CConvertTask;
 
 // Hears of one task's changes while a batch runs. Both calls come on the
@@ -18,5 +20,12 @@ class ITaskObserver {
   {
     (void)task;
     (void)on;
+  }
+  // Something the user should hear of once that is not the task's result
+  // (left-over files of an interrupted run were removed).
+  virtual void OnNotice(CConvertTask& task, const QString& text)
+  {
+    (void)task;
+    (void)text;
   }
 };

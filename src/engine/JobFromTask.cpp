@@ -56,7 +56,9 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
     job.input1Seek = options.cutStart;
   if (options.cutEnd > 0 && options.cutEnd <= options.cutStart)
     task.options.cutEnd = -1;
-  if (options.cutEnd > 0)
+  // An end after the input's own keeps everything from the start on.
+  const bool endWithinInput = task.inputInfo.duration <= 0 || int64_t(options.cutEnd) * 1000 < task.inputInfo.duration;
+  if (options.cutEnd > 0 && endWithinInput)
     job.input1Duration = static_cast<int64_t>(options.cutEnd) - std::max(options.cutStart, 0);
 
   const QString finalOutput = task.OutputPath();

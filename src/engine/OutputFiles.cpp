@@ -1,5 +1,7 @@
 #include "OutputFiles.h"
 
+#include "ClaimLock.h"
+
 #include "services/PathUtils.h"
 
 #include <QDir>
@@ -40,7 +42,7 @@ QString ErrnoText(int error)
 }  // namespace
 
 QString ClaimTemporaryOutput(const QString& outputPath, const QString& prefix, QString* failure,
-                             const std::function<bool(const QString&)>& usable)
+                             const std::function<bool(const QString&)>& usable, CClaimLock* lock)
 {
   const QString folder = GetFolderOfPath(outputPath);
   const QString title = GetFileTitle(outputPath);
@@ -51,6 +53,14 @@ QString ClaimTemporaryOutput(const QString& outputPath, const QString& prefix, Q
     const QString candidate = JoinName(folder, name);
     if (Exists(candidate) || (usable && !usable(candidate)))
       continue;
+    if (lock) {
+      const int created = lock->CreateLocked(candidate, &lastError);
+      if (created == 0)
+        return candidate;
+      if (created > 0)
+        continue;  // another run took it between the check and the open
+      break;
+    }
     QFile file(candidate);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
       return candidate;

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class CClaimLock;
+
 // Names an output goes through on its way into place. Two runs that aim at
 // the same final name must never share a temporary file, and a finished file
 // must never remove what another run or the user put under the final name.
@@ -14,8 +16,9 @@
 // yet), else "<prefix>TITLE (2).ext", "<prefix>TITLE (3).ext", ... `usable`
 // may refuse a candidate (files that would go with it exist). The claimed
 // path, or empty with the reason in `failure`.
+// With `lock`, the file is created with the lock held for as long as `lock` lives.
 QString ClaimTemporaryOutput(const QString& outputPath, const QString& prefix, QString* failure = nullptr,
-                             const std::function<bool(const QString&)>& usable = {});
+                             const std::function<bool(const QString&)>& usable = {}, CClaimLock* lock = nullptr);
 
 // Moves a file to a name that must be free: 0 moved, 1 the target exists
 // (nothing changed), -1 failed (reason in `failure`).

@@ -34,6 +34,23 @@ bool HasScheme(const QString& uri)
   return scheme.match(uri).hasMatch();
 }
 
+// Schemes the media tools read themselves: a reference that starts with one
+// is never a local file name.
+bool IsToolScheme(const QString& uri)
+{
+  static const QStringList kSchemes{
+      QStringLiteral("http"),   QStringLiteral("https"),  QStringLiteral("ftp"),     QStringLiteral("sftp"),
+      QStringLiteral("rtmp"),   QStringLiteral("rtmps"),  QStringLiteral("rtmpt"),   QStringLiteral("rtmpe"),
+      QStringLiteral("rtsp"),   QStringLiteral("rtp"),    QStringLiteral("srtp"),    QStringLiteral("udp"),
+      QStringLiteral("tcp"),    QStringLiteral("tls"),    QStringLiteral("srt"),     QStringLiteral("mms"),
+      QStringLiteral("mmsh"),   QStringLiteral("mmst"),   QStringLiteral("gopher"),  QStringLiteral("data"),
+      QStringLiteral("crypto"), QStringLiteral("concat"), QStringLiteral("concatf"), QStringLiteral("subfile"),
+      QStringLiteral("pipe"),   QStringLiteral("cache"),  QStringLiteral("async"),   QStringLiteral("hls"),
+      QStringLiteral("ipfs"),   QStringLiteral("ipns"),   QStringLiteral("smb"),     QStringLiteral("unix"),
+      QStringLiteral("zmq"),    QStringLiteral("fd"),     QStringLiteral("gophers"), QStringLiteral("httpproxy")};
+  return kSchemes.contains(uri.section(QLatin1Char(':'), 0, 0), Qt::CaseInsensitive);
+}
+
 QString KindWord(HlsReference::Kind kind)
 {
   switch (kind) {
@@ -116,14 +133,16 @@ CPreparedPlaylist::Resolved CPreparedPlaylist::Resolve(const QString& rawUri, co
     result.path = QDir::cleanPath(QUrl(uri).toLocalFile());
     return result;
   }
-  if (HasScheme(uri)) {
+  auto absolute = [&baseFolder](const QString& p) {
+    return QDir::cleanPath(QDir::isAbsolutePath(p) ? p : baseFolder + QLatin1Char('/') + p);
+  };
+  // "colon:a-seg0.ts" is a file of that name, not an address: only a scheme
+  // the tools would go out to the network or elsewhere for makes one.
+  if (HasScheme(uri) && IsToolScheme(uri)) {
     result.path = uri;
     return result;
   }
   result.local = true;
-  auto absolute = [&baseFolder](const QString& p) {
-    return QDir::cleanPath(QDir::isAbsolutePath(p) ? p : baseFolder + QLatin1Char('/') + p);
-  };
   // Written as a plain name first; then as a URI (percent-encoded, or with a query).
   QStringList candidates{absolute(uri)};
   const QString decoded = QUrl::fromPercentEncoding(uri.toUtf8());
@@ -201,7 +220,10 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
   QStringList lines = playlist.lines;
   m_hasDiscontinuity = m_hasDiscontinuity || playlist.hasDiscontinuity;
   m_encrypted = m_encrypted || playlist.isEncrypted;
+  const int track = m_mediaPlaylists++;
+  bool initSegment = false;
   for (const HlsReference& reference : playlist.references) {
+    initSegment = initSegment || reference.kind == HlsReference::Kind::InitSegment;
     const Resolved resolved = Resolve(reference.uri, folder);
     if (!resolved.local) {
       m_selfContained = false;
@@ -217,8 +239,11 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
         if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty())
           NoteMissing(KindWord(reference.kind), reference.uri, problem);
       }
-      if (reference.kind == HlsReference::Kind::Segment)
+      if (reference.kind == HlsReference::Kind::Segment) {
         m_segmentFiles << resolved.path;
+        m_segments.push_back({resolved.path, track, reference.duration, reference.exactDuration,
+                              reference.discontinuity, reference.byteRange, initSegment});
+      }
     }
     lines[reference.line] =
         reference.inTag ? HlsReplaceUriAttribute(lines[reference.line].trimmed(), resolved.path) : resolved.path;

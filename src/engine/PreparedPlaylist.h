@@ -22,6 +22,17 @@ struct PlaylistVariantInfo {
   bool chosen = false;
 };
 
+// One segment file of a prepared playlist, with what the playlist says of it.
+struct PlaylistSegment {
+  QString path;
+  int track = 0;               // which media playlist names it (the variant, an audio rendition)
+  double duration = -1;        // seconds, from #EXTINF; -1 when not given
+  bool exactDuration = false;  // given with decimals
+  bool discontinuity = false;
+  bool byteRange = false;
+  bool fragmented = false;  // an init segment (#EXT-X-MAP) comes with it
+};
+
 // An HLS playlist made ready for the media tools: a normalised copy in the
 // temporary folder (no byte-order mark, every file reference an absolute plain
 // path, #EXT-X-ENDLIST added when missing, only the chosen variant of a master
@@ -53,6 +64,8 @@ class CPreparedPlaylist final {
   int MissingFileCount() const { return m_missingCount; }
   // The local segment files of the chosen media playlist, in order.
   const QStringList& SegmentFiles() const { return m_segmentFiles; }
+  // The same with what the playlist says of each.
+  const std::vector<PlaylistSegment>& Segments() const { return m_segments; }
   // "segment missing: part7.ts (3 of 120 missing)" and other reasons.
   const QString& Error() const { return m_error; }
 
@@ -92,6 +105,8 @@ class CPreparedPlaylist final {
   QString m_firstMissing;
   QString m_firstProblem;
   QStringList m_segmentFiles;
+  std::vector<PlaylistSegment> m_segments;
+  int m_mediaPlaylists = 0;
   QSet<QString> m_countedFiles;
   std::vector<PlaylistVariantInfo> m_variants;
   QString m_error;

@@ -138,7 +138,10 @@ void ReadTsHeader(const QByteArray& head, int packetSize, int syncOffset, Segmen
       const int infoLength = ((static_cast<unsigned char>(section[10]) & 0x0F) << 8) |
                              static_cast<unsigned char>(section[11]);
       for (const char* p = section + 12 + infoLength; p + 5 <= sectionEnd;) {
-        types << static_cast<unsigned char>(p[0]);
+        const int type = static_cast<unsigned char>(p[0]);
+        types << type;
+        if (!IsSideStreamType(type))
+          header.mediaPids << (((static_cast<unsigned char>(p[1]) & 0x1F) << 8) | static_cast<unsigned char>(p[2]));
         p += 5 + (((static_cast<unsigned char>(p[3]) & 0x0F) << 8) | static_cast<unsigned char>(p[4]));
       }
       pmtRead = true;
@@ -402,6 +405,8 @@ SegmentHeader ReadSegmentHeader(const QString& path)
   int syncOffset = 0;
   if (const int packetSize = TsPacketSize(head, syncOffset); packetSize > 0) {
     header.kind = SegmentKind::MpegTs;
+    header.packetSize = packetSize;
+    header.syncOffset = syncOffset;
     ReadTsHeader(head, packetSize, syncOffset, header);
     if (header.codecs.isEmpty() && !header.encrypted && !file.atEnd()) {
       head += file.read(kHeadBytes - head.size());

@@ -15,6 +15,11 @@ struct SegmentHeader {
   QString problem;     // Unreadable: "missing", "is empty", "is not a regular file", "cannot be read"
   QStringList codecs;  // readable names, sorted; empty when the header does not say
   bool encrypted = false;
+  // MPEG-TS: the packet size (188, or 192 with a time code first), where the
+  // first packet starts, and the audio and video streams the program table lists.
+  int packetSize = 0;
+  int syncOffset = 0;
+  QList<int> mediaPids;
 };
 
 SegmentHeader ReadSegmentHeader(const QString& path);

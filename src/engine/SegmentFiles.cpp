@@ -33,6 +33,14 @@ QString BuildConcatList(const QStringList& segments)
   return text;
 }
 
+QString BuildByteStreamList(const QStringList& segments)
+{
+  QString text;
+  for (const QString& segment : segments)
+    text += QuoteConcatPath(QFileInfo(segment).absoluteFilePath()) + QLatin1Char('\n');
+  return text;
+}
+
 int64_t SumFileSizes(const QStringList& paths)
 {
   int64_t total = 0;

@@ -18,6 +18,9 @@ QString TitleWithoutTrailingDigits(const QString& path);
 QString QuoteConcatPath(const QString& path);
 // The whole concat list: one "file '...'" line per segment, in order.
 QString BuildConcatList(const QStringList& segments);
+// The list the encoder's "concatf:" reader joins byte by byte: one quoted
+// absolute path a line, so that no argument grows with the segment count.
+QString BuildByteStreamList(const QStringList& segments);
 
 // Why a file a run reads cannot be used: "missing", "is not a regular file"
 // (a pipe or a device would block the tools or never end), "is empty"; empty

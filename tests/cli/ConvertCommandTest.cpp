@@ -82,14 +82,14 @@ TEST(ConvertCommand, FormatPresetAndTaskOptions)
   const ConvertRun run =
       Convert({QStringLiteral("--dry-run"), QStringLiteral("--same-folder"), QStringLiteral("--format"),
                QStringLiteral("AF_mp3"), QStringLiteral("--preset=high quality"), QStringLiteral("--cut"),
-               QStringLiteral("1:30.500-2:30"), QStringLiteral("--volume"), QStringLiteral("150"), Playlist()});
+               QStringLiteral("0:00.500-0:03"), QStringLiteral("--volume"), QStringLiteral("150"), Playlist()});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   ASSERT_EQ(run.lines.size(), 1);
-  EXPECT_EQ(
-      Arguments(run.lines[0]),
-      QStringLiteral("-allowed_extensions ALL -extension_picky 0 -ss 0:01:30.500 -t 0:00:59.500 -i \"%1\" -vn -codec:a libmp3lame -b:a 256000 -vol 384 -f mp3 "
-                     "-t 0:00:59.500 \"%2/[converting] playlist.mp3\" -y")
-          .arg(Playlist(), FixturePath(QStringLiteral("hls"))));
+  EXPECT_EQ(Arguments(run.lines[0]),
+            QStringLiteral("-allowed_extensions ALL -extension_picky 0 -ss 0:00:00.500 -t 0:00:02.500 -i \"%1\" -vn "
+                           "-codec:a libmp3lame -b:a 256000 -vol 384 -f mp3 "
+                           "-t 0:00:02.500 \"%2/[converting] playlist.mp3\" -y")
+                .arg(Playlist(), FixturePath(QStringLiteral("hls"))));
 
   const ConvertRun picture = Convert(
       {QStringLiteral("--dry-run"), QStringLiteral("--output"), QStringLiteral("/out"), QStringLiteral("--rotate"),
@@ -119,7 +119,8 @@ TEST(ConvertCommand, UsageErrorsExitWithTwo)
        "unknown format"},
       {{QStringLiteral("--dry-run"), out, QStringLiteral("--preset"), QStringLiteral("Nope"), Playlist()},
        "has no preset \"Nope\""},
-      {{QStringLiteral("--dry-run"), out, QStringLiteral("--cut"), QStringLiteral("1.5-3"), Playlist()}, "--cut takes"},
+      {{QStringLiteral("--dry-run"), out, QStringLiteral("--cut"), QStringLiteral("1.5555-3"), Playlist()},
+       "--cut takes"},
       {{QStringLiteral("--dry-run"), out, QStringLiteral("--cut"), QStringLiteral("20-10"), Playlist()},
        "must come after its start"},
       {{QStringLiteral("--dry-run"), out, QStringLiteral("--rotate"), QStringLiteral("45"), Playlist()},

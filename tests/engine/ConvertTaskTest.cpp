@@ -65,6 +65,23 @@ TEST(ConvertTaskStatus, EveryRowOfTheTable)
   }
 }
 
+TEST(ConvertTaskStatus, AFailedMergeSaysMergeAndAnInputThatIsNoFileSaysWhatItIs)
+{
+  CConvertTask merge;
+  merge.kind = kTaskMerge;
+  merge.SetState(kStateFinished);
+  merge.SetResult(kResultFailed);
+  merge.SetSubResult(kSubResultConvertFailed);
+  EXPECT_EQ(merge.GetStatus().text, QStringLiteral("Failed to merge"));
+
+  CConvertTask fifo;
+  fifo.SetState(kStateFinished);
+  fifo.SetResult(kResultFailed);
+  fifo.SetError(kErrorInputMissing);
+  fifo.SetFailureDetail(QStringLiteral("input is not a regular file: pipe.m3u8"));
+  EXPECT_EQ(fifo.GetStatus().detail, QStringLiteral("input is not a regular file: pipe.m3u8"));
+}
+
 TEST(ConvertTaskStatus, ProgressTexts)
 {
   CConvertTask task;

@@ -132,11 +132,29 @@ TEST(EncoderProcess, AToolThatIgnoresTheStopIsKilledAfterTheGracePeriod)
   sink.stopFlag = &stop;
   CEncodeJob job = CopyJob(FixturePath(QStringLiteral("clip.mp4")), dir.filePath(QStringLiteral("out.mp4")));
   CEncoderProcess process(&sink);
+  process.SetKeepOutputOnStop(true);
   process.SetStopGraceMs(300);
   EXPECT_EQ(process.Run(job, &stop), 1);
   // Grace, then terminate (ignored), then kill two seconds later.
   EXPECT_GE(sink.stopTimer.elapsed(), 2300);
   EXPECT_LT(sink.stopTimer.elapsed(), 6000);
+}
+
+TEST(EncoderProcess, AStopThatDiscardsTheOutputEndsTheToolAtOnce)
+{
+  // The fake ignores "q" and SIGTERM: only the kill ends it.
+  ScopedFakeEncoder fake("hang");
+  QTemporaryDir dir;
+  std::atomic<int> stop{0};
+  RecordingSink sink;
+  sink.stopAtFirstProgress = true;
+  sink.stopFlag = &stop;
+  CEncodeJob job = CopyJob(FixturePath(QStringLiteral("clip.mp4")), dir.filePath(QStringLiteral("out.mp4")));
+  CEncoderProcess process(&sink);
+  process.SetStopGraceMs(10000);
+  EXPECT_EQ(process.Run(job, &stop), 1);
+  // Far below the grace a kept output gets.
+  EXPECT_LT(sink.stopTimer.elapsed(), 3000);
 }
 
 TEST(EncoderProcess, StopEndsTheRealEncoderQuicklyWithAFinishedFile)

@@ -18,7 +18,6 @@ TEST_F(RunnerTest, EncoderEndingsAreNamed)
     const char* mode;
     const char* detail;
   } cases[] = {
-      {"nospace", "disk full"},
       {"crash", "encoder was killed (signal 6)"},
   };
   for (const Case& c : cases) {
@@ -30,6 +29,55 @@ TEST_F(RunnerTest, EncoderEndingsAreNamed)
     EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.detail));
     EXPECT_TRUE(FolderEntries(out).isEmpty());
   }
+}
+
+TEST_F(RunnerTest, AFullDiskIsNamedAndNotRetriedAsAnEncode)
+{
+  // The cause is far above the last lines of the log; the failed run was a stream copy.
+  ScopedFakeEncoder fake("nospace");
+  const QString log = dir.filePath(QStringLiteral("encoder.log"));
+  ::setenv("FAKE_ENCODER_LOG", QFile::encodeName(log).constData(), 1);
+  auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), "VF_mp4");
+  task->options.streamCopy = true;
+  EXPECT_EQ(Run(*task), -1);
+  ::unsetenv("FAKE_ENCODER_LOG");
+  EXPECT_EQ(task->GetStatus().detail, QStringLiteral("disk full: %1").arg(QDir::toNativeSeparators(out)));
+  QFile runs(log);
+  ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+  QByteArrayList conversions;
+  for (const QByteArray& line : runs.readAll().split('\n')) {
+    if (line.contains("[converting]"))
+      conversions << line;
+  }
+  ASSERT_EQ(conversions.size(), 1) << conversions.join('\n').toStdString();
+  EXPECT_TRUE(conversions.first().contains("\tcopy")) << conversions.first().toStdString();
+  EXPECT_TRUE(FolderEntries(out).isEmpty());
+}
+
+// Removes the destination while the encoder writes into it.
+class FolderRemover final : public CountingObserver {
+ public:
+  explicit FolderRemover(const QString& folder) : m_folder(folder) {}
+  void OnTaskProgress(CConvertTask& task) override
+  {
+    CountingObserver::OnTaskProgress(task);
+    QDir(m_folder).removeRecursively();
+  }
+
+ private:
+  QString m_folder;
+};
+
+TEST_F(RunnerTest, ADestinationRemovedDuringTheRunIsNamed)
+{
+  ScopedFakeEncoder fake("success");
+  auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_mp4");
+  FolderRemover remover(out);
+  CConvertRunner runner(*task, &remover, Environment(), nullptr);
+  EXPECT_EQ(runner.Run(), -1);
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
+  EXPECT_EQ(task->GetStatus().detail,
+            QStringLiteral("the destination folder is gone: %1").arg(QDir::toNativeSeparators(out)));
 }
 
 TEST(AppendFiles, FailuresNameTheirCause)

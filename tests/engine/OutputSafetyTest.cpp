@@ -2,6 +2,7 @@
 // claimed, a name taken during the run is resolved again, an input is never
 // replaced, and an HLS set is written under temporary names.
 #include "RunnerFixture.h"
+#include "engine/ClaimLock.h"
 #include "engine/OutputFiles.h"
 
 #include <QDir>
@@ -72,6 +73,10 @@ class OutputSafety : public RunnerTest {
 TEST_F(OutputSafety, AnotherRunsTemporaryFileIsLeftAlone)
 {
   ScopedFakeEncoder fake("success");
+  // A live run holds the lock on its claim.
+  QDir().mkpath(out);
+  CClaimLock live;
+  ASSERT_EQ(live.CreateLocked(Out("[converting] clip.mp4")), 0);
   WriteBytes(Out("[converting] clip.mp4"), "another run is writing this");
   auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_mp4");
   ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();

@@ -348,3 +348,38 @@ TEST(RealWorldPlaylists, MissingFilesAndForeignKeysFailWithAReason)
   EXPECT_EQ(foreign.exitCode, 1);
   EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
 }
+
+TEST(PreparedPlaylist, ANameWithAColonIsAFileAndAnAddressIsNot)
+{
+  QTemporaryDir root;
+  const QString folder = CopyFixtureFolder(QStringLiteral("hls"), root.filePath(QStringLiteral("colon")));
+  ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/seg000.ts"), folder + QStringLiteral("/colon:a-seg0.ts")));
+  QString text = ReadText(folder + QStringLiteral("/playlist.m3u8"));
+  text.replace(QStringLiteral("seg000.ts"), QStringLiteral("colon:a-seg0.ts"));
+  WriteText(folder + QStringLiteral("/playlist.m3u8"), text.toUtf8());
+  CPreparedPlaylist prepared;
+  EXPECT_EQ(prepared.Prepare(folder + QStringLiteral("/playlist.m3u8")), 0) << prepared.Error().toStdString();
+  EXPECT_EQ(prepared.SegmentFiles().first(), folder + QStringLiteral("/colon:a-seg0.ts"));
+  EXPECT_NEAR(ProbeDurationMs(folder + QStringLiteral("/playlist.m3u8")), 4000, 200);
+
+  text.replace(QStringLiteral("seg001.ts"), QStringLiteral("https://127.0.0.1:9/seg001.ts"));
+  WriteText(folder + QStringLiteral("/playlist.m3u8"), text.toUtf8());
+  CPreparedPlaylist remote;
+  EXPECT_EQ(remote.Prepare(folder + QStringLiteral("/playlist.m3u8")), -1);
+  EXPECT_EQ(remote.Error(), QStringLiteral("segment is a remote URL: https://127.0.0.1:9/seg001.ts"));
+}
+
+TEST(PreparedPlaylist, SegmentsCarryWhatTheirTagsSay)
+{
+  CPreparedPlaylist prepared;
+  ASSERT_EQ(prepared.Prepare(FixturePath(QStringLiteral("hls_disc/list.m3u8"))), 0);
+  const auto& segments = prepared.Segments();
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_DOUBLE_EQ(segments[0].duration, 1.0);
+  EXPECT_FALSE(segments[1].discontinuity);
+  EXPECT_TRUE(segments[2].discontinuity);  // the first of the larger picture
+  EXPECT_FALSE(segments[0].fragmented);
+  CPreparedPlaylist fragments;
+  ASSERT_EQ(fragments.Prepare(FixturePath(QStringLiteral("hls_fmp4/list.m3u8"))), 0);
+  EXPECT_TRUE(fragments.Segments().front().fragmented);
+}

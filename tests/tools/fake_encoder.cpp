@@ -114,7 +114,11 @@ int main(int argc, char** argv)
   }
   if (mode == "nospace") {
     WriteOutput(output, 1000);
-    std::fprintf(stderr, "[out#0/mp4] Error writing trailer: No space left on device\nConversion failed!\n");
+    // As the encoder does: the cause, then more lines of statistics than a short tail keeps.
+    std::fprintf(stderr, "[out#0/mp4] Error writing trailer: No space left on device\n");
+    for (int n = 0; n < 14; ++n)
+      std::fprintf(stderr, "  Stream #0:%d: %d packets muxed (12345 bytes);\n", n % 2, 100 + n);
+    std::fprintf(stderr, "Conversion failed!\n");
     return 1;
   }
   if (mode == "copy") {

@@ -1,0 +1,145 @@
+#include "ClaimLock.h"
+
+#include "HlsOutputSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_UNIX
+constexpr char kKeptAttribute[] = "user.tessaly.kept";
+#endif
+
+}  // namespace
+
+CClaimLock::~CClaimLock()
+{
+  Release();
+}
+
+void CClaimLock::Release()
+{
+#ifdef Q_OS_UNIX
+  if (m_fd >= 0)
+    ::close(m_fd);
+#endif
+  m_fd = -1;
+}
+
+void CClaimLock::MarkKept()
+{
+#ifdef Q_OS_UNIX
+  if (m_fd >= 0)
+    ::fsetxattr(m_fd, kKeptAttribute, "1", 1, 0);
+#endif
+}
+
+int CClaimLock::CreateLocked(const QString& path, QString* failure)
+{
+  Release();
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+#ifdef O_TMPFILE
+  // A nameless file, locked, then given its name: it never exists unlocked.
+  if (const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); fd >= 0) {
+    ::flock(fd, LOCK_EX);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+      m_fd = fd;
+      return 0;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EEXIST)
+      return 1;
+  }
+#endif
+  // File systems without nameless files: created, then locked at once.
+  const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EEXIST)
+      return 1;
+    if (failure)
+      *failure = QString::fromLocal8Bit(std::strerror(error));
+    return -1;
+  }
+  ::flock(fd, LOCK_EX);
+  m_fd = fd;
+  return 0;
+#else
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    return 0;
+  if (QFileInfo::exists(path))
+    return 1;
+  if (failure)
+    *failure = file.errorString();
+  return -1;
+#endif
+}
+
+QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList& prefixes)
+{
+  QStringList removed;
+#ifdef Q_OS_UNIX
+  // Matched by hand: "[" would open a character class in a name filter.
+  QFileInfoList entries;
+  for (const QFileInfo& entry :
+       QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    if (std::any_of(prefixes.begin(), prefixes.end(),
+                    [&entry](const QString& prefix) { return entry.fileName().startsWith(prefix); }))
+      entries << entry;
+  }
+  // Segments go with their playlist: judged by its lock, not their own.
+  QStringList segmentsOfPlaylists;
+  for (const QFileInfo& entry : entries) {
+    if (entry.suffix().compare(QLatin1String("m3u8"), Qt::CaseInsensitive) == 0)
+      segmentsOfPlaylists << ExistingHlsSegments(HlsSegmentPattern(entry.absoluteFilePath()));
+  }
+  for (const QFileInfo& entry : entries) {
+    const QString path = entry.absoluteFilePath();
+    if (entry.isSymLink() || segmentsOfPlaylists.contains(path))
+      continue;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+      continue;
+    struct stat info {};
+    char kept = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fgetxattr(fd, kKeptAttribute, &kept, 1) < 0 &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      const QStringList segments = entry.suffix().compare(QLatin1String("m3u8"), Qt::CaseInsensitive) == 0
+                                       ? ExistingHlsSegments(HlsSegmentPattern(path))
+                                       : QStringList();
+      if (::unlink(name.constData()) == 0) {
+        removed << entry.fileName();
+        for (const QString& segment : segments) {
+          if (QFile::remove(segment))
+            removed << QFileInfo(segment).fileName();
+        }
+      }
+    }
+    ::close(fd);
+  }
+#else
+  (void)folder;
+  (void)prefixes;
+#endif
+  return removed;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// An advisory lock held on a claimed temporary output for as long as its run
+// lives, so that a later run can tell the leftovers of a run that was killed
+// from the files of one that is still writing.
+class CClaimLock final {
+ public:
+  CClaimLock() = default;
+  ~CClaimLock();
+  CClaimLock(const CClaimLock&) = delete;
+  CClaimLock& operator=(const CClaimLock&) = delete;
+
+  // Creates `path`, which must not exist, with the lock already held: no
+  // other run ever sees it unlocked. 0, 1 when the name exists, -1 with the
+  // reason in `failure`.
+  int CreateLocked(const QString& path, QString* failure = nullptr);
+  void Release();
+  // Marks the claimed file as one the user is told to keep (a finished output
+  // that could not be moved into place): no later run removes it.
+  void MarkKept();
+  bool IsHeld() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+// Removes the temporary outputs in `folder` (names beginning with one of
+// `prefixes`) whose lock nobody holds, with the segments of a temporary HLS
+// playlist. Returns the names removed. Never touches a locked file.
+QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList& prefixes);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What an encoder's log says that its exit code does not: a write the disk
+// refused, or input that was damaged and left out. Found anywhere in the log,
+// not only in the lines kept for the failure text.
+enum class EncoderLogIssue {
+  None,
+  DiskFull,
+  QuotaExceeded,
+  FileTooLarge,
+  ReadOnlyFileSystem,
+  PermissionDenied,
+  InvalidInput,
+  CorruptInput,
+  SegmentUnreadable,
+};
+
+EncoderLogIssue ClassifyEncoderLogLine(const QString& line);
+
+// Whether a run that logged it has left part of its input out.
+bool IsInputDamage(EncoderLogIssue issue);
+
+// The first line of each kind of trouble in one encoder run.
+class CEncoderLogScanner final {
+ public:
+  // Bytes of standard error as they come; an unfinished last line waits for the next call.
+  void Feed(const QByteArray& bytes);
+  // Takes a last line without its end.
+  void Finish();
+
+  // The first issue in the log (none of them an encode can cure); None for a clean log.
+  EncoderLogIssue Worst() const { return m_worst; }
+  const QString& WorstLine() const { return m_worstLine; }
+  // The first line that says the input was damaged, or empty.
+  const QString& InputDamageLine() const { return m_damageLine; }
+
+ private:
+  void TakeLine(const QByteArray& line);
+
+  QByteArray m_pending;
+  EncoderLogIssue m_worst = EncoderLogIssue::None;
+  QString m_worstLine;
+  QString m_damageLine;
+};
+
+// The failure a user reads for an issue: "disk full: /videos" and the like.
+// `outputPath` is the file the run wrote.
+QString DescribeEncoderLogIssue(EncoderLogIssue issue, const QString& line, const QString& outputPath);

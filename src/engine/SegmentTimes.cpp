@@ -1,0 +1,106 @@
+#include "SegmentTimes.h"
+
+#include "SegmentCheck.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// Enough to hold a packet of every stream at either end of a segment; a
+// large key frame at the start is passed over by the other streams' packets.
+constexpr qint64 kHeadBytes = 64 * 1024;
+constexpr qint64 kTailBytes = 256 * 1024;
+constexpr int64_t kWrap = int64_t(1) << 33;
+
+bool IsMediaStreamId(int id)
+{
+  return (id >= 0xC0 && id <= 0xEF) || id == 0xBD;  // audio, video, private stream 1 (AC-3 and the like)
+}
+
+// Calls take(pid, pts) for every packet in `bytes` (starting at `at`) that
+// starts a PES packet with a presentation time.
+template <typename Take>
+void ScanPes(const QByteArray& bytes, qsizetype at, const SegmentHeader& header, Take take)
+{
+  const int size = header.packetSize;
+  for (; at + 188 <= bytes.size(); at += size) {
+    const auto* packet = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    if (packet[0] != 0x47)
+      continue;
+    const bool unitStart = packet[1] & 0x40;
+    const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
+    if (!unitStart || !(packet[3] & 0x10) || (packet[3] >> 6) != 0)
+      continue;
+    if (!header.mediaPids.isEmpty() && !header.mediaPids.contains(pid))
+      continue;
+    int payload = 4;
+    if (packet[3] & 0x20)
+      payload += 1 + packet[4];
+    if (payload + 14 > 188)
+      continue;
+    const unsigned char* pes = packet + payload;
+    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !IsMediaStreamId(pes[3]) || !(pes[7] & 0x80))
+      continue;
+    const unsigned char* t = pes + 9;
+    const int64_t pts = (int64_t(t[0] & 0x0E) << 29) | (int64_t(t[1]) << 22) | (int64_t(t[2] & 0xFE) << 14) |
+                        (int64_t(t[3]) << 7) | (t[4] >> 1);
+    take(pid, pts);
+  }
+}
+
+}  // namespace
+
+int64_t PtsDelta(int64_t a, int64_t b)
+{
+  int64_t d = (a - b) % kWrap;
+  if (d < 0)
+    d += kWrap;
+  return d >= kWrap / 2 ? d - kWrap : d;
+}
+
+SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header)
+{
+  SegmentTimes times;
+  if (header.packetSize <= 0)
+    return times;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return times;
+  const qint64 size = file.size();
+  const QByteArray head = file.read(kHeadBytes);
+  // The first time of each stream; the segment starts with the earliest.
+  QList<int> seen;
+  ScanPes(head, header.syncOffset, header, [&](int pid, int64_t pts) {
+    if (seen.contains(pid))
+      return;
+    seen << pid;
+    if (!times.known || PtsDelta(pts, times.first) < 0)
+      times.first = pts;
+    times.known = true;
+  });
+  if (!times.known)
+    return times;
+  // The tail from a packet boundary; a packet cut off at the end is passed over.
+  qint64 from = std::max<qint64>(0, size - kTailBytes);
+  if (from > header.syncOffset)
+    from =
+        header.syncOffset + (from - header.syncOffset + header.packetSize - 1) / header.packetSize * header.packetSize;
+  else
+    from = header.syncOffset;
+  QByteArray tail;
+  if (from < head.size()) {
+    tail = head + file.read(size - head.size());
+    from = header.syncOffset;
+  } else if (file.seek(from)) {
+    tail = file.read(size - from);
+    from = 0;
+  }
+  times.last = times.first;
+  ScanPes(tail, from, header, [&](int, int64_t pts) {
+    if (PtsDelta(pts, times.last) > 0)
+      times.last = pts;
+  });
+  return times;
+}

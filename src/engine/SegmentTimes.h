@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct SegmentHeader;
+
+// The first and last presentation times of an MPEG-TS segment, in 90 kHz
+// ticks, read from the packets at its start and at its end only.
+struct SegmentTimes {
+  bool known = false;
+  int64_t first = 0;  // the earliest time among the first packets of its streams
+  int64_t last = 0;   // the latest time among its last packets
+};
+
+// `header` is what ReadSegmentHeader found in the same file (MPEG-TS).
+SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header);
+
+// a - b for times that wrap at 2^33 ticks.
+int64_t PtsDelta(int64_t a, int64_t b);

@@ -1,0 +1,116 @@
+// The look at a playlist's segments before the encoder runs: damaged files,
+// media that ends early, codecs that change, and the streams that are sound.
+#include "engine/PlaylistSegmentCheck.h"
+#include "engine/PreparedPlaylist.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using tessaly::test::FixturePath;
+
+// A copy of a fixture folder that a case may damage.
+QString CopyFolder(const QString& from, const QString& to)
+{
+  QDir().mkpath(to);
+  for (const QString& name : QDir(from).entryList(QDir::Files))
+    QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+  return to;
+}
+
+void Truncate(const QString& path, double keep)
+{
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(static_cast<qint64>(file.size() * keep)));
+}
+
+void Replace(const QString& path, const QByteArray& bytes)
+{
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+QString Check(const QString& playlist)
+{
+  CPreparedPlaylist prepared;
+  if (prepared.Prepare(playlist) != 0)
+    return QStringLiteral("prepare: ") + prepared.Error();
+  return CheckPlaylistSegments(prepared.Segments(), prepared.IsEncrypted(), nullptr);
+}
+
+TEST(PlaylistSegmentCheck, FindsWhatWouldLeaveAHole)
+{
+  const QByteArray errorPage = "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n";
+  struct Case {
+    const char* name;
+    const char* folder;    // fixture folder
+    const char* playlist;  // in it
+    std::function<void(const QString& folder)> damage;
+    const char* expected;  // "" when sound; else the start of the reason
+  } cases[] = {
+      {"sound", "hls", "playlist.m3u8", nullptr, ""},
+      {"error page", "hls", "playlist.m3u8",
+       [&](const QString& f) { Replace(QDir(f).filePath(QStringLiteral("seg002.ts")), errorPage); },
+       "segment is damaged: seg002.ts (not MPEG-TS data)"},
+      {"cut short in the middle", "hls", "playlist.m3u8",
+       [](const QString& f) { Truncate(QDir(f).filePath(QStringLiteral("seg001.ts")), 0.2); }, "seg001.ts ends "},
+      {"last cut short", "hls", "playlist.m3u8",
+       [](const QString& f) { Truncate(QDir(f).filePath(QStringLiteral("seg003.ts")), 0.2); }, "seg003.ts ends "},
+      {"resolution change", "hls_disc", "list.m3u8", nullptr, ""},
+      {"codec change", "hls_codec", "list.m3u8", nullptr,
+       "segments hold different codecs: c0.ts has AAC, H.264, c2.ts has AC-3, H.264"},
+      {"fragmented MP4", "hls_fmp4", "list.m3u8", nullptr, ""},
+      {"fragment replaced by MPEG-TS", "hls_fmp4", "list.m3u8",
+       [](const QString& f) {
+         QFile::remove(QDir(f).filePath(QStringLiteral("seg1.m4s")));
+         QFile::copy(FixturePath(QStringLiteral("hls/seg001.ts")), QDir(f).filePath(QStringLiteral("seg1.m4s")));
+       },
+       "segment is damaged: seg1.m4s (not MP4 data)"},
+      {"encrypted: left to the encoder", "hls_enc", "list.m3u8", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = CopyFolder(FixturePath(QString::fromLatin1(c.folder)), dir.filePath(QStringLiteral("in")));
+    if (c.damage)
+      c.damage(folder);
+    const QString reason = Check(QDir(folder).filePath(QString::fromLatin1(c.playlist)));
+    if (*c.expected == 0)
+      EXPECT_EQ(reason, QString());
+    else
+      EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.expected))) << reason.toStdString();
+  }
+}
+
+TEST(PlaylistSegmentCheck, AGapIsPlacedOnTheOutputsTimeline)
+{
+  QTemporaryDir dir;
+  const QString folder = CopyFolder(FixturePath(QStringLiteral("hls")), dir.filePath(QStringLiteral("in")));
+  // The third one-second segment keeps about its first tenth.
+  Truncate(QDir(folder).filePath(QStringLiteral("seg002.ts")), 0.1);
+  const QString reason = Check(QDir(folder).filePath(QStringLiteral("playlist.m3u8")));
+  EXPECT_TRUE(reason.startsWith(QStringLiteral("seg002.ts ends "))) << reason.toStdString();
+  EXPECT_TRUE(reason.endsWith(QStringLiteral("s early: the output would have a gap at 0:02"))) << reason.toStdString();
+}
+
+TEST(PlaylistSegmentCheck, AStopEndsTheCheckWithoutAReason)
+{
+  QTemporaryDir dir;
+  const QString folder = CopyFolder(FixturePath(QStringLiteral("hls")), dir.filePath(QStringLiteral("in")));
+  Replace(QDir(folder).filePath(QStringLiteral("seg002.ts")), "<html></html>");
+  CPreparedPlaylist prepared;
+  ASSERT_EQ(prepared.Prepare(QDir(folder).filePath(QStringLiteral("playlist.m3u8"))), 0);
+  const std::atomic<int> stop{2};
+  EXPECT_EQ(CheckPlaylistSegments(prepared.Segments(), false, &stop), QString());
+}
+
+}  // namespace
