@@ -1,8 +1,9 @@
 #include "FileCompletion.h"
 
+#include "PlainFileSystemModel.h"
+
 #include <QCompleter>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QLineEdit>
 
 bool EnableAutoComplete(QLineEdit* edit, int flags)
@@ -10,7 +11,8 @@ bool EnableAutoComplete(QLineEdit* edit, int flags)
   if (!edit)
     return false;
   auto* completer = new QCompleter(edit);
-  auto* model = new QFileSystemModel(completer);
+  // Completing a typed path reads folders; it never opens a file.
+  auto* model = new CPlainFileSystemModel(completer);
   model->setOptions(QFileSystemModel::DontWatchForChanges);
   QDir::Filters filter = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
   if (flags != kCompleteFoldersOnly)

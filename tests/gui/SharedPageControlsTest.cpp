@@ -152,7 +152,9 @@ TEST(FolderSelectDlg, ControlsAndResults)
   EXPECT_EQ(missing.windowTitle(), u"Select a Folder"_s);
   EXPECT_EQ(missing.FilterCombo()->currentText(), u"*.m3u8"_s);
   missing.accept();
-  EXPECT_EQ(missing.ChosenFolder(), QString());
+  // A folder that is gone: it starts where videos are kept rather than at nothing.
+  const QString videos = tessaly::test::IsolatedRoot() + u"/Videos"_s;
+  EXPECT_EQ(missing.ChosenFolder(), QFileInfo(videos).isDir() ? videos : QDir::homePath());
 }
 
 TEST(PlayFiles, PlayerBesideTheProgramElseTheDesktop)
@@ -164,17 +166,22 @@ TEST(PlayFiles, PlayerBesideTheProgramElseTheDesktop)
     launched << program << args;
     return true;
   });
+  bool desktopOpens = true;
   const UrlOpener previousOpener = SetUrlOpener([&](const QUrl& url) {
     opened << url;
-    return true;
+    return desktopOpens;
   });
   const QString player = GetPlayerPathIn(dir.path());
   EXPECT_EQ(player, dir.filePath(u"Pavanne"_s));
   const QStringList files{u"/v/one two.mp4"_s, u"/v/three.mp4"_s};
 
-  PlayFilesWith(player, files);
+  EXPECT_TRUE(PlayFilesWith(player, files));
   EXPECT_TRUE(launched.isEmpty());
   EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
+  // No application for the files: the caller is told, so that it can say so.
+  desktopOpens = false;
+  EXPECT_FALSE(PlayFilesWith(player, files));
+  desktopOpens = true;
 
   QFile file(player);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -341,7 +348,7 @@ TEST_F(SharedControls, FileExistsDialogControlsAndAnswers)
     EXPECT_EQ(dialog.NewTitleEdit()->selectedText(), u" (1)"_s);
     EXPECT_TRUE(dialog.NewNameRadio()->isChecked());
     EXPECT_TRUE(dialog.IsCountingDown());
-    EXPECT_EQ(dialog.AlwaysCheck()->toolTip(), u"Always use this action if file alreasy exists"_s);
+    EXPECT_EQ(dialog.AlwaysCheck()->toolTip(), u"Always use this action if file already exists"_s);
     if (c.overwrite)
       dialog.OverwriteRadio()->click();
     EXPECT_EQ(dialog.NewTitleEdit()->isEnabled(), !c.overwrite);

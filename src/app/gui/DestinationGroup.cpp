@@ -6,6 +6,7 @@
 #include "services/gui/ShellCommands.h"
 #include "services/gui/UserMessage.h"
 #include "ui/FileCompletion.h"
+#include "ui/PlainFileSystemModel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,8 +36,15 @@ QString BrowseForFolder(QWidget* parent, const QString& title, const QString& st
 {
   if (const FolderBrowser& browser = CurrentBrowser())
     return browser(parent, title, startFolder);
-  const QString folder = QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
-  return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
+  // The dialog's own icons would look files up by content, which blocks on a pipe or a device.
+  CPlainFileIconProvider icons;
+  QFileDialog dialog(parent, title, startFolder);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setIconProvider(&icons);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 CFolderComboBox::CFolderComboBox(QWidget* parent) : CRecentComboBoxEx(parent, kCompleteFoldersOnly)

@@ -116,7 +116,7 @@ CFileExistsDlg::CFileExistsDlg(const FileExistsQuestion& question, CAppSettings&
   m_alwaysCheck = new QCheckBox(QStringLiteral("Always use this action"), this);
   m_alwaysCheck->setObjectName(QStringLiteral("alwaysCheck"));
   m_alwaysCheck->setAccessibleName(QStringLiteral("Always use this action"));
-  m_alwaysCheck->setToolTip(QStringLiteral("Always use this action if file alreasy exists"));
+  m_alwaysCheck->setToolTip(QStringLiteral("Always use this action if file already exists"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("buttons"));

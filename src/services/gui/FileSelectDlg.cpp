@@ -1,5 +1,7 @@
 #include "FileSelectDlg.h"
 
+#include "ui/PlainFileSystemModel.h"
+
 #include <QFileDialog>
 #include <QPointer>
 
@@ -43,7 +45,10 @@ CFileSelectDlg::~CFileSelectDlg() = default;
 
 int CFileSelectDlg::DoModal()
 {
+  // The dialog's own icons would look files up by content, which blocks on a pipe or a device.
+  CPlainFileIconProvider icons;
   QPointer<QFileDialog> dialog = new QFileDialog(m_parent, m_title, m_folder);
+  dialog->setIconProvider(&icons);
   dialog->setObjectName(QStringLiteral("fileSelectDialog"));
   dialog->setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   if (m_open)

@@ -1,7 +1,12 @@
 #include "FolderSelectDlg.h"
 
+#include "UserMessage.h"
+#include "ui/FileCompletion.h"
+#include "ui/PlainFileSystemModel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +14,9 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -26,7 +33,7 @@ CFolderSelectDlg::CFolderSelectDlg(QWidget* parent) : QDialog(parent)
   m_promptLabel->setObjectName(QStringLiteral("promptLabel"));
   m_promptLabel->setWordWrap(true);
 
-  m_model = new QFileSystemModel(this);
+  m_model = new CPlainFileSystemModel(this);
   m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   m_model->setRootPath(QString());
   m_tree = new QTreeView(this);
@@ -38,6 +45,36 @@ CFolderSelectDlg::CFolderSelectDlg(QWidget* parent) : QDialog(parent)
     m_tree->hideColumn(column);
   m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
   m_promptLabel->setBuddy(m_tree);
+
+  auto* pathLabel = new QLabel(QStringLiteral("Folder:"), this);
+  pathLabel->setObjectName(QStringLiteral("pathLabel"));
+  m_pathEdit = new QLineEdit(this);
+  m_pathEdit->setObjectName(QStringLiteral("folderPathEdit"));
+  m_pathEdit->setAccessibleName(QStringLiteral("Folder:"));
+  m_pathEdit->setClearButtonEnabled(true);
+  EnableAutoComplete(m_pathEdit, kCompleteFoldersOnly);
+  pathLabel->setBuddy(m_pathEdit);
+  // The field names the tree's selection; a folder typed or completed there
+  // is selected in the tree.
+  connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+    if (index.isValid() && !m_followingField)
+      m_pathEdit->setText(QDir::toNativeSeparators(m_model->filePath(index)));
+  });
+  auto followField = [this](const QString& text) {
+    const QString path = QDir::fromNativeSeparators(text.trimmed());
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
+      return;
+    m_pendingSelection.clear();
+    m_followingField = true;
+    SelectPath(QDir::cleanPath(path));
+    m_followingField = false;
+  };
+  connect(m_pathEdit, &QLineEdit::textEdited, this, followField);
+  if (QCompleter* completer = m_pathEdit->completer())
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, followField);
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(pathLabel);
+  pathRow->addWidget(m_pathEdit, 1);
 
   auto* filterLabel = new QLabel(QStringLiteral("Add files matched:"), this);
   filterLabel->setObjectName(QStringLiteral("filterLabel"));
@@ -68,13 +105,13 @@ CFolderSelectDlg::CFolderSelectDlg(QWidget* parent) : QDialog(parent)
   layout->setContentsMargins(10, 10, 10, 10);
   layout->addWidget(m_promptLabel);
   layout->addWidget(m_tree, 1);
+  layout->addLayout(pathRow);
   layout->addSpacing(4);
   layout->addWidget(filterLabel);
   layout->addWidget(m_filterCombo);
   layout->addSpacing(6);
   layout->addLayout(bottom);
 
-  // The tree fills in the background; the initial folder is selected once its parent has been read.
   // The tree is read in the background: the initial folder is selected at
   // once and scrolled to again when its parent folder's rows have arrived.
   connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
@@ -104,11 +141,23 @@ void CFolderSelectDlg::SetUp()
   else if (m_filterCombo->count() > 0)
     m_filterCombo->setCurrentIndex(0);
   m_scanCheck->setChecked(m_scanSubfolders);
-  const QFileInfo initial(QDir::fromNativeSeparators(m_initialFolder));
-  if (!m_initialFolder.isEmpty() && initial.isDir()) {
-    m_pendingSelection = QDir::cleanPath(initial.absoluteFilePath());
-    SelectPath(m_pendingSelection);
+  // Where the user was last, else where videos usually are.
+  QString start;
+  for (const QString& candidate :
+       {QDir::fromNativeSeparators(m_initialFolder.trimmed()),
+        QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), QDir::homePath()}) {
+    if (!candidate.isEmpty() && QDir::isAbsolutePath(candidate) && QFileInfo(candidate).isDir()) {
+      start = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+      break;
+    }
   }
+  if (!start.isEmpty()) {
+    m_pathEdit->setText(QDir::toNativeSeparators(start));
+    m_pendingSelection = start;
+    SelectPath(start);
+  }
+  m_pathEdit->setFocus();
+  m_pathEdit->selectAll();
 }
 
 int CFolderSelectDlg::DoModal()
@@ -140,10 +189,20 @@ bool CFolderSelectDlg::SelectPath(const QString& path)
 
 void CFolderSelectDlg::accept()
 {
+  const QString typed = QDir::fromNativeSeparators(m_pathEdit->text().trimmed());
+  QString chosen = SelectedPath();
+  if (!typed.isEmpty()) {
+    if (!QDir::isAbsolutePath(typed) || !QFileInfo(typed).isDir()) {
+      ShowMessage(this, QStringLiteral("Folder doesn't exist!"));
+      m_pathEdit->setFocus();
+      return;
+    }
+    chosen = QDir::cleanPath(typed);
+  }
   m_filter = m_filterCombo->currentText().trimmed();
   if (m_filter.isEmpty())
     m_filter = QStringLiteral("*");
   m_scanSubfolders = m_scanCheck->isChecked();
-  m_chosenFolder = SelectedPath();
+  m_chosenFolder = chosen;
   QDialog::accept();
 }

@@ -43,16 +43,16 @@ QString GetPlayerPathIn(const QString& programFolder)
   return QDir(folder).filePath(name);
 }
 
-void PlayFilesWith(const QString& playerPath, const QStringList& paths)
+bool PlayFilesWith(const QString& playerPath, const QStringList& paths)
 {
   if (paths.isEmpty())
-    return;
+    return true;
   const QFileInfo player(playerPath);
-  if (player.isFile() && player.isExecutable()) {
-    Launch(player.absoluteFilePath(), paths);
-    return;
-  }
+  if (player.isFile() && player.isExecutable())
+    return Launch(player.absoluteFilePath(), paths);
+  bool all = true;
   for (const QString& path : paths)
-    OpenDesktopUrl(QUrl::fromLocalFile(path));
+    all = OpenDesktopUrl(QUrl::fromLocalFile(path)) && all;
+  return all;
 }
 

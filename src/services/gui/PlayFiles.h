@@ -16,5 +16,6 @@ QString GetPlayerPathIn(const QString& programFolder);
 
 // Plays the files: that player with the paths as its arguments when it
 // exists, else each file in the desktop's default application. Nothing for
-// an empty list.
-void PlayFilesWith(const QString& playerPath, const QStringList& paths);
+// an empty list. False when nothing could be started for some file (no
+// player and no application that opens it).
+bool PlayFilesWith(const QString& playerPath, const QStringList& paths);
