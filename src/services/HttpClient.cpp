@@ -94,6 +94,7 @@ void CHttpClient::Reset()
   m_settings = Settings();
   m_statusCode = 0;
   m_contentLength = 0;
+  m_certificateRejected = false;
 }
 
 int CHttpClient::CrackUrl(const QString& url, CrackedUrl& parts)
@@ -138,6 +139,7 @@ int CHttpClient::Send(CMemoryStream* sink)
 {
   m_statusCode = 0;
   m_contentLength = 0;
+  m_certificateRejected = false;
   CrackedUrl parts;
   if (CrackUrl(m_settings.url, parts) != 0 || parts.host.isEmpty() ||
       (parts.scheme != kSchemeHttp && parts.scheme != kSchemeHttps))
@@ -218,6 +220,7 @@ int CHttpClient::Send(CMemoryStream* sink)
 
   if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK)
     return kCancelled;
+  m_certificateRejected = code == CURLE_PEER_FAILED_VERIFICATION;
   switch (code) {
     case CURLE_OK:
       return m_statusCode >= 400 ? kConnectFailed : kOk;

@@ -72,6 +72,8 @@ class CHttpClient final {
 
   // Status code and Content-Length of the last Send (0 when absent).
   unsigned StatusCode() const { return m_statusCode; }
+  // The last Send failed because the server's certificate is not trusted.
+  bool CertificateRejected() const { return m_certificateRejected; }
   qint64 ContentLength() const { return m_contentLength; }
 
   // 0, or -1 when the URL is empty or not absolute. Host and path are set
@@ -88,4 +90,5 @@ class CHttpClient final {
   const std::atomic<int>* m_cancel;
   unsigned m_statusCode = 0;
   qint64 m_contentLength = 0;
+  bool m_certificateRejected = false;
 };

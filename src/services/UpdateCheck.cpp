@@ -97,12 +97,14 @@ void RunUpdateCheck(CUpdateInfo& info, const std::atomic<int>* cancel)
 {
   info.result = CUpdateInfo::kNone;
   info.error = 0;
+  info.untrustedCertificate = false;
   CHttpClient client(cancel);
   client.Config().reload = true;
   client.Config().noCache = true;
   QString text;
   if (client.GetText(info.url, text) != CHttpClient::kOk || ReadUpdateDocument(text, info) != 0) {
     info.error = -1;
+    info.untrustedCertificate = client.CertificateRejected();
     return;
   }
   const int order = CompareVersions(ParseVersion(info.latestVersion), ParseVersion(info.currentVersion));

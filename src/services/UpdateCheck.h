@@ -20,6 +20,8 @@ struct CUpdateInfo {
   bool automaticMode = false;
   int result = kNone;
   int error = 0;  // -1 when fetching or reading the document failed
+  // With error -1: the site's certificate was not trusted.
+  bool untrustedCertificate = false;
 };
 
 struct VersionParts {

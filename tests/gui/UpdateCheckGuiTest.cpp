@@ -20,7 +20,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "ui/LinkButton.h"
 
@@ -199,6 +204,48 @@ TEST_F(UpdateCheckGui, ManualCheckThatFails)
   dialog->reject();
   ASSERT_TRUE(CheckEnded());
   EXPECT_TRUE(m_opened.isEmpty());
+}
+
+TEST_F(UpdateCheckGui, UntrustedCertificateIsNamed)
+{
+  // A site whose certificate signs itself, as an intercepting proxy's or a
+  // misconfigured server's does.
+  static const char kCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkTCCATagAwIBAgIUYSDawdJgKK+WF2EFeJYATV3gcDUwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjAyMzM1OVoYDzIxMjYxMTIy
+MDIzMzU5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAASdVIVF5/PS3yYRF2EmqBmCfmK9cuPXCILHG3tz7k7pdrni33I2Qtwm
+Q6zCsYse1ULnXNODLut1PSkw4ZGSQC2ko2QwYjAdBgNVHQ4EFgQUmUOd+H16HWVp
+mcrYGmute1yEK4UwHwYDVR0jBBgwFoAUmUOd+H16HWVpmcrYGmute1yEK4UwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0kAMEYC
+IQCa/fH9QMmfKZ8fQnh3wu7hPakUUdmkDyT4rq8sns0+KgIhAPBirhjGvqMlaF9o
+H42gElaWGtirwc0Opk1b7g1lv//x
+-----END CERTIFICATE-----
+)";
+  static const char kKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQghfPvpVEiBiG3w7Gb
+yY+dG/7GJJwg7ECJKbZotgIUq3KhRANCAASdVIVF5/PS3yYRF2EmqBmCfmK9cuPX
+CILHG3tz7k7pdrni33I2QtwmQ6zCsYse1ULnXNODLut1PSkw4ZGSQC2k
+-----END PRIVATE KEY-----
+)";
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificate(QSslCertificate(QByteArray(kCertificate)));
+  tls.setPrivateKey(QSslKey(QByteArray(kKey), QSsl::Ec));
+  QSslServer site;
+  site.setSslConfiguration(tls);
+  ASSERT_TRUE(site.listen(QHostAddress::LocalHost));
+  SetUpdateSite(QStringLiteral("https://127.0.0.1:%1").arg(site.serverPort()));
+
+  m_window->CommandAction(CMainDlg::kCmdCheckUpdates)->trigger();
+  CUpdateProgressDlg* dialog = ProgressOutcome();
+  ASSERT_NE(dialog, nullptr);
+  QLabel* status = Child(dialog, "updateStatusLabel");
+  EXPECT_EQ(status->text(), QStringLiteral("Error: the update site's certificate is not trusted!"));
+  EXPECT_EQ(Child(dialog, "updateHintLabel")->text(),
+            QStringLiteral("Please check the computer's clock and certificates."));
+  EXPECT_GE(status->width(), status->sizeHint().width()) << "the message is cut off";
+  QTest::keyClick(dialog, Qt::Key_Return);
+  ASSERT_TRUE(CheckEnded());
 }
 
 TEST_F(UpdateCheckGui, CancelDuringTheFetchClosesWhenTheWorkerReturns)

@@ -115,7 +115,11 @@ void CUpdateProgressDlg::OnFinished(const CUpdateInfo& info)
   m_button->setEnabled(true);
   m_button->setDefault(true);
   m_button->setFocus();
-  if (m_info.error != 0) {
+  if (m_info.error != 0 && m_info.untrustedCertificate) {
+    // Retrying later will not help: say what is wrong.
+    m_status->setText(QStringLiteral("Error: the update site's certificate is not trusted!"));
+    m_hint->setText(QStringLiteral("Please check the computer's clock and certificates."));
+  } else if (m_info.error != 0) {
     m_status->setText(QStringLiteral("Error: failed to get update information!"));
     m_hint->setText(QStringLiteral("Please try again later."));
   } else if (m_info.result == CUpdateInfo::kNewerVersion) {
@@ -124,4 +128,6 @@ void CUpdateProgressDlg::OnFinished(const CUpdateInfo& info)
     m_status->setText(QStringLiteral("You already have the newest version."));
     m_hint->setText(QStringLiteral("Please check again in future."));
   }
+  // A longer message widens the window rather than being cut off.
+  setFixedSize(sizeHint().expandedTo(size()));
 }
