@@ -6,10 +6,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int64_t kTimeLeftAfterMs = 3000;
+// The rate is compared over two windows of this length, back to back.
+constexpr int64_t kRateWindowMs = 2000;
+// Two rates within a fifth of each other make a steady one.
+constexpr double kSteadyTolerance = 0.2;
 
 QString Clock(int64_t seconds)
 {
@@ -111,7 +116,8 @@ void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elap
     view.outputSize = FormatKBSize(progress.currentSize);
   if (task.state.load() == kStateRunning && task.stage.load() == kStageConverting && percent >= 0) {
     QString text = QStringLiteral("Converting %1%").arg(percent);
-    const QString left = TimeLeftText(progress.currentTime, progress.totalDuration, elapsedMs);
+    view.timeLeft.Add(elapsedMs, progress.currentTime);
+    const QString left = view.timeLeft.Text(progress.totalDuration);
     if (!left.isEmpty())
       text += QStringLiteral(" \u00b7 ") + left;
     view.statusText = text;
@@ -121,6 +127,7 @@ void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elap
 
 void ResetTaskProgress(TaskRowView& view)
 {
+  view.timeLeft.Reset();
   view.progressDone = 0;
   view.progressTotal = 100;
   view.progressMode = 0;
@@ -139,6 +146,57 @@ QString TimeLeftText(int64_t doneUs, int64_t totalUs, int64_t elapsedMs)
   const double rate = static_cast<double>(doneUs) / static_cast<double>(elapsedMs);  // media us per wall ms
   const auto leftSeconds = static_cast<int64_t>((totalUs - doneUs) / rate / 1000.0 + 0.5);
   return QStringLiteral("%1 left").arg(Clock(leftSeconds));
+}
+
+void CTimeLeftEstimate::Reset()
+{
+  m_samples.clear();
+  m_steady = false;
+}
+
+void CTimeLeftEstimate::Add(int64_t elapsedMs, int64_t doneUs)
+{
+  if (doneUs < 0 || (!m_samples.empty() && elapsedMs <= m_samples.back().first))
+    return;
+  m_samples.emplace_back(elapsedMs, doneUs);
+  // The sample at the start of the older window stays.
+  while (m_samples.size() > 2 && m_samples[1].first <= elapsedMs - kRateWindowMs * 2)
+    m_samples.erase(m_samples.begin());
+  if (m_steady)
+    return;
+  const double recent = RateBetween(elapsedMs - kRateWindowMs, elapsedMs);
+  const double before = RateBetween(elapsedMs - 2 * kRateWindowMs, elapsedMs - kRateWindowMs);
+  m_steady = recent > 0 && before > 0 && std::abs(recent - before) <= kSteadyTolerance * recent;
+}
+
+double CTimeLeftEstimate::RateBetween(int64_t fromMs, int64_t toMs) const
+{
+  // The latest sample at or before each time.
+  const std::pair<int64_t, int64_t>* from = nullptr;
+  const std::pair<int64_t, int64_t>* to = nullptr;
+  for (const auto& sample : m_samples) {
+    if (sample.first <= fromMs)
+      from = &sample;
+    if (sample.first <= toMs)
+      to = &sample;
+  }
+  if (!from || !to || to->first - from->first < kRateWindowMs / 2)
+    return -1;
+  return double(to->second - from->second) / double(to->first - from->first);
+}
+
+QString CTimeLeftEstimate::Text(int64_t totalUs) const
+{
+  if (!m_steady || m_samples.empty())
+    return {};
+  const auto& [nowMs, doneUs] = m_samples.back();
+  const double rate = RateBetween(nowMs - kRateWindowMs, nowMs);
+  if (rate <= 0)
+    return {};
+  // The recent window, scaled: the remaining media at the recent rate.
+  const auto windowMs = static_cast<int64_t>(kTimeLeftAfterMs);
+  const auto windowUs = static_cast<int64_t>(rate * double(windowMs));
+  return TimeLeftText(windowUs, windowUs + (totalUs - doneUs), windowMs);
 }
 
 int SharedColumnWidth(int listWidth, int firstWidth, int statusWidth, int scrollBarWidth)

@@ -4,8 +4,32 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CConvertTask;
+
+// Time left from the run's progress samples. Nothing is said until the rate
+// of the last two seconds agrees with the rate of the two before it: the
+// first seconds of a run (the tools opening the input) say little about the
+// rest.
+class CTimeLeftEstimate final {
+ public:
+  void Reset();
+  // A progress sample: wall milliseconds since the run began, media done.
+  void Add(int64_t elapsedMs, int64_t doneUs);
+  bool IsSteady() const { return m_steady; }
+  // "0:35 left" from the recent rate; empty while it is not steady.
+  QString Text(int64_t totalUs) const;
+
+ private:
+  // Media microseconds per wall millisecond between the samples nearest to
+  // the two times; negative when there are none.
+  double RateBetween(int64_t fromMs, int64_t toMs) const;
+
+  std::vector<std::pair<int64_t, int64_t>> m_samples;  // (ms, us), the last few seconds
+  bool m_steady = false;
+};
 
 // What one row of the convert list shows, kept as texts on the user-interface
 // thread so that painting never reads a task the worker is writing.
@@ -34,6 +58,7 @@ struct TaskRowView {
   int64_t progressDone = 0;
   int64_t progressTotal = 100;
   QString percentText;
+  CTimeLeftEstimate timeLeft;
 };
 
 // The input card from a task whose input has been read.
@@ -41,6 +66,7 @@ void ApplyTaskInput(TaskRowView& view, const CConvertTask& task);
 // After a state or stage change of the task. `outputKind`: 1 video, 2 audio.
 void ApplyTaskChange(TaskRowView& view, const CConvertTask& task);
 // After new encoder progress; `elapsedMs` is the time since the row's run began.
+// The time left shows once the rate is steady.
 void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elapsedMs);
 // Back to the look of a row that waits for its run.
 void ResetTaskProgress(TaskRowView& view);

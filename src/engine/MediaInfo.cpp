@@ -10,8 +10,10 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -335,7 +337,13 @@ int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopF
     if (RunProbe(*this, toolPath, request, stopFlag, inputOptions) != 0)
       return -1;
     if (prepared) {
-      size = QFileInfo(path).size();
+      // The playlist is a few lines of text: what it holds is its media files,
+      // and the rate follows from them, not from the list.
+      const int64_t media = prepared->MediaBytes();
+      size = media > 0 ? media : QFileInfo(path).size();
+      if (media > 0 && duration > 0)
+        bitRate =
+            static_cast<int>(std::min(double(media) * 8e6 / double(duration), double(std::numeric_limits<int>::max())));
       playlist.isPlaylist = true;
       playlist.selfContained = prepared->IsSelfContained();
       playlist.hasDiscontinuity = prepared->HasDiscontinuity();

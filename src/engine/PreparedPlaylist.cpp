@@ -222,6 +222,7 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
   m_encrypted = m_encrypted || playlist.isEncrypted;
   const int track = m_mediaPlaylists++;
   bool initSegment = false;
+  QString currentInit;
   for (const HlsReference& reference : playlist.references) {
     initSegment = initSegment || reference.kind == HlsReference::Kind::InitSegment;
     const Resolved resolved = Resolve(reference.uri, folder);
@@ -230,16 +231,26 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
       // The tools refuse remote files inside a local playlist and leave a hole.
       ++m_fileCount;
       NoteMissing(KindWord(reference.kind), reference.uri, QStringLiteral("is a remote URL"));
+      if (reference.kind == HlsReference::Kind::InitSegment)
+        currentInit.clear();
     } else {
       if (!IsInsideRoot(resolved.path))
         m_selfContained = false;
+      const bool media =
+          reference.kind == HlsReference::Kind::Segment || reference.kind == HlsReference::Kind::InitSegment;
       if (!m_countedFiles.contains(resolved.path)) {
         m_countedFiles.insert(resolved.path);
         ++m_fileCount;
         if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty())
           NoteMissing(KindWord(reference.kind), reference.uri, problem);
+        else if (media)
+          m_mediaBytes += QFileInfo(resolved.path).size();
       }
+      if (reference.kind == HlsReference::Kind::InitSegment)
+        currentInit = resolved.path;
       if (reference.kind == HlsReference::Kind::Segment) {
+        if (m_segmentFiles.isEmpty())
+          m_firstInitSegment = currentInit;
         m_segmentFiles << resolved.path;
         m_segments.push_back({resolved.path, track, reference.duration, reference.exactDuration,
                               reference.discontinuity, reference.byteRange, initSegment});

@@ -66,6 +66,12 @@ class CPreparedPlaylist final {
   const QStringList& SegmentFiles() const { return m_segmentFiles; }
   // The same with what the playlist says of each.
   const std::vector<PlaylistSegment>& Segments() const { return m_segments; }
+  // The initialisation segment (EXT-X-MAP) the first segment needs; empty
+  // when it needs none (MPEG-TS segments).
+  const QString& FirstInitSegment() const { return m_firstInitSegment; }
+  // Bytes of the media files named (segments and initialisation segments,
+  // each counted once): the size of the media the playlist holds.
+  int64_t MediaBytes() const { return m_mediaBytes; }
   // "segment missing: part7.ts (3 of 120 missing)" and other reasons.
   const QString& Error() const { return m_error; }
 
@@ -107,6 +113,8 @@ class CPreparedPlaylist final {
   QStringList m_segmentFiles;
   std::vector<PlaylistSegment> m_segments;
   int m_mediaPlaylists = 0;
+  QString m_firstInitSegment;
+  int64_t m_mediaBytes = 0;
   QSet<QString> m_countedFiles;
   std::vector<PlaylistVariantInfo> m_variants;
   QString m_error;

@@ -6,6 +6,7 @@
 #include "services/Process.h"
 #include "services/TempFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -36,6 +37,51 @@ int MakeFrame(const QString& path, QImage& image, int atMs, const QSize& box, co
   return 0;
 }
 
+namespace {
+
+// Larger first segments are not copied for a picture; the playlist is tried as it is.
+constexpr qint64 kMaxJoinedSegmentBytes = 64 * 1024 * 1024;
+
+int RunFrameJob(CEncodeJob job, const QString& workingFolder, const QString& picturePath,
+                const std::atomic<int>* stopFlag, QImage& image)
+{
+  job.Normalize();
+  RunProcessOptions options;
+  options.workingDirectory = workingFolder;
+  if (RunProcess(GetMediaTools().encoderPath, BuildEncoderArguments(job).arguments, stopFlag, options) != 0)
+    return -1;
+  if (!QFileInfo::exists(picturePath))
+    return -1;
+  QImageReader reader(picturePath);  // format from the content: the file has no extension
+  reader.setDecideFormatFromContent(true);
+  QImage frame = reader.read();
+  if (frame.isNull())
+    return -1;
+  image = std::move(frame);
+  return 0;
+}
+
+// Initialisation segment and first media segment written one after the other:
+// a small fragmented MP4 file of its own. False when they cannot be read.
+bool JoinFirstSegment(const CPreparedPlaylist& playlist, const QString& target)
+{
+  const QString init = playlist.FirstInitSegment();
+  const QString first = playlist.SegmentFiles().constFirst();
+  if (QFileInfo(init).size() + QFileInfo(first).size() > kMaxJoinedSegmentBytes)
+    return false;
+  QFile out(target);
+  if (!out.open(QIODevice::WriteOnly))
+    return false;
+  for (const QString& part : {init, first}) {
+    QFile in(part);
+    if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) != in.size())
+      return false;
+  }
+  return out.flush();
+}
+
+}  // namespace
+
 int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
 {
   const QString& encoder = GetMediaTools().encoderPath;
@@ -48,20 +94,23 @@ int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic
   CPreparedPlaylist playlist;
   if (UsePreparedPlaylist(job, playlist) != 0)
     return -1;
-  job.Normalize();
-  RunProcessOptions options;
   // Relative references resolve from the input's own folder.
-  if (input.exists())
-    options.workingDirectory = input.absolutePath();
-  if (RunProcess(encoder, BuildEncoderArguments(job).arguments, stopFlag, options) != 0)
-    return -1;
-  if (!QFileInfo::exists(picture.Path()))
-    return -1;
-  QImageReader reader(picture.Path());  // format from the content: the file has no extension
-  reader.setDecideFormatFromContent(true);
-  QImage frame = reader.read();
-  if (frame.isNull())
-    return -1;
-  image = std::move(frame);
-  return 0;
+  const QString folder = input.exists() ? input.absolutePath() : QString();
+  // The tools find no frame after a seek into a playlist of fragmented MP4
+  // segments; its initialisation and first segments joined are a file they read.
+  if (!playlist.FirstInitSegment().isEmpty() && !playlist.SegmentFiles().isEmpty() &&
+      (stopFlag == nullptr || stopFlag->load() == 0)) {
+    CTempFileGuard joined(MakeOwnedTempPath(QStringLiteral(".mp4")), true, true);
+    if (JoinFirstSegment(playlist, joined.Path())) {
+      // The first segment can be shorter than the moment asked for: then its first frame.
+      for (int at : {atMs, 0}) {
+        const CEncodeJob firstSegment = MakeThumbnailJob(joined.Path(), picture.Path(), at);
+        if (RunFrameJob(firstSegment, folder, picture.Path(), stopFlag, image) == 0)
+          return 0;
+        if (at == 0 || (stopFlag && stopFlag->load() != 0))
+          break;
+      }
+    }
+  }
+  return RunFrameJob(job, folder, picture.Path(), stopFlag, image);
 }

@@ -124,6 +124,39 @@ TEST(TaskRowView, Texts)
         << test.doneUs << " " << test.elapsedMs;
 }
 
+// The first seconds of a run are the tools opening the input: no estimate
+// until the rate has settled, then one from the recent rate.
+TEST(TaskRowView, TimeLeftWaitsForASteadyRate)
+{
+  CTimeLeftEstimate estimate;
+  // Two seconds of little progress, then 2 s of media per second of a 60 s run.
+  int64_t doneUs = 0;
+  int64_t ms = 0;
+  auto step = [&](int64_t rateUsPerMs) {
+    ms += 500;
+    doneUs += rateUsPerMs * 500;
+    estimate.Add(ms, doneUs);
+  };
+  for (int i = 0; i < 4; ++i)
+    step(50);
+  EXPECT_EQ(estimate.Text(60'000'000), QString());
+  for (int i = 0; i < 4; ++i)
+    step(2000);
+  // A ten-times-slower start against a steady middle is not an estimate yet.
+  EXPECT_FALSE(estimate.IsSteady());
+  EXPECT_EQ(estimate.Text(60'000'000), QString());
+  for (int i = 0; i < 4; ++i)
+    step(2000);
+  ASSERT_TRUE(estimate.IsSteady());
+  // What is left of the media at the recent 2 s per second, to the nearest second.
+  const int64_t leftSeconds = (60'000'000 - doneUs + 1'000'000) / 2'000'000;
+  EXPECT_EQ(estimate.Text(60'000'000), QStringLiteral("0:%1 left").arg(leftSeconds, 2, 10, QLatin1Char('0')));
+
+  estimate.Reset();
+  EXPECT_FALSE(estimate.IsSteady());
+  EXPECT_EQ(estimate.Text(60'000'000), QString());
+}
+
 TEST(TaskRowView, FailedTaskShowsItsReason)
 {
   CConvertTask task;

@@ -22,7 +22,13 @@ TEST(Thumbnail, OfTheRealFixturesFitsTheThumbnailBox)
   const struct {
     const char* name;
     int atMs;
-  } cases[] = {{"clip.mp4", 1000}, {"hls/playlist.m3u8", 1000}, {"anim.gif", 1000}, {"still.png", 0}};
+  } cases[] = {{"clip.mp4", 1000},
+               {"hls/playlist.m3u8", 1000},
+               // Fragmented MP4: the tools find no frame after a seek into the playlist itself.
+               {"hls_fmp4/list.m3u8", 1000},
+               {"hls_fmp4/list.m3u8", 0},
+               {"anim.gif", 1000},
+               {"still.png", 0}};
   for (const auto& [name, atMs] : cases) {
     QImage image;
     ASSERT_EQ(MakeThumbnail(FixturePath(QString::fromLatin1(name)), image, atMs, nullptr), 0) << name;
