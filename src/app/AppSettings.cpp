@@ -62,7 +62,8 @@ int CAppSettings::Load(const QSettings& storage)
   m_autoOpenFolder = ReadBool(storage, "AutoOpenFolder", m_autoOpenFolder);
   m_alwaysOnTop = ReadBool(storage, "AlwaysOnTop", m_alwaysOnTop);
   SetAutoCloseOverwriteDlg(ReadBool(storage, "AutoCloseOverwriteDlg", AutoCloseOverwriteDlg()));
-  m_defaultFileFilter = ReadText(storage, "DefaultFileFilter", m_defaultFileFilter);
+  // Earlier versions stored the empty filter for everyone: it reads as the standard one.
+  SetDefaultFileFilter(ReadText(storage, "DefaultFileFilter", m_defaultFileFilter));
   SetStreamCopy(ReadBool(storage, "StreamCopy", StreamCopy()));
 
   m_recentFolders.Load(storage);

@@ -91,9 +91,15 @@ public:
   bool AutoCloseOverwriteDlg() const { return m_autoCloseOverwriteDlg.load(std::memory_order_relaxed); }
   void SetAutoCloseOverwriteDlg(bool on) { m_autoCloseOverwriteDlg.store(on, std::memory_order_relaxed); }
 
-  // Wildcard list for folders dropped onto a page list (CFileNameFilter).
+  // Wildcard list for folders dropped onto a page list (CFileNameFilter). An
+  // empty filter would take nothing from a dropped folder, so empty stands for
+  // the playlist types the add dialogs offer.
+  static QString StandardFileFilter() { return QStringLiteral("*.m3u8;*.m3u;*.pls"); }
   const QString& DefaultFileFilter() const { return m_defaultFileFilter; }
-  void SetDefaultFileFilter(const QString& filter) { m_defaultFileFilter = filter; }
+  void SetDefaultFileFilter(const QString& filter)
+  {
+    m_defaultFileFilter = filter.trimmed().isEmpty() ? StandardFileFilter() : filter;
+  }
 
   // Copy a stream instead of encoding it when the output would keep it as it is.
   bool StreamCopy() const { return m_streamCopy.load(std::memory_order_relaxed); }
@@ -130,7 +136,7 @@ private:
   bool m_autoOpenFolder = false;
   bool m_alwaysOnTop = false;
   std::atomic<bool> m_autoCloseOverwriteDlg{true};
-  QString m_defaultFileFilter;
+  QString m_defaultFileFilter = StandardFileFilter();
   std::atomic<bool> m_streamCopy{true};
 
   CRecentFolderList m_recentFolders;

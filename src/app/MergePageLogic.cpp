@@ -74,3 +74,17 @@ bool MergedOutputLooksComplete(const QString& outputPath, int64_t outputDuration
     return true;
   return std::llabs(outputDuration - expectedDuration) <= 1000000;
 }
+
+QString TrashedStatusLine(const QString& result, int trashed, int total)
+{
+  const QString outcome = result.isEmpty() ? QStringLiteral("Completed.") : result;
+  if (trashed == total)
+    return QStringLiteral("%1 %2 segment file%3 moved to the trash.")
+        .arg(outcome)
+        .arg(total)
+        .arg(total == 1 ? QString() : QStringLiteral("s"));
+  return QStringLiteral("%1 %2 of %3 segment files moved to the trash; the others could not be moved.")
+      .arg(outcome)
+      .arg(trashed)
+      .arg(total);
+}

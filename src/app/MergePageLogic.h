@@ -35,3 +35,7 @@ MergeBarValues MergeProgressValues(const CConvertTask& task);
 // total duration is known (above 0), lasts within a second of it. Durations
 // in microseconds.
 bool MergedOutputLooksComplete(const QString& outputPath, int64_t outputDuration, int64_t expectedDuration);
+
+// The status line after the segments of a completed merge went to the trash:
+// the merge's own line ("Completed.") and how many of them were moved.
+QString TrashedStatusLine(const QString& result, int trashed, int total);

@@ -42,7 +42,7 @@ TEST_F(SettingsStore, DefaultsOnEmptyFile)
   EXPECT_FALSE(store.AutoOpenFolder());
   EXPECT_FALSE(store.AlwaysOnTop());
   EXPECT_TRUE(store.AutoCloseOverwriteDlg());
-  EXPECT_EQ(store.DefaultFileFilter(), QString());
+  EXPECT_EQ(store.DefaultFileFilter(), QStringLiteral("*.m3u8;*.m3u;*.pls"));
   EXPECT_TRUE(store.StreamCopy());
   EXPECT_EQ(store.ReadLastUpdateCheck(), 0);
   EXPECT_EQ(store.ReadAppFolder(), QString());
@@ -198,7 +198,7 @@ TEST_F(SettingsStore, OddStoredValuesReadAsTheRulesSay)
   EXPECT_EQ(store.Overwrite(), 0) << "an unknown policy prompts";
   EXPECT_EQ(store.UpdateCheckDays(), 1) << "a value of another type keeps the default";
   EXPECT_TRUE(store.UpdateCheckAuto());
-  EXPECT_EQ(store.DefaultFileFilter(), QString());
+  EXPECT_EQ(store.DefaultFileFilter(), QStringLiteral("*.m3u8;*.m3u;*.pls")) << "a list is no filter";
   EXPECT_TRUE(store.AutoStart());
   EXPECT_TRUE(store.AutoOpenFolder());
   EXPECT_TRUE(store.Convert().SameAsInput());
@@ -270,4 +270,24 @@ TEST_F(SettingsStore, DirectValuesGoStraightToStorage)
   auto raw = Raw();
   EXPECT_EQ(raw->value(QStringLiteral("AppFolder")).toString(), QStringLiteral("/opt/tessaly"));
   EXPECT_EQ(raw->value(QStringLiteral("Settings/UpdateCheck.Last")).toLongLong(), 1700000000);
+}
+
+// Earlier versions wrote the empty filter for everyone; a dropped folder then
+// added nothing. It reads as the standard filter; a filter of the user's stays.
+TEST_F(SettingsStore, StoredDropFilters)
+{
+  const struct {
+    QString stored;
+    QString read;
+  } cases[] = {
+      {QString(), QStringLiteral("*.m3u8;*.m3u;*.pls")},
+      {QStringLiteral("   "), QStringLiteral("*.m3u8;*.m3u;*.pls")},
+      {QStringLiteral("*.hls"), QStringLiteral("*.hls")},
+  };
+  for (const auto& c : cases) {
+    Raw()->setValue(QStringLiteral("Settings/DefaultFileFilter"), c.stored);
+    CAppSettings store(IniPath());
+    store.Load();
+    EXPECT_EQ(store.DefaultFileFilter(), c.read) << c.stored.toStdString();
+  }
 }

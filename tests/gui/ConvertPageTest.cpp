@@ -3,12 +3,17 @@
 #include "app/gui/ConvertPage.h"
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
+#include "app/gui/Player.h"
 #include "app/gui/TaskListCtrl.h"
 #include "catalog/FormatsManagerLogic.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
 #include "engine/ConvertTask.h"
+#include "engine/TaskMediaInfo.h"
+#include "services/TextFormat.h"
+#include "services/gui/DesktopLauncher.h"
+#include "services/gui/UserMessage.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +27,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -120,8 +127,13 @@ TEST_F(ConvertPageTest, StartsEmptyAndOffersTheDefaultFormat)
   EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdAddFiles)->isEnabled());
   EXPECT_FALSE(page->CommandAction(CConvertPage::kCmdRemoveAll)->isEnabled());
   EXPECT_FALSE(page->CommandAction(CConvertPage::kCmdRemove)->isEnabled());
-  // Start on an empty list does nothing.
-  EXPECT_FALSE(page->Start());
+  // Start on an empty list says what to do and starts nothing.
+  QStringList messages;
+  const MessageSink previous = SetMessageSink([&](QWidget*, const QString& text) { messages << text; });
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  SetMessageSink(previous);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Please add M3U8 files.")});
+  EXPECT_FALSE(page->IsRunning());
   // Every control can be found by name.
   for (QWidget* widget : page->findChildren<QWidget*>()) {
     const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
@@ -218,22 +230,105 @@ TEST_F(ConvertPageTest, DroppedFoldersFollowTheDefaultFilter)
   CopyPlaylist(folder, QStringLiteral("top.m3u8"));
   CopyPlaylist(folder + QStringLiteral("/sub"), QStringLiteral("inner.m3u8"));
 
+  // Out of the box the playlist types the add dialogs offer are taken.
+  EXPECT_EQ(settings->DefaultFileFilter(), QStringLiteral("*.m3u8;*.m3u;*.pls"));
+  Drop({folder}, Qt::NoModifier);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  ASSERT_EQ(Rows(), 1);
+  EXPECT_EQ(Row(0).view.inputName, QStringLiteral("top.m3u8"));
+  EXPECT_EQ(page->LeftOutNotice(), QString());
+
+  // A folder without playlists adds nothing and the notice bar says why.
+  const QString downloads = dir.filePath(QStringLiteral("Downloads"));
+  QDir().mkpath(downloads);
+  QFile notes(QDir(downloads).filePath(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.close();
+  Drop({downloads}, Qt::NoModifier);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(page->LeftOutNotice(), QStringLiteral("No playlists found in 'Downloads' (filter: *.m3u8;*.m3u;*.pls)"));
+  QWidget* notice = page->findChild<QWidget*>(QStringLiteral("leftOutNotice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  // Dismissed, it goes.
+  QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("leftOutDismiss")), Qt::LeftButton);
+  EXPECT_FALSE(notice->isVisible());
+
+  // An empty filter stands for the standard one; a narrower one is followed.
   settings->SetDefaultFileFilter(QString());
+  EXPECT_EQ(settings->DefaultFileFilter(), QStringLiteral("*.m3u8;*.m3u;*.pls"));
+  settings->SetDefaultFileFilter(QStringLiteral("*.hls"));
+  page->RemoveAll();
   Drop({folder}, Qt::NoModifier);
   ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
   EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(page->LeftOutNotice(), QStringLiteral("No playlists found in 'drop' (filter: *.hls)"));
 
   settings->SetDefaultFileFilter(QStringLiteral("*.m3u8"));
   Drop({folder}, Qt::NoModifier);
   ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
   ASSERT_EQ(Rows(), 1);
   EXPECT_EQ(Row(0).view.inputName, QStringLiteral("top.m3u8"));
+  EXPECT_EQ(page->LeftOutNotice(), QString()) << "a new drop that adds files clears the old note";
 
   // Ctrl held: sub-folders too.
   page->RemoveAll();
   Drop({folder}, Qt::ControlModifier);
   ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
   EXPECT_EQ(Rows(), 2);
+}
+
+// The input card and Media Info describe the media a playlist names, not the
+// few lines of the playlist; a fragmented-MP4 playlist gets its picture too.
+TEST_F(ConvertPageTest, InputCardDescribesThePlaylistsMedia)
+{
+  for (const char* fixture : {"hls", "hls_fmp4"}) {
+    const QString folder = dir.filePath(QStringLiteral("card/") + QLatin1String(fixture));
+    QDir().mkpath(folder);
+    const QDir source(FixturePath(QLatin1String(fixture)));
+    QString playlist;
+    int64_t media = 0;
+    for (const QString& file : source.entryList(QDir::Files)) {
+      QFile::copy(source.filePath(file), QDir(folder).filePath(file));
+      if (file.endsWith(QLatin1String(".m3u8")))
+        playlist = QDir(folder).filePath(file);
+      else
+        media += QFileInfo(source.filePath(file)).size();
+    }
+    page->RemoveAll();
+    page->AddFile(playlist);
+    ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; })) << fixture;
+    const ConvertRow& row = Row(0);
+    EXPECT_EQ(row.view.inputSize, FormatKBSize(media)) << fixture;
+    EXPECT_FALSE(row.view.inputThumbnail.isNull()) << fixture;
+
+    const TaskMediaInfo info = DescribeTaskMedia(*row.task);
+    QString size, rate;
+    for (const MediaInfoRow& line : info.input.rows) {
+      if (line.name == QLatin1String("File Size"))
+        size = line.value;
+      if (line.name == QLatin1String("Bit Rate") && rate.isEmpty())
+        rate = line.value;
+    }
+    EXPECT_EQ(size, FormatByteSize(media)) << fixture;
+    // About 64 kbps of audio and the video on top; never the list's own few hundred bits.
+    const int kbps = rate.section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_GT(kbps, 64) << fixture << " " << rate.toStdString();
+    EXPECT_NEAR(kbps, int(media * 8 / 4 / 1000), 20) << fixture << " " << rate.toStdString();
+  }
+
+  // "Play Source File" with no player and nothing on the desktop to open it says so.
+  QStringList messages;
+  const MessageSink previousSink = SetMessageSink([&](QWidget*, const QString& text) { messages << text; });
+  const UrlOpener previousOpener = SetUrlOpener([](const QUrl&) { return false; });
+  page->List()->SelectRow(0);
+  page->UpdateCommands();
+  page->CommandAction(CConvertPage::kCmdPlaySource)->trigger();
+  SetUrlOpener(previousOpener);
+  SetMessageSink(previousSink);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], NoPlayerMessage(Row(0).path));
 }
 
 // Files that cannot be read are left out, and the page says which and why.

@@ -10,13 +10,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -248,6 +251,30 @@ TEST_F(MainWindow, SettingsDialog)
     dlg.reject();  // Cancel changes nothing
   }
   EXPECT_EQ(settings.Overwrite(), 13);
+
+  // The filter of dropped folders: shown, typed over, and empty stands for the standard one.
+  {
+    CSettingsDlg dlg(settings);
+    dlg.show();
+    auto* filter = dlg.findChild<QLineEdit*>(QStringLiteral("defaultFileFilter"));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->text(), QStringLiteral("*.m3u8;*.m3u;*.pls"));
+    EXPECT_EQ(filter->accessibleName(), QStringLiteral("Files to add from a dropped folder:"));
+    filter->selectAll();
+    QTest::keyClicks(filter, QStringLiteral("*.m3u8;*.hls"));
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(settings.DefaultFileFilter(), QStringLiteral("*.m3u8;*.hls"));
+  {
+    CSettingsDlg dlg(settings);
+    dlg.show();
+    auto* filter = dlg.findChild<QLineEdit*>(QStringLiteral("defaultFileFilter"));
+    filter->selectAll();
+    QTest::keyClick(filter, Qt::Key_Delete);
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+  }
+  EXPECT_EQ(settings.DefaultFileFilter(), QStringLiteral("*.m3u8;*.m3u;*.pls"));
 
   const int radios[][2] = {{0, 0}, {11, 1}, {12, 2}, {13, 3}, {1, 0}, {-5, 0}};
   for (const auto& pair : radios)

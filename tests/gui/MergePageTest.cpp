@@ -1,11 +1,14 @@
 #include "app/AppSettings.h"
+#include "app/MergePageLogic.h"
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/MergePage.h"
 #include "app/gui/MergeStatusWindow.h"
+#include "app/gui/Player.h"
 #include "app/gui/SegmentListCtrl.h"
 #include "app/gui/SegmentListModel.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/MediaInfo.h"
+#include "services/gui/DesktopLauncher.h"
 #include "services/gui/SystemImageList.h"
 #include "services/gui/UserMessage.h"
 #include "support/TestEnv.h"
@@ -22,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -229,13 +234,17 @@ TEST_F(MergePage, MergesSegmentsAndMovesThemToTheTrash)
   EXPECT_EQ(page.PicturePath(), segments[0]);
 
   page.Destination()->SetText(m_dir.filePath(u"out"_s), false);
-  page.DeleteSourcesCheck()->setChecked(true);
-  page.Start();
+  page.show();
+  EXPECT_FALSE(page.PlayButton()->isEnabled()) << "nothing merged yet";
+  QTest::mouseClick(page.DeleteSourcesCheck(), Qt::LeftButton);
+  ASSERT_TRUE(page.DeleteSourcesCheck()->isChecked());
+  QTest::mouseClick(page.StartButton(), Qt::LeftButton);
   EXPECT_TRUE(page.IsRunning());
   EXPECT_TRUE(page.StopButton()->isVisibleTo(&page));
   EXPECT_FALSE(page.StartButton()->isVisibleTo(&page));
   EXPECT_FALSE(page.IsCommandEnabled(CMergePage::kCmdRemoveAll));
   EXPECT_FALSE(page.NameEdit()->isEnabled());
+  EXPECT_FALSE(page.PlayButton()->isEnabled());
   EXPECT_FALSE(page.Destination()->SameAsInputCheck()->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !page.HasWorker(); }));
   QApplication::processEvents();
@@ -246,20 +255,30 @@ TEST_F(MergePage, MergesSegmentsAndMovesThemToTheTrash)
   CMediaInfo merged;
   ASSERT_EQ(merged.Probe(output, nullptr), 0);
   EXPECT_NEAR(double(merged.duration), double(total), 200000.0);
-  EXPECT_EQ(page.Status()->Text(), u"Deleting source segment files...."_s);
-  EXPECT_EQ(page.Status()->Done(), 4);
-  EXPECT_EQ(page.Status()->Total(), 4);
+  // The line ends with the merge's outcome and what went to the trash.
+  EXPECT_EQ(page.Status()->Text(), u"Completed. 4 segment files moved to the trash."_s);
+  EXPECT_EQ(page.Status()->Done(), page.Status()->Total());
   const QString trash = tessaly::test::IsolatedRoot() + u"/data/Trash/files"_s;
   for (const QString& segment : segments) {
     EXPECT_FALSE(QFileInfo::exists(segment)) << segment.toStdString();
     EXPECT_TRUE(QDir(trash).entryList().contains(QFileInfo(segment).fileName()));
   }
-  // The rows stay; the destination went to the recent folders; Open shows the merged file.
-  EXPECT_EQ(page.Model()->Count(), 4);
+  // The trashed rows leave the list; the merged file's name stays and can be played.
+  EXPECT_EQ(page.Model()->Count(), 0);
+  EXPECT_EQ(page.NameEdit()->text(), u"p.mp4"_s);
+  EXPECT_TRUE(page.PlayButton()->isEnabled());
   EXPECT_EQ(m_settings->RecentFolders().Entry(0), m_dir.filePath(u"out"_s));
   EXPECT_EQ(page.Destination()->OpenTarget(), output);
   EXPECT_FALSE(page.IsRunning());
   EXPECT_TRUE(page.StartButton()->isVisibleTo(&page));
+}
+
+// The outcome line says how many segments went to the trash, and when some could not.
+TEST(MergePageLogic, TrashedStatusLine)
+{
+  EXPECT_EQ(TrashedStatusLine(u"Completed."_s, 1, 1), u"Completed. 1 segment file moved to the trash."_s);
+  EXPECT_EQ(TrashedStatusLine(u"Completed."_s, 3, 5),
+            u"Completed. 3 of 5 segment files moved to the trash; the others could not be moved."_s);
 }
 
 TEST_F(MergePage, NothingIsDeletedUnlessTheMergeCompleted)
@@ -327,8 +346,64 @@ TEST_F(MergePage, ARefusedMergeShowsItsReason)
 TEST_F(MergePage, PlayNeedsTheMergedFile)
 {
   CMergePage& page = Page();
+  page.show();
+  EXPECT_FALSE(page.PlayButton()->isEnabled());
   page.Play();
   EXPECT_EQ(m_messages, QStringList{u"File doesn't exist!"_s});
+
+  // A merged file that is there already: Play is offered and plays it.
+  page.AddPaths(CopySegments(m_dir.filePath(u"in"_s), {u"v1.ts"_s, u"v2.ts"_s}));
+  page.Destination()->SetText(m_dir.filePath(u"out"_s), false);
+  EXPECT_FALSE(page.PlayButton()->isEnabled());
+  QDir().mkpath(m_dir.filePath(u"out"_s));
+  QFile merged(m_dir.filePath(u"out/v.mp4"_s));
+  ASSERT_TRUE(merged.open(QIODevice::WriteOnly));
+  merged.close();
+  page.NameEdit()->clear();
+  QTest::keyClicks(page.NameEdit(), u"v"_s);
+  ASSERT_TRUE(page.PlayButton()->isEnabled());
+
+  QList<QUrl> opened;
+  bool handled = true;
+  const UrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+    opened << url;
+    return handled;
+  });
+  m_messages.clear();
+  QTest::mouseClick(page.PlayButton(), Qt::LeftButton);
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(merged.fileName())});
+  EXPECT_TRUE(m_messages.isEmpty());
+
+  // Nothing on the desktop opens it and no player is installed: the user hears why.
+  handled = false;
+  QTest::mouseClick(page.PlayButton(), Qt::LeftButton);
+  SetUrlOpener(previous);
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_EQ(m_messages[0], NoPlayerMessage(merged.fileName()));
+  EXPECT_TRUE(m_messages[0].startsWith(u"No player was found to play \"v.mp4\"."_s)) << m_messages[0].toStdString();
+  EXPECT_TRUE(m_messages[0].contains(QDir::toNativeSeparators(QFileInfo(GetPlayerPath()).absolutePath())));
+}
+
+// The empty list says what to do, as the convert page's does.
+TEST_F(MergePage, EmptyListSaysWhatToDo)
+{
+  CMergePage& page = Page();
+  page.show();
+  QWidget* viewport = page.List()->viewport();
+  auto inkInTheMiddle = [viewport] {
+    const QImage image = viewport->grab().toImage();
+    const QRect middle(image.width() / 4, image.height() / 2 - 30, image.width() / 2, 60);
+    const QRgb ground = image.pixel(2, 2);
+    int ink = 0;
+    for (int y = middle.top(); y < middle.bottom(); ++y) {
+      for (int x = middle.left(); x < middle.right(); ++x)
+        ink += image.pixel(x, y) != ground;
+    }
+    return ink;
+  };
+  EXPECT_GT(inkInTheMiddle(), 50) << "no hint on the empty list";
+  page.AddPaths({m_dir.filePath(u"h1.ts"_s)});
+  EXPECT_EQ(inkInTheMiddle(), 0) << "the hint stays over the rows";
 }
 
 TEST_F(MergePage, ControlsAreNamed)

@@ -1,22 +1,23 @@
 #include "ConvertPage.h"
 
+#include "Player.h"
 #include "TaskListCtrl.h"
 #include "TaskPictures.h"
 #include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/SourceFiles.h"
+#include "app/gui/ConvertSettingsDlg.h"
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
+#include "app/gui/MediaInfoDlg.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatSettingsDlg.h"
 #include "engine/ConvertTask.h"
 #include "services/ShellFileOps.h"
-#include "app/gui/ConvertSettingsDlg.h"
 #include "services/gui/FileSelectDlg.h"
 #include "services/gui/FolderSelectDlg.h"
-#include "app/gui/MediaInfoDlg.h"
-#include "Player.h"
 #include "services/gui/ShellCommands.h"
+#include "services/gui/UserMessage.h"
 #include "ui/CXHeaderCtrl.h"
 #include "ui/UiResources.h"
 
@@ -485,8 +486,15 @@ bool CConvertPage::Start()
   if (IsRunning())
     return false;
   CommitControls();
-  if (m_model->Count() == 0 || !ChosenFormat())
+  // Start with nothing to run says what to do instead of doing nothing.
+  if (m_model->Count() == 0) {
+    ShowMessage(this, QStringLiteral("Please add M3U8 files."));
     return false;
+  }
+  if (!ChosenFormat()) {
+    ShowMessage(this, QStringLiteral("Please choose an output format."));
+    return false;
+  }
   if (m_destination->CheckDestination(this) != 0)
     return false;
   m_start->setEnabled(false);
@@ -513,10 +521,13 @@ void CConvertPage::Stop()
 
 void CConvertPage::reject()
 {
-  // Close and Escape end the program, after the batch has stopped.
+  // Close and Escape close the program's window, which asks first while the
+  // batch runs and stops it when it closes.
+  if (auto* top = qobject_cast<QDialog*>(window()); top && top != this) {
+    top->reject();
+    return;
+  }
   StopWorker();
-  if (QWidget* top = window(); top && top != this)
-    QMetaObject::invokeMethod(top, "reject", Qt::QueuedConnection);
 }
 
 void CConvertPage::PrepareRowTask(CConvertTask& task)
@@ -591,7 +602,7 @@ void CConvertPage::PlayDestination(const QList<int>& rows)
     if (entry && entry->view.completed && QFileInfo::exists(entry->task->OutputPath()))
       files << entry->task->OutputPath();
   }
-  PlayFiles(files);
+  PlayFiles(files, this);
 }
 
 void CConvertPage::PlaySources(const QList<int>& rows)
@@ -602,7 +613,7 @@ void CConvertPage::PlaySources(const QList<int>& rows)
     if (entry && QFileInfo::exists(entry->path))
       files << entry->path;
   }
-  PlayFiles(files);
+  PlayFiles(files, this);
 }
 
 void CConvertPage::OpenSourceFolderOf(int row)
@@ -690,11 +701,11 @@ void CConvertPage::RowCommand(int command, int row)
       break;
     case kCmdPlayDestination:
       if (entry->view.completed && QFileInfo::exists(entry->task->OutputPath()))
-        PlayFiles({entry->task->OutputPath()});
+        PlayFiles({entry->task->OutputPath()}, this);
       break;
     case kCmdPlaySource:
       if (QFileInfo::exists(entry->path))
-        PlayFiles({entry->path});
+        PlayFiles({entry->path}, this);
       break;
     case kCmdOpenSourceFolder:
       OpenSourceFolderOf(row);

@@ -43,6 +43,8 @@ class CConvertPage final : public CFormatChoice {
   // Stops the batch and writes the page's choices back into the settings (the
   // main window calls it when it closes).
   Q_INVOKABLE void Shutdown();
+  // The main window asks before it closes over a running batch.
+  Q_INVOKABLE bool IsBatchRunning() const { return IsRunning(); }
 
   // The page's dialogs of a row's task; the commands stay disabled while unset.
   std::function<void(CConvertTask& task, QWidget* parent)> openMediaInfo;

@@ -5,10 +5,14 @@
 #include "app/MainWindowLayout.h"
 #include "ui/UiResources.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
@@ -246,6 +250,53 @@ void CMainDlg::StoreState()
   m_settings.SetActivePage(CurrentPage());
   m_settings.SetMainWindow(
       PlacementToStore(m_settings.MainWindow(), isMinimized(), isMaximized(), QRect(pos(), size())));
+}
+
+QString CMainDlg::QuitQuestion() const
+{
+  bool running[2] = {};
+  for (int page : {kConvertPage, kMergePage}) {
+    QWidget* widget = m_pages[page];
+    if (widget->metaObject()->indexOfMethod("IsBatchRunning()") >= 0)
+      QMetaObject::invokeMethod(widget, "IsBatchRunning", Qt::DirectConnection, Q_RETURN_ARG(bool, running[page]));
+  }
+  if (running[kConvertPage] && running[kMergePage])
+    return QStringLiteral("A conversion and a merge are running. Stop them and quit?");
+  if (running[kConvertPage])
+    return QStringLiteral("A conversion is running. Stop it and quit?");
+  if (running[kMergePage])
+    return QStringLiteral("A merge is running. Stop it and quit?");
+  return {};
+}
+
+void CMainDlg::reject()
+{
+  // Quitting throws away the running task's partial output: never by accident.
+  const QString question = QuitQuestion();
+  if (!question.isEmpty()) {
+    QMessageBox box(QMessageBox::Question, AppTitle(), question, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("quitQuestion"));
+    QPushButton* quit = box.addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
+    quit->setObjectName(QStringLiteral("stopAndQuitButton"));
+    QPushButton* keep = box.addButton(QStringLiteral("Keep Running"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepRunningButton"));
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() != quit)
+      return;
+  }
+  CCXDialog::reject();
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event)
+{
+  // An Escape meant for a menu or a list's pop-up never closes the window.
+  if (event->key() == Qt::Key_Escape && (QApplication::activePopupWidget() || m_menuButton->isDown())) {
+    event->accept();
+    return;
+  }
+  CCXDialog::keyPressEvent(event);
 }
 
 void CMainDlg::done(int result)

@@ -41,7 +41,8 @@ class CMainDlg final : public CCXDialog {
   QWidget* PageWidget(int page) const;
   // Puts the widget in the page's place (the window takes it; the old one is
   // deleted). A page with an invokable "Shutdown()" hears it when the window
-  // closes, before the state is stored.
+  // closes, before the state is stored; one with an invokable
+  // "IsBatchRunning()" is asked before the window closes.
   void SetPageWidget(int page, QWidget* widget);
   QTabBar* Tabs() const { return m_tabs; }
   QToolButton* MenuButton() const { return m_menuButton; }
@@ -63,11 +64,19 @@ class CMainDlg final : public CCXDialog {
 
  public slots:
   void done(int result) override;
+  // Escape, the close box and the pages' Close: while a batch runs the user
+  // is asked first, and keeping it running is the default answer.
+  void reject() override;
+
+ public:
+  // The question asked then; empty while nothing runs.
+  QString QuitQuestion() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateBand();

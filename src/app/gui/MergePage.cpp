@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -213,13 +214,16 @@ void CMergePage::CreateControls()
   m_play->setAccessibleName(QStringLiteral("Play"));
   m_play->setToolTip(QStringLiteral("Play the merged file"));
   connect(m_play, &QPushButton::clicked, this, &CMergePage::Play);
+  connect(m_nameEdit, &QLineEdit::textChanged, this, &CMergePage::UpdatePlayButton);
 
   m_destination = new CDestinationGroup(m_settings, true, this);
   m_destination->SetSameAsInput(m_settings.Merge().SameAsInput());
   connect(m_destination, &CDestinationGroup::sameAsInputToggled, this, [this](bool on) {
     if (on && m_model->Count() > 0)
       m_destination->SetText(QDir::toNativeSeparators(m_model->Location(0)), true);
+    UpdatePlayButton();
   });
+  connect(m_destination->Combo(), &QComboBox::editTextChanged, this, &CMergePage::UpdatePlayButton);
 
   const QString deleteText = QStringLiteral("Delete source segment files to Recycle Bin if merged successfully");
   m_deleteSources = new QCheckBox(deleteText, this);
@@ -362,7 +366,6 @@ void CMergePage::SetRunningState(bool running)
   m_running = running;
   m_destination->SetRunning(running);
   m_nameEdit->setEnabled(!running);
-  m_play->setEnabled(!running);
   m_start->setVisible(!running);
   m_stop->setVisible(running);
   if (running) {
@@ -403,6 +406,7 @@ void CMergePage::UpdateCommands()
 {
   for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
     it.value()->setEnabled(IsCommandEnabled(it.key()));
+  UpdatePlayButton();
 }
 
 void CMergePage::ShowContextMenu(const QPoint& pos)
@@ -437,8 +441,11 @@ void CMergePage::Shutdown()
 
 void CMergePage::reject()
 {
-  StopWorker();
-  // Close and Escape close the program's window.
-  if (auto* window = qobject_cast<QDialog*>(this->window()); window && window != this)
+  // Close and Escape close the program's window, which asks first while the
+  // merge runs and stops it when it closes.
+  if (auto* window = qobject_cast<QDialog*>(this->window()); window && window != this) {
     window->reject();
+    return;
+  }
+  StopWorker();
 }

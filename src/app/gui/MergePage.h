@@ -54,6 +54,8 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
 
   // The main window is closing: stops the merge and writes the page's settings back.
   Q_INVOKABLE void Shutdown();
+  // The main window asks before it closes over a running merge.
+  Q_INVOKABLE bool IsBatchRunning() const { return m_running || HasWorker(); }
 
   // Commands.
   void AddFiles();
@@ -139,6 +141,12 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   void AfterAdding();
   void FollowUp();
   void OnCountChanged(int count);
+  // The merged file "Play" would play: the last merge's, else the one the
+  // name and destination give when it exists already.
+  QString PlayTarget() const;
+  void UpdatePlayButton();
+  // After the segments went to the trash: their rows leave the list.
+  void RemoveTrashedRows(const QStringList& trashed);
   void ShowContextMenu(const QPoint& pos);
   void RefreshPicture();
   void OnPictureReady(const QString& path, const QImage& image, bool ok);
@@ -180,6 +188,7 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   bool m_taskTaken = false;  // worker thread: the task loop has had the task
   QString m_outputPath;
   bool m_mergeCompleted = false;
+  bool m_keepResult = false;  // an emptied list keeps the merge's name and outcome
 
   QString m_picturePath;
   QString m_pictureRequest;

@@ -171,7 +171,7 @@ void CMergePage::MoveDown()
 void CMergePage::OnCountChanged(int count)
 {
   UpdateCommands();
-  if (count > 0)
+  if (count > 0 || m_keepResult)
     return;
   // An emptied list leaves nothing of the last merge on the page.
   m_nameEdit->clear();

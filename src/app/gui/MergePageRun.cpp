@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -96,23 +97,44 @@ void CMergePage::Stop()
   m_stop->setEnabled(true);
 }
 
+QString CMergePage::PlayTarget() const
+{
+  if (!m_outputPath.isEmpty())
+    return m_outputPath;
+  // Before any merge here: the file a merge would write, when it is there already.
+  if (m_model->Count() == 0 || m_nameEdit->text().trimmed().isEmpty())
+    return {};
+  const QString folder =
+      m_destination->SameAsInput() ? m_model->Location(0) : QDir::fromNativeSeparators(m_destination->Text());
+  if (folder.trimmed().isEmpty())
+    return {};
+  const QString name = m_nameEdit->text().trimmed();
+  if (!QFileInfo(name).suffix().isEmpty())
+    return QDir(folder).filePath(name);
+  // Without an extension the merge picks one: an appended stream keeps ".ts", else ".mp4".
+  for (const char* extension : {".mp4", ".ts"}) {
+    const QString path = QDir(folder).filePath(name + QLatin1String(extension));
+    if (QFileInfo(path).isFile())
+      return path;
+  }
+  return QDir(folder).filePath(name + QStringLiteral(".mp4"));
+}
+
+void CMergePage::UpdatePlayButton()
+{
+  // Play offers only what is there to play.
+  m_play->setEnabled(!m_running && QFileInfo(PlayTarget()).isFile());
+}
+
 void CMergePage::Play()
 {
-  QString output = m_outputPath;
-  // Before any merge here: the file a merge would write, when it is there already.
-  if (output.isEmpty() && m_model->Count() > 0 && !m_nameEdit->text().trimmed().isEmpty()) {
-    const QString folder =
-        m_destination->SameAsInput() ? m_model->Location(0) : QDir::fromNativeSeparators(m_destination->Text());
-    QString name = m_nameEdit->text().trimmed();
-    if (QFileInfo(name).suffix().isEmpty())
-      name += QStringLiteral(".mp4");
-    output = QDir(folder).filePath(name);
-  }
+  const QString output = PlayTarget();
   if (output.isEmpty() || !QFileInfo(output).isFile()) {
     ShowMessage(this, QStringLiteral("File doesn't exist!"));
+    UpdatePlayButton();
     return;
   }
-  PlayFiles({output});
+  PlayFiles({output}, this);
 }
 
 int CMergePage::PreRun()
@@ -226,6 +248,7 @@ void CMergePage::PostRun()
     });
     return;
   }
+  const QString result = MergeStatusLine(task.GetStatus());
   const QStringList segments = task.segments;
   const int64_t count = segments.size();
   PostToPage([this, count] {
@@ -233,15 +256,42 @@ void CMergePage::PostRun()
     m_status->SetProgressColor(QColor(255, 192, 96));
     m_status->SetProgress(0, count);
   });
+  QStringList trashed;
   int64_t lastPost = NowMs();
   for (int64_t i = 0; i < count; ++i) {
-    RecycleFile(segments[qsizetype(i)]);
+    const QString& segment = segments[qsizetype(i)];
+    if (RecycleFile(segment) == 0)
+      trashed << segment;
     const int64_t now = NowMs();
     if (i + 1 == count || now - lastPost >= kProgressPostMs) {
       lastPost = now;
       PostToPage([this, done = i + 1, count] { m_status->SetProgress(done, count); });
     }
   }
+  // The list names what is left: rows of trashed files go, the line ends with the outcome.
+  PostToPage([this, result, trashed, count] {
+    RemoveTrashedRows(trashed);
+    SetStatusLine(TrashedStatusLine(result, int(trashed.size()), int(count)));
+    m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
+    m_status->SetProgress(1, 1);
+  });
+}
+
+void CMergePage::RemoveTrashedRows(const QStringList& trashed)
+{
+  const QSet<QString> gone(trashed.cbegin(), trashed.cend());
+  QList<int> rows;
+  for (int row = 0; row < m_model->Count(); ++row) {
+    if (gone.contains(m_model->Path(row)))
+      rows << row;
+  }
+  if (rows.isEmpty())
+    return;
+  // The merge's name and outcome stay on the page when the list empties this way.
+  m_keepResult = true;
+  m_model->RemoveRowList(rows);
+  m_keepResult = false;
+  RefreshPicture();
 }
 
 void CMergePage::OnWorkerEnded()

@@ -2,14 +2,31 @@
 
 #include "app/AppSettings.h"
 #include "services/gui/PlayFiles.h"
+#include "services/gui/UserMessage.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 QString GetPlayerPath()
 {
   return GetPlayerPathIn(AppSettings().ReadAppFolder());
 }
 
-void PlayFiles(const QStringList& paths)
+QString NoPlayerMessage(const QString& file)
 {
-  if (!paths.isEmpty())
-    PlayFilesWith(GetPlayerPath(), paths);
+  return QStringLiteral(
+             "No player was found to play \"%1\".\n\n"
+             "Choose a default application for this type of file in the desktop's settings "
+             "(\"Open With\" in the file manager), or place the player \"%2\" in the program folder:\n%3")
+      .arg(QFileInfo(file).fileName(), QFileInfo(GetPlayerPath()).fileName(),
+           QDir::toNativeSeparators(QFileInfo(GetPlayerPath()).absolutePath()));
+}
+
+bool PlayFiles(const QStringList& paths, QWidget* parent)
+{
+  if (paths.isEmpty() || PlayFilesWith(GetPlayerPath(), paths))
+    return true;
+  // Without this the click would do nothing visible.
+  ShowMessage(parent, NoPlayerMessage(paths.constFirst()));
+  return false;
 }

@@ -1,5 +1,6 @@
 #include "SegmentListCtrl.h"
 
+#include "EmptyListHint.h"
 #include "SegmentListModel.h"
 #include "ui/CXHeaderCtrl.h"
 
@@ -80,4 +81,14 @@ void CSegmentListCtrl::CellButtonClicked(int row, int code)
   CCXListCtrl::CellButtonClicked(row, code);
   if (code == kRemoveButton)
     emit removeRowClicked(row);
+}
+
+void CSegmentListCtrl::paintEvent(QPaintEvent* event)
+{
+  CCXListCtrl::paintEvent(event);
+  if (model() && model()->rowCount() > 0)
+    return;
+  // An empty list says what to do, as the convert page's does.
+  DrawEmptyListHint(viewport(), QStringLiteral("No segment files yet"),
+                    QStringLiteral("Click \"Add Segment Files\" or \"Add Folder\", or drop .ts files here."));
 }

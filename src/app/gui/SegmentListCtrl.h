@@ -28,4 +28,5 @@ class CSegmentListCtrl final : public CCXListCtrl {
 
  protected:
   void CellButtonClicked(int row, int code) override;
+  void paintEvent(QPaintEvent* event) override;
 };

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -51,6 +52,20 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
   AddTool(m_streamCopy, QStringLiteral("Keeps the source's video or audio as it is when the chosen format would\n"
                                        "produce the same codec and quality: much faster and without loss."));
   layout->addWidget(m_streamCopy);
+  layout->addSpacing(4);
+
+  auto* dropLabel = new QLabel(QStringLiteral("Files to add from a dropped folder:"), this);
+  dropLabel->setObjectName(QStringLiteral("defaultFileFilterLabel"));
+  m_dropFilter = new QLineEdit(this);
+  m_dropFilter->setObjectName(QStringLiteral("defaultFileFilter"));
+  m_dropFilter->setAccessibleName(dropLabel->text());
+  m_dropFilter->setPlaceholderText(CAppSettings::StandardFileFilter());
+  dropLabel->setBuddy(m_dropFilter);
+  AddTool(m_dropFilter, QStringLiteral("Patterns separated by \";\", such as %1\n"
+                                       "Hold Ctrl while dropping to take sub-folders too. Empty: %1")
+                            .arg(CAppSettings::StandardFileFilter()));
+  layout->addWidget(dropLabel);
+  layout->addWidget(m_dropFilter);
   layout->addStretch(1);
 
   layout->addSpacing(6);
@@ -59,6 +74,7 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
   m_overwrite->button(RadioForOverwrite(m_settings.Overwrite()))->setChecked(true);
   m_updateCheck->setChecked(m_settings.UpdateCheckAuto());
   m_streamCopy->setChecked(m_settings.StreamCopy());
+  m_dropFilter->setText(m_settings.DefaultFileFilter());
   setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
 }
 
@@ -93,6 +109,7 @@ void CSettingsDlg::SaveData()
   m_settings.SetOverwrite(OverwriteForRadio(SelectedRadio()));
   m_settings.SetUpdateCheckAuto(m_updateCheck->isChecked());
   m_settings.SetStreamCopy(m_streamCopy->isChecked());
+  m_settings.SetDefaultFileFilter(m_dropFilter->text().trimmed());
 }
 
 void CSettingsDlg::accept()

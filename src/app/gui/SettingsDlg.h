@@ -5,9 +5,11 @@
 class CAppSettings;
 class QButtonGroup;
 class QCheckBox;
+class QLineEdit;
 
 // The Settings dialog: what to do with an existing destination file,
-// automatic update checks and stream copying. OK writes the choices into
+// automatic update checks, stream copying and the files a dropped folder
+// gives. OK writes the choices into
 // the store; saving the store is the caller's.
 class CSettingsDlg final : public CCXDialog {
   Q_OBJECT
@@ -31,4 +33,5 @@ class CSettingsDlg final : public CCXDialog {
   QButtonGroup* m_overwrite;
   QCheckBox* m_updateCheck;
   QCheckBox* m_streamCopy;
+  QLineEdit* m_dropFilter;
 };

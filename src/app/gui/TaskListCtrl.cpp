@@ -1,5 +1,6 @@
 #include "TaskListCtrl.h"
 
+#include "EmptyListHint.h"
 #include "TaskPictures.h"
 #include "app/ConvertTaskModel.h"
 #include "engine/ConvertTask.h"
@@ -394,17 +395,7 @@ void CTaskListCtrl::paintEvent(QPaintEvent* event)
   if (m_model && m_model->Count() > 0)
     return;
   // An empty list says what to do.
-  QPainter painter(viewport());
-  QRect area = viewport()->rect().adjusted(20, 20, -20, -20);
-  QFont title = font();
-  title.setPointSizeF(title.pointSizeF() * 1.25);
-  painter.setFont(title);
-  painter.setPen(QColor(120, 120, 120));
-  const int middle = area.center().y();
-  painter.drawText(QRect(area.left(), middle - 40, area.width(), 30), Qt::AlignHCenter | Qt::AlignBottom,
-                   QStringLiteral("No playlists yet"));
-  painter.setFont(font());
-  painter.setPen(QColor(140, 140, 140));
-  painter.drawText(QRect(area.left(), middle - 4, area.width(), 44), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   QStringLiteral("Click \"Add M3U8 Files\" or \"Add Folder\", or drop .m3u8 files and folders here."));
+  DrawEmptyListHint(
+      viewport(), QStringLiteral("No playlists yet"),
+      QStringLiteral("Click \"Add M3U8 Files\" or \"Add Folder\", or drop .m3u8 files and folders here."));
 }

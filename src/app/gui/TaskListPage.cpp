@@ -7,6 +7,7 @@
 #include "services/FolderScan.h"
 #include "services/PlaylistFile.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -78,6 +79,8 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, QWidget* parent)
   m_noticeText = new QLabel(m_notice);
   m_noticeText->setObjectName(QStringLiteral("leftOutText"));
   m_noticeText->setWordWrap(true);
+  // File and folder names are shown as they are, never as markup.
+  m_noticeText->setTextFormat(Qt::PlainText);
   m_noticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* dismiss = new QToolButton(m_notice);
   dismiss->setObjectName(QStringLiteral("leftOutDismiss"));
@@ -89,6 +92,7 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, QWidget* parent)
   noticeLayout->addWidget(dismiss, 0, Qt::AlignTop);
   connect(dismiss, &QToolButton::clicked, this, [this] {
     m_leftOut.clear();
+    m_emptyFolderNotes.clear();
     UpdateNotice();
   });
   m_notice->hide();
@@ -165,26 +169,42 @@ void CTaskListPage::NoteLeftOut(const QString& path, const QString& reason)
   UpdateNotice();
 }
 
+void CTaskListPage::NoteEmptyFolders(const QStringList& folders, const QString& filter)
+{
+  for (const QString& folder : folders) {
+    const QString name =
+        QFileInfo(folder).fileName().isEmpty() ? QDir::toNativeSeparators(folder) : QFileInfo(folder).fileName();
+    m_emptyFolderNotes << QStringLiteral("No playlists found in '%1' (filter: %2)").arg(name, filter.trimmed());
+  }
+  UpdateNotice();
+}
+
 QString CTaskListPage::LeftOutNotice() const
 {
-  return m_notice->isVisible() || !m_leftOut.isEmpty() ? m_noticeText->text() : QString();
+  return m_notice->isVisible() || !m_leftOut.isEmpty() || !m_emptyFolderNotes.isEmpty() ? m_noticeText->text()
+                                                                                        : QString();
 }
 
 void CTaskListPage::UpdateNotice()
 {
-  if (m_leftOut.isEmpty()) {
+  if (m_leftOut.isEmpty() && m_emptyFolderNotes.isEmpty()) {
     m_notice->hide();
     m_noticeText->clear();
+    m_noticeText->setToolTip(QString());
     return;
   }
-  const int count = static_cast<int>(m_leftOut.size());
-  QString text = count == 1 ? QStringLiteral("1 file was left out because it cannot be read: ")
-                            : QStringLiteral("%1 files were left out because they cannot be read: ").arg(count);
-  text += m_leftOut.mid(0, kNoticeNames).join(QStringLiteral("; "));
-  if (count > kNoticeNames)
-    text += QStringLiteral("; and %1 more").arg(count - kNoticeNames);
-  m_noticeText->setText(text);
-  m_noticeText->setToolTip(m_leftOut.join(QLatin1Char('\n')));
+  QStringList lines = m_emptyFolderNotes;
+  if (!m_leftOut.isEmpty()) {
+    const int count = static_cast<int>(m_leftOut.size());
+    QString text = count == 1 ? QStringLiteral("1 file was left out because it cannot be read: ")
+                              : QStringLiteral("%1 files were left out because they cannot be read: ").arg(count);
+    text += m_leftOut.mid(0, kNoticeNames).join(QStringLiteral("; "));
+    if (count > kNoticeNames)
+      text += QStringLiteral("; and %1 more").arg(count - kNoticeNames);
+    lines << text;
+  }
+  m_noticeText->setText(lines.join(QLatin1Char('\n')));
+  m_noticeText->setToolTip((m_emptyFolderNotes + m_leftOut).join(QLatin1Char('\n')));
   m_notice->show();
 }
 
@@ -192,6 +212,11 @@ void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilt
 {
   if (paths.isEmpty())
     return;
+  // A new adding stands on its own: what an earlier one found empty is old news.
+  if (!m_emptyFolderNotes.isEmpty()) {
+    m_emptyFolderNotes.clear();
+    UpdateNotice();
+  }
   // Playlists are read and folders scanned off this thread; the rows come
   // back in the order of the paths.
   ++m_pendingScans;
@@ -199,18 +224,26 @@ void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilt
   auto cancel = m_scanCancel;
   m_scanner.start(QRunnable::create([this, guard, cancel, paths, folderFilter, subfolders] {
     QStringList files;
+    QStringList emptyFolders;
     for (const QString& path : paths) {
       if (cancel->load())
         break;
-      if (QFileInfo(path).isDir())
-        files << ScanFolder(path, folderFilter, subfolders, cancel.get());
-      else
+      if (QFileInfo(path).isDir()) {
+        const QStringList found = ScanFolder(path, folderFilter, subfolders, cancel.get());
+        if (found.isEmpty())
+          emptyFolders << path;
+        files << found;
+      } else {
         files << ExpandInputPath(path);
+      }
     }
     QMetaObject::invokeMethod(
         guard,
-        [this, files] {
+        [this, files, emptyFolders, folderFilter] {
           --m_pendingScans;
+          // A folder that gave nothing says why, so the drop is not silently lost.
+          if (!emptyFolders.isEmpty())
+            NoteEmptyFolders(emptyFolders, folderFilter);
           AddFiles(files);
           emit rowsChanged();
         },

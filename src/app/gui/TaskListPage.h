@@ -53,7 +53,8 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   bool IsRunning() const { return HasWorker(); }
   // Rows still being read plus scans still going.
   int PendingWork() const;
-  // The notice about files that were left out ("" when hidden).
+  // The notice about folders that gave nothing and files that were left out
+  // ("" when hidden).
   QString LeftOutNotice() const;
 
   // Worker side of the batch.
@@ -108,6 +109,7 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   void RefreshRunningRow(quint64 id, bool progress);
   void OnRowRead(quint64 id, bool ok, const QString& reason);
   void NoteLeftOut(const QString& path, const QString& reason);
+  void NoteEmptyFolders(const QStringList& folders, const QString& filter);
   void UpdateNotice();
   void HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modifiers);
 
@@ -124,5 +126,6 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   std::shared_ptr<CConvertTask> m_runningTask;
   std::atomic<bool> m_progressQueued{false};
   QStringList m_leftOut;
+  QStringList m_emptyFolderNotes;
   QLabel* m_noticeText = nullptr;
 };

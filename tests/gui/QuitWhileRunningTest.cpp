@@ -1,0 +1,208 @@
+// Closing the program while a batch runs asks first; nothing else does.
+#include "app/AppSettings.h"
+#include "app/ConvertTaskModel.h"
+#include "app/gui/ConvertPage.h"
+#include "app/gui/DestinationGroup.h"
+#include "app/gui/MainDlg.h"
+#include "app/gui/TaskListCtrl.h"
+#include "app/gui/TessalyApp.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertTask.h"
+#include "engine/MediaTools.h"
+#include "engine/OverwritePolicy.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+{
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// The program as it starts, with the real tools, on its own settings.
+class QuitWhileRunning : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_dir.isValid());
+    m_settings = std::make_unique<CAppSettings>(m_dir.filePath(u"settings.ini"_s));
+    m_app = std::make_unique<CTessalyApp>(*m_settings, m_catalog);
+    m_app->dataLocation = m_dir.filePath(u"data"_s);
+    m_app->warmUpTools = nullptr;
+    ASSERT_EQ(m_app->InitInstance(), 0);
+    m_settings->SetUpdateCheckAuto(false);
+    m_settings->SetOverwrite(OVERWRITE_ALWAYS_NEW_NAME);
+    // Encoding, not copying: the run has to last while the user is asked.
+    m_settings->SetStreamCopy(false);
+    m_window = m_app->CreateMainWindow();
+    m_window->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    m_out = m_dir.filePath(u"out"_s);
+    Page().Destination()->SetSameAsInput(false);
+    Page().Destination()->SetText(m_out, false);
+  }
+  void TearDown() override
+  {
+    m_answer.reset();
+    m_app->ExitInstance();
+  }
+
+  CConvertPage& Page() { return *m_app->ConvertPage(); }
+
+  // Answers the quit question as soon as it shows; `question` receives its text.
+  void AnswerQuestionWith(std::function<void(QMessageBox&)> answer)
+  {
+    m_question.clear();
+    m_answer = std::make_unique<QTimer>();
+    m_answer->setInterval(20);
+    QObject::connect(m_answer.get(), &QTimer::timeout, [this, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->objectName() != u"quitQuestion"_s)
+        return;
+      m_answer->stop();
+      m_question = box->text();
+      m_defaultAnswer = box->defaultButton() ? box->defaultButton()->text() : QString();
+      answer(*box);
+    });
+    m_answer->start();
+  }
+
+  // A long input: one MPEG-TS file named twelve times by a playlist, an hour of media.
+  QString LongPlaylist()
+  {
+    const QString folder = m_dir.filePath(u"in"_s);
+    QDir().mkpath(folder);
+    const QString ts = QDir(folder).filePath(u"long.ts"_s);
+    QProcess ffmpeg;
+    ffmpeg.start(GetMediaTools().encoderPath,
+                 {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-i"_s,
+                  tessaly::test::FixturePath(u"long.mp4"_s), u"-c"_s, u"copy"_s, u"-f"_s, u"mpegts"_s, ts});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+      return {};
+    QFile list(QDir(folder).filePath(u"hour.m3u8"_s));
+    if (!list.open(QIODevice::WriteOnly))
+      return {};
+    list.write("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:300\n#EXT-X-PLAYLIST-TYPE:VOD\n");
+    for (int i = 0; i < 12; ++i)
+      list.write("#EXT-X-DISCONTINUITY\n#EXTINF:300.0,\nlong.ts\n");
+    list.write("#EXT-X-ENDLIST\n");
+    return list.fileName();
+  }
+
+  // Escape where the keyboard focus is, as the user presses it.
+  void PressEscape()
+  {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : m_window, Qt::Key_Escape);
+  }
+
+  QTemporaryDir m_dir;
+  std::unique_ptr<CAppSettings> m_settings;
+  CMediaFormatCatalog m_catalog;
+  std::unique_ptr<CTessalyApp> m_app;
+  CMainDlg* m_window = nullptr;
+  QString m_out;
+  std::unique_ptr<QTimer> m_answer;
+  QString m_question;
+  QString m_defaultAnswer;
+};
+
+}  // namespace
+
+TEST_F(QuitWhileRunning, AskedBeforeTheBatchIsThrownAway)
+{
+  const QString playlist = LongPlaylist();
+  ASSERT_FALSE(playlist.isEmpty());
+  Page().AddFile(playlist);
+  ASSERT_TRUE(WaitFor([this] { return Page().PendingWork() == 0 && Page().Model()->Count() == 1; }));
+  QTest::mouseClick(Page().StartButton(), Qt::LeftButton);
+  ConvertRow& row = *Page().Model()->Row(0);
+  ASSERT_TRUE(WaitFor([&] { return row.task->stage.load() == kStageConverting; }));
+
+  // Escape: the question, and its default keeps the batch running.
+  AnswerQuestionWith([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  PressEscape();
+  EXPECT_EQ(m_question, u"A conversion is running. Stop it and quit?"_s);
+  EXPECT_EQ(m_defaultAnswer, u"Keep Running"_s);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_TRUE(Page().IsRunning());
+
+  // The close box: Escape in the question keeps it running too.
+  AnswerQuestionWith([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  m_window->close();
+  EXPECT_EQ(m_question, u"A conversion is running. Stop it and quit?"_s);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_TRUE(Page().IsRunning());
+  EXPECT_EQ(row.task->stage.load(), kStageConverting);
+
+  // Close on the page, and the user does want to stop.
+  AnswerQuestionWith(
+      [](QMessageBox& box) { QTest::mouseClick(box.findChild<QPushButton*>(u"stopAndQuitButton"_s), Qt::LeftButton); });
+  QTest::mouseClick(Page().CloseButton(), Qt::LeftButton);
+  EXPECT_FALSE(m_question.isEmpty());
+  EXPECT_TRUE(WaitFor([this] { return !m_window->isVisible(); }));
+  EXPECT_FALSE(Page().IsRunning());
+  // The stopped task's unfinished output is gone.
+  EXPECT_EQ(QDir(m_out).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(QuitWhileRunning, IdleEscapeClosesButNotWhenItDismissesAMenu)
+{
+  // Escape closes the menu it is meant for, not the window.
+  QTimer::singleShot(100, [] {
+    if (QWidget* menu = QApplication::activePopupWidget())
+      QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  QTest::mouseClick(m_window->MenuButton(), Qt::LeftButton);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // The list's menu from the keyboard's menu key, dismissed the same way; an
+  // Escape that reaches the window while the menu is up is the menu's too.
+  bool menuShown = false;
+  QTimer::singleShot(100, [this, &menuShown] {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu)
+      return;
+    menuShown = true;
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  QWidget* viewport = Page().List()->viewport();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), viewport->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(viewport, &menuKey);
+  EXPECT_TRUE(menuShown);
+  EXPECT_TRUE(m_window->isVisible());
+
+  // Nothing runs: Escape closes the program without a question.
+  AnswerQuestionWith([](QMessageBox& box) { box.reject(); });
+  PressEscape();
+  EXPECT_TRUE(m_question.isEmpty());
+  EXPECT_FALSE(m_window->isVisible());
+  EXPECT_EQ(m_window->result(), QDialog::Rejected);
+}
