@@ -23,16 +23,20 @@
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
 #include "engine/ConvertTask.h"
+#include "services/gui/FolderSelectDlg.h"
 #include "services/gui/FramePreview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
@@ -99,6 +103,13 @@ void GrabUpdateDialogs(QWidget* window, const QString& folder)
     });
     GrabDialog(newest, folder, QStringLiteral("update-newest.png"));
   }
+  {
+    CUpdateProgressDlg untrusted(info, window, [](CUpdateInfo& checked, const std::atomic<int>*) {
+      checked.error = -1;
+      checked.untrustedCertificate = true;
+    });
+    GrabDialog(untrusted, folder, QStringLiteral("update-untrusted.png"));
+  }
   info.latestVersion = QStringLiteral("7.2.0");
   info.description = QStringLiteral(
       "Faster stream copy of HLS playlists.\r\nNew presets for phones and tablets.\r\nFixes for long file names.");
@@ -152,6 +163,8 @@ void GrabMergePage(CMainDlg& window, const QString& folder, std::function<void()
     if (*step == 0 && (*pictured || *waited > 500)) {
       Grab(window, folder, QStringLiteral("merge-filled.png"));
       page->List()->SelectRow(2);
+      // The segments go to the (private) trash: the page ends with the outcome and an empty list.
+      page->DeleteSourcesCheck()->setChecked(true);
       page->Start();
       *step = 1;
     } else if (*step == 1 && (!page->Status()->Text().isEmpty() || !page->IsRunning())) {
@@ -281,6 +294,18 @@ void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder
             [&page, &window, folder, media, next, &settings, copy] {
               page.List()->clearSelection();
               Grab(window, folder, QStringLiteral("convert-running.png"));
+              // Escape while it runs: the question over the window, answered with its default.
+              QTimer::singleShot(kSettleMs, &window, [&window, folder] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                  QPixmap picture = window.grab();
+                  QPainter painter(&picture);
+                  painter.drawPixmap(window.mapFromGlobal(box->pos()), box->grab());
+                  painter.end();
+                  picture.save(QDir(folder).filePath(QStringLiteral("quit-question.png")));
+                  box->defaultButton()->click();
+                }
+              });
+              window.reject();
               settings.SetStreamCopy(copy);
               page.Stop();
               page.RemoveAll();
@@ -297,9 +322,22 @@ void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder
                         &page, [&page] { return !page.IsRunning(); },
                         [&page, &window, folder, next] {
                           page.List()->clearSelection();
-                          QTimer::singleShot(kSettleMs / 2, &window, [&window, folder, next] {
+                          QTimer::singleShot(kSettleMs / 2, &window, [&page, &window, folder, next] {
                             Grab(window, folder, QStringLiteral("convert-failed.png"));
-                            next();
+                            // A dropped folder without playlists: the notice says why nothing came.
+                            auto* empty = new QTemporaryDir;
+                            const QString downloads = QDir(empty->path()).filePath(QStringLiteral("Downloads"));
+                            QDir().mkpath(downloads);
+                            page.AddPaths({downloads}, AppSettings().DefaultFileFilter(), false);
+                            When(
+                                &page, [&page] { return page.PendingWork() == 0; },
+                                [&window, folder, next, empty] {
+                                  QTimer::singleShot(kSettleMs / 2, &window, [&window, folder, next, empty] {
+                                    Grab(window, folder, QStringLiteral("convert-nothing-found.png"));
+                                    delete empty;
+                                    next();
+                                  });
+                                });
                           });
                         });
                   });
@@ -322,6 +360,15 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
     {
       CAboutDlg about(window);
       GrabDialog(about, folder, QStringLiteral("about.png"));
+    }
+    {
+      CFolderSelectDlg addFolder(window);
+      addFolder.SetTitle(QStringLiteral("Add Folder"));
+      addFolder.SetPrompt(QStringLiteral("Add M3U8 files (.m3u8) in the selected folder:"));
+      addFolder.SetFilterList(QStringLiteral("*.m3u8|*.hls|*.*"));
+      addFolder.SetInitialFolder(qEnvironmentVariable("TESSALY_SCREENSHOT_MEDIA"));
+      addFolder.SetUp();
+      GrabDialog(addFolder, folder, QStringLiteral("add-folder.png"));
     }
     GrabTaskDialogs(window, folder);
     GrabCatalogDialogs(app, window, folder);
