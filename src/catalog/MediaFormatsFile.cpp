@@ -63,17 +63,23 @@ void SetAttribute(pugi::xml_node& node, const char* name, const QString& value)
   node.append_attribute(name).set_value(value.toUtf8().constData());
 }
 
-// Reads a Preset or CustomPreset element into a zeroed record. False when the
-// element lacks a stream part the format needs or gives a size or rate of -1.
-bool ReadPreset(const CMediaFormat& format, const pugi::xml_node& node, MediaPresetRecord& r)
+// Reads a Preset or CustomPreset element into a zeroed record. False, with
+// the reason, when the element lacks a stream part the format needs or gives
+// a size or rate of -1.
+bool ReadPreset(const CMediaFormat& format, const pugi::xml_node& node, MediaPresetRecord& r, QString* why = nullptr)
 {
+  auto reject = [why](const char* reason) {
+    if (why)
+      *why = QString::fromLatin1(reason);
+    return false;
+  };
   r = MediaPresetRecord();
   r.name = Text(node.attribute("Name"));
   r.flags = node.attribute("Flags").as_uint(r.flags);
   if (format.flags & MEDIA_VIDEO) {
     const pugi::xml_node video = node.child("Video");
     if (!video)
-      return false;
+      return reject("no video settings");
     r.videoFlags = video.attribute("Flags").as_uint(r.videoFlags);
     if (const char* codec = video.attribute("Codec").value(); *codec)
       r.videoCodec = QString::fromUtf8(codec);
@@ -84,13 +90,13 @@ bool ReadPreset(const CMediaFormat& format, const pugi::xml_node& node, MediaPre
     if (const char* rate = video.attribute("FrameRate").value(); *rate)
       ReadPair(rate, '/', r.frameRateNum, r.frameRateDen);
     if (r.width == -1 || r.height == -1 || r.frameRateNum == -1 || r.frameRateDen == -1)
-      return false;
+      return reject("invalid frame size or rate");
     r.videoBitRate = video.attribute("BitRate").as_int(r.videoBitRate);
   }
   if (format.flags & MEDIA_AUDIO) {
     const pugi::xml_node audio = node.child("Audio");
     if (!audio)
-      return false;
+      return reject("no audio settings");
     r.audioFlags = audio.attribute("Flags").as_uint(r.audioFlags);
     if (const char* codec = audio.attribute("Codec").value(); *codec)
       r.audioCodec = QString::fromUtf8(codec);
@@ -109,25 +115,41 @@ void ReadFormat(CMediaFormat& format, const pugi::xml_node& node)
   const pugi::xml_node presetsNode = node.child("Presets");
   if (!presetsNode)
     return;
+  // The default names a Preset element of the file; presets skipped before
+  // it must not make it name another one.
+  const int defaultInFile = format.defaultPresetIndex;
+  int defaultIndex = -1;
+  QString defaultSkipped;
+  int element = -1;
   for (const pugi::xml_node& presetNode : presetsNode.children("Preset")) {
+    ++element;
     MediaPresetRecord record;
-    if (!ReadPreset(format, presetNode, record))
-      continue;
+    QString why;
     auto preset = std::make_unique<CMediaPreset>();
-    // A preset naming a codec the format does not offer is dropped, but the
-    // user hears why: it is gone from the file at the next save.
-    if (format.InitPreset(*preset, record)) {
+    // A preset that cannot be used is dropped, but the user hears why: it is
+    // gone from the file at the next save.
+    if (ReadPreset(format, presetNode, record, &why) && format.InitPreset(*preset, record)) {
+      if (element == defaultInFile)
+        defaultIndex = static_cast<int>(format.presets.size());
       format.presets.push_back(std::move(preset));
-    } else {
-      const bool videoUnknown = (format.flags & MEDIA_VIDEO) && !preset->videoCodec;
-      qCWarning(lcMediaFormats).noquote()
-          << QStringLiteral("preset %1 of %2 skipped: unknown %3 codec %4")
-                 .arg(record.name.str(), format.key, videoUnknown ? QStringLiteral("video") : QStringLiteral("audio"),
-                      videoUnknown ? record.videoCodec : record.audioCodec);
+      continue;
     }
+    if (why.isEmpty()) {
+      const bool videoUnknown = (format.flags & MEDIA_VIDEO) && !preset->videoCodec;
+      why = QStringLiteral("unknown %1 codec %2")
+                .arg(videoUnknown ? QStringLiteral("video") : QStringLiteral("audio"),
+                     videoUnknown ? record.videoCodec : record.audioCodec);
+    }
+    qCWarning(lcMediaFormats).noquote()
+        << QStringLiteral("preset %1 of %2 skipped: %3").arg(record.name.str(), format.key, why);
+    if (element == defaultInFile)
+      defaultSkipped = record.name.str();
   }
-  if (format.defaultPresetIndex < 0 || format.defaultPresetIndex >= static_cast<int>(format.presets.size()))
-    format.defaultPresetIndex = 0;
+  format.defaultPresetIndex = defaultIndex >= 0 ? defaultIndex : 0;
+  if (!defaultSkipped.isEmpty() && !format.presets.empty())
+    qCWarning(lcMediaFormats).noquote() << QStringLiteral("default preset %1 of %2 skipped: %3 is the default")
+                                               .arg(defaultSkipped, format.key,
+                                                    format.presets.front()->record.name.str());
   if (const pugi::xml_node customNode = presetsNode.child("CustomPreset")) {
     MediaPresetRecord record;
     // The Custom preset keeps the user's settings even when a codec is unknown.

@@ -457,7 +457,66 @@ TEST_F(MediaFormatsFile, ASkippedPresetIsNamedWithItsReason)
   LoadCatalog();
   EXPECT_EQ(warnings.Lines(),
             (QStringList{QStringLiteral("preset MinePreset of VF_mp4 skipped: unknown video codec VC_x"),
-                         QStringLiteral("preset Loud of AF_mp3 skipped: unknown audio codec AC_y")}));
+                         QStringLiteral("preset Loud of AF_mp3 skipped: unknown audio codec AC_y"),
+                         QStringLiteral("default preset Loud of AF_mp3 skipped: Low Quality is the default")}));
+}
+
+TEST_F(MediaFormatsFile, TheDefaultPresetIsTheOneTheFileNamesWhateverIsSkipped)
+{
+  // Presets of AF_mp3 in the file, by element: 0 "P0", 1 "P1", 2 "P2", 3 "P3".
+  struct Case {
+    const char* what;
+    int defaultInFile;
+    std::vector<int> spoiled;  // elements given an unknown codec
+    const char* defaultName;   // what the format's default preset is called after reading
+    int warnings;
+  } cases[] = {
+      {"a skipped preset before the default", 2, {1}, "P2", 1},
+      {"two skipped before it", 3, {0, 2}, "P3", 2},
+      {"a skipped preset after the default", 1, {2}, "P1", 1},
+      {"the default itself skipped", 2, {2}, "P0", 2},
+      {"nothing skipped", 2, {}, "P2", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(FilePath());
+    pugi::xml_document doc;
+    WriteFirstRunFile(doc);
+    FormatNode(doc, "MFC_Audio", "AF_mp3").attribute("DefaultPreset").set_value(c.defaultInFile);
+    for (int i = 0; i < 4; ++i)
+      PresetNode(doc, "MFC_Audio", "AF_mp3", i).attribute("Name").set_value(("P" + std::to_string(i)).c_str());
+    for (int i : c.spoiled)
+      PresetNode(doc, "MFC_Audio", "AF_mp3", i).child("Audio").attribute("Codec").set_value("AC_gone");
+    WriteDocument(doc);
+    CapturedWarnings warnings;
+    auto catalog = LoadCatalog();
+    const CMediaFormat& mp3 = Format(*catalog, "AF_mp3");
+    ASSERT_GE(mp3.defaultPresetIndex, 0);
+    ASSERT_LT(mp3.defaultPresetIndex, static_cast<int>(mp3.presets.size()));
+    EXPECT_EQ(mp3.presets[mp3.defaultPresetIndex]->record.name.str(), QString::fromLatin1(c.defaultName));
+    EXPECT_EQ(warnings.Lines().size(), c.warnings) << warnings.Lines().join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+TEST_F(MediaFormatsFile, APresetWithoutItsStreamPartIsNamedWithItsReason)
+{
+  pugi::xml_document doc;
+  WriteFirstRunFile(doc);
+  PresetNode(doc, "MFC_Video", "VF_mp4", 1).attribute("Name").set_value("NoPicture");
+  PresetNode(doc, "MFC_Video", "VF_mp4", 1).remove_child("Video");
+  PresetNode(doc, "MFC_Video", "VF_mp4", 2).attribute("Name").set_value("BadSize");
+  PresetNode(doc, "MFC_Video", "VF_mp4", 2).child("Video").attribute("Resolution").set_value("-1x480");
+  PresetNode(doc, "MFC_Audio", "AF_mp3", 1).attribute("Name").set_value("Silent");
+  PresetNode(doc, "MFC_Audio", "AF_mp3", 1).remove_child("Audio");
+  FormatNode(doc, "MFC_Audio", "AF_mp3").attribute("DefaultPreset").set_value(1);
+  WriteDocument(doc);
+  CapturedWarnings warnings;
+  LoadCatalog();
+  EXPECT_EQ(warnings.Lines().join(QLatin1Char('\n')).toStdString(),
+            "preset NoPicture of VF_mp4 skipped: no video settings\n"
+            "preset BadSize of VF_mp4 skipped: invalid frame size or rate\n"
+            "preset Silent of AF_mp3 skipped: no audio settings\n"
+            "default preset Silent of AF_mp3 skipped: Auto is the default");
 }
 
 }  // namespace
