@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -164,7 +165,38 @@ int CMediaFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const
   const CMediaStreamInfo* audioSource = named(input.audioStreams, job.audioStream, input.SelectedAudio());
   if (secondInput)
     audioSource = named(secondInput->audioStreams, job.audioStream, secondInput->SelectedAudio());
-  return ApplyToTask(job, preset, videoSource, audioSource) == 0 ? 0 : -1;
+  const CEncodeJob unapplied = job;
+  if (ApplyToTask(job, preset, videoSource, audioSource) != 0)
+    return -1;
+  const CMediaInfo& audioInput = secondInput ? *secondInput : input;
+  job.audioTracksInInput = static_cast<int>(audioInput.audioStreams.size());
+  // Every audio track of the input where the container holds several and no
+  // single one was asked for; each is judged for copying on its own.
+  if (job.AudioTracksKept() == 0 || !HoldsSeveralAudioTracks() || !unapplied.input2Path.isEmpty() ||
+      input.selectedAudio != -1)
+    return 0;
+  for (const CMediaStreamInfo* stream : input.audioStreams) {
+    if (stream == audioSource)
+      continue;
+    CEncodeJob track = unapplied;
+    track.audioStream = stream->position;
+    if (ApplyToTask(track, preset, videoSource, stream) != 0)
+      return -1;
+    if (track.AudioTracksKept() == 0)
+      continue;
+    job.moreAudioTracks.push_back(track.MainAudioTrack());
+    // An encoder that needs the experimental switch needs it for the whole run.
+    if (job.strict == 0)
+      job.strict = track.strict;
+  }
+  return 0;
+}
+
+bool CMediaFormat::HoldsSeveralAudioTracks() const
+{
+  static const char* const kMuxers[] = {"mp4", "mov", "matroska", "webm", "mpegts", "avi", "nut", "mpeg", "vob", "dvd"};
+  return std::any_of(std::begin(kMuxers), std::end(kMuxers),
+                     [this](const char* muxer) { return muxerName == QLatin1String(muxer); });
 }
 
 std::vector<CEncodeJob> CMediaFormat::Passes(const CEncodeJob& job, const QString& scratchPath) const

@@ -44,6 +44,9 @@ class CMediaFormat : public CMediaItem {
   // one writes the output. Most formats need the job alone. `scratchPath`
   // names the file one pass hands to the next (see ScratchSuffix).
   virtual std::vector<CEncodeJob> Passes(const CEncodeJob& job, const QString& scratchPath) const;
+  // Whether the container keeps several audio tracks that players offer to
+  // choose from; the others take the first track of an input.
+  bool HoldsSeveralAudioTracks() const;
   // The suffix of the scratch file the passes share; empty when they need none.
   virtual QString ScratchSuffix() const { return {}; }
 

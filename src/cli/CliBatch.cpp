@@ -242,6 +242,8 @@ QString StreamsText(const CConvertTask& task)
       parts << QStringLiteral("%1 copied").arg(QLatin1String(name));
     else if (handling == CConvertTask::kStreamEncoded)
       parts << QStringLiteral("%1 encoded").arg(QLatin1String(name));
+    else if (handling == CConvertTask::kStreamCopiedAndEncoded)
+      parts << QStringLiteral("%1 copied and encoded").arg(QLatin1String(name));
   };
   add("video", task.videoHandling.load());
   add("audio", task.audioHandling.load());

@@ -99,6 +99,7 @@ int CConvertRunner::Run()
   SetSubResult(kSubResultNone);
   SetResult(kResultNone);
   m_task.SetFailureDetail({});
+  m_task.SetResultNote({});
   SetState(kStateStarting);
   SetState(kStateRunning);
   m_task.progressSource = 1;
@@ -511,7 +512,7 @@ int CConvertRunner::RunConvert()
   // A copy that failed, or lost part of the source, is no result: encode
   // instead, unless the log names a cause no encode cures (a full disk, a
   // refused write, a damaged input).
-  if ((job.videoCopied || job.audioCopied) && !Stopped() && m_logIssue == EncoderLogIssue::None &&
+  if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None &&
       (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs,
                                                             m_endFrames, m_stopFlag)))) {
     m_task.SetFailureDetail({});
@@ -574,6 +575,12 @@ int CConvertRunner::RunConvert()
   };
   m_task.videoHandling = handling(job.videoFlags, job.videoStream, job.videoCopied);
   m_task.audioHandling = handling(job.audioFlags, job.audioStream, job.audioCopied);
+  for (const EncodeAudioTrack& track : job.moreAudioTracks) {
+    if (m_task.audioHandling.load() != handling(job.audioFlags, job.audioStream, track.copied))
+      m_task.audioHandling = CConvertTask::kStreamCopiedAndEncoded;
+  }
+  if (const int kept = job.AudioTracksKept(); result == 0 && kept > 0 && kept < job.audioTracksInInput)
+    m_task.SetResultNote(QStringLiteral("%1 of %2 audio tracks kept").arg(kept).arg(job.audioTracksInInput));
   bool keep = false;
   const int ended = EndRun(result, temporaryPath, outputPath, keep);
   if (keep) {

@@ -79,6 +79,7 @@ void CConvertTask::ResetStatus()
   m_byteProgress = {};
   m_encoderErrorTail.clear();
   m_failureDetail.clear();
+  m_resultNote.clear();
 }
 
 void CConvertTask::ResetAll()
@@ -111,6 +112,7 @@ void CConvertTask::ResetForRun()
   m_byteProgress = {};
   m_encoderErrorTail.clear();
   m_failureDetail.clear();
+  m_resultNote.clear();
 }
 
 void CConvertTask::SetByteProgress(int64_t done, int64_t total, int mode)
@@ -260,6 +262,7 @@ TaskStatus CConvertTask::GetStatus() const
     case kResultCompleted:
       status.image = kImageCompleted;
       status.text = QStringLiteral("Completed");
+      status.detail = ResultNote();
       break;
     case kResultCanceled:
       status.text = QStringLiteral("Canceled");
@@ -512,4 +515,16 @@ void CConvertTask::SetFailureDetail(const QString& text)
 {
   std::lock_guard lock(m_mutex);
   m_failureDetail = text;
+}
+
+QString CConvertTask::ResultNote() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_resultNote;
+}
+
+void CConvertTask::SetResultNote(const QString& text)
+{
+  std::lock_guard lock(m_mutex);
+  m_resultNote = text;
 }

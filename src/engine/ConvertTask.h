@@ -187,13 +187,17 @@ class CConvertTask {
   // be moved into place ..."); the status detail of a failed task without one.
   QString FailureDetail() const;
   void SetFailureDetail(const QString& text);
+  // What a completed run did that the user did not ask for ("1 of 2 audio
+  // tracks kept"); the status detail of a completed task.
+  QString ResultNote() const;
+  void SetResultNote(const QString& text);
 
   int kind = kTaskConvert;
   // Main input
   QString inputPath;
   CMediaInfo inputInfo;
   QString inputIdentity;  // of the file as inputInfo's probe read it
-  int inputKind = 0;  // 0 unknown, 1 has video, 2 audio only
+  int inputKind = 0;      // 0 unknown, 1 has video, 2 audio only
   int64_t inputSize = -1;
   // Second input (audio source), third input (subtitle source)
   QString secondInputPath;
@@ -225,7 +229,7 @@ class CConvertTask {
   // (the command line) turns them off and saves two encoder runs.
   bool takeThumbnails = true;
   // How the last run treated each stream.
-  enum StreamHandling { kStreamAbsent = 0, kStreamEncoded = 1, kStreamCopied = 2 };
+  enum StreamHandling { kStreamAbsent = 0, kStreamEncoded = 1, kStreamCopied = 2, kStreamCopiedAndEncoded = 3 };
   std::atomic<int> videoHandling{kStreamAbsent};
   std::atomic<int> audioHandling{kStreamAbsent};
 
@@ -243,4 +247,5 @@ class CConvertTask {
   ByteProgress m_byteProgress;
   QString m_encoderErrorTail;
   QString m_failureDetail;
+  QString m_resultNote;
 };

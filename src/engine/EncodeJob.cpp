@@ -3,6 +3,7 @@
 #include "engine/ShellWords.h"
 #include "services/TextFormat.h"
 
+#include <algorithm>
 #include <vector>
 
 // The member initialisers are the reset values.
@@ -28,6 +29,37 @@ int CEncodeJob::Normalize()
   return 0;
 }
 
+EncodeAudioTrack CEncodeJob::MainAudioTrack() const
+{
+  EncodeAudioTrack track;
+  track.stream = audioStream;
+  track.copied = audioCopied;
+  track.flags = audioFlags & kJobSameQuality;
+  track.codec = audioCodec;
+  track.tag = audioTag;
+  track.channels = channels;
+  track.sampleRate = sampleRate;
+  track.bitRate = audioBitRate;
+  track.bitstreamFilter = audioBitstreamFilter;
+  track.profile = audioProfile;
+  track.presetFile = audioPresetFile;
+  return track;
+}
+
+int CEncodeJob::AudioTracksKept() const
+{
+  if ((audioFlags & kJobStreamDisabled) || audioStream == -2)
+    return 0;
+  return 1 + static_cast<int>(moreAudioTracks.size());
+}
+
+bool CEncodeJob::AnyStreamCopied() const
+{
+  return videoCopied || audioCopied ||
+         std::any_of(moreAudioTracks.begin(), moreAudioTracks.end(),
+                     [](const EncodeAudioTrack& track) { return track.copied; });
+}
+
 namespace {
 
 enum class TokenKind {
@@ -50,13 +82,18 @@ class TokenList final {
       m_tokens.push_back({text, kind});
   }
   // An option with its value; a value that formats to nothing drops the option too.
-  void AddPair(const char* option, const QString& value, TokenKind kind = TokenKind::Bare)
+  void AddPair(const QString& option, const QString& value, TokenKind kind = TokenKind::Bare)
   {
     if (value.isEmpty())
       return;
-    Add(QLatin1String(option));
+    Add(option);
     Add(value, kind);
   }
+  void AddPair(const char* option, const QString& value, TokenKind kind = TokenKind::Bare)
+  {
+    AddPair(QString::fromLatin1(option), value, kind);
+  }
+  void AddPair(const QString& option, int64_t value) { AddPair(option, QString::number(value)); }
   void AddPair(const char* option, int64_t value) { AddPair(option, QString::number(value)); }
   // Below 100 ms a time formats to nothing and counts as not set.
   void AddTime(const char* option, int64_t ms) { AddPair(option, FormatDuration(ms, false, true, true)); }
@@ -173,33 +210,57 @@ void AddVideo(TokenList& t, const CEncodeJob& job)
   t.AddPair("-filter:v", job.videoFilter, TokenKind::Quoted);
 }
 
+// An audio option for every audio stream ("-b:a"), or, with several, for the
+// n-th ("-b:a:1", "-ac:a:1").
+QString AudioOption(const char* option, int track)
+{
+  const QString name = QString::fromLatin1(option);
+  if (track < 0)
+    return name;
+  return name + (name.endsWith(QLatin1String(":a")) ? QStringLiteral(":%1") : QStringLiteral(":a:%1")).arg(track);
+}
+
+void AddAudioTrack(TokenList& t, const CEncodeJob& job, const EncodeAudioTrack& track, int n, bool withRaw)
+{
+  if (track.stream >= 0) {
+    const int input = !job.input1Path.isEmpty() && !job.input2Path.isEmpty() ? 1 : 0;
+    t.AddPair("-map", StreamMap(input, track.stream));
+  }
+  // The encoder build has no libfdk_aac; its native AAC encoder takes the same options.
+  t.AddPair(AudioOption("-codec:a", n),
+            track.codec == QLatin1String("libfdk_aac") ? QStringLiteral("aac") : track.codec);
+  t.AddPair(AudioOption("-tag:a", n), track.tag);
+  if (withRaw)
+    t.AddRaw(job.audioExtraArgs);
+  if (track.channels > 0)
+    t.AddPair(AudioOption("-ac", n), track.channels);
+  if (track.sampleRate > 0)
+    t.AddPair(AudioOption("-ar", n), track.sampleRate);
+  if (track.bitRate > 0)
+    t.AddPair(AudioOption("-b:a", n), track.bitRate);
+  // The volume applies to every audio stream.
+  if (withRaw && job.volume != 256)
+    t.AddPair("-vol", job.volume);
+  if (track.flags & kJobSameQuality)
+    t.AddPair(AudioOption("-q:a", n), 0);
+  t.AddPair(AudioOption("-bsf:a", n), track.bitstreamFilter, TokenKind::Quoted);
+  t.AddPair(AudioOption("-profile:a", n), track.profile, TokenKind::Quoted);
+  t.AddPair(AudioOption("-pre:a", n), track.presetFile, TokenKind::Quoted);
+}
+
 void AddAudio(TokenList& t, const CEncodeJob& job)
 {
   if ((job.audioFlags & kJobStreamDisabled) || job.audioStream == -2) {
     t.Add(QStringLiteral("-an"));
     return;
   }
-  if (job.audioStream >= 0) {
-    const int input = !job.input1Path.isEmpty() && !job.input2Path.isEmpty() ? 1 : 0;
-    t.AddPair("-map", StreamMap(input, job.audioStream));
-  }
-  // The encoder build has no libfdk_aac; its native AAC encoder takes the same options.
-  t.AddPair("-codec:a", job.audioCodec == QLatin1String("libfdk_aac") ? QStringLiteral("aac") : job.audioCodec);
-  t.AddPair("-tag:a", job.audioTag);
-  t.AddRaw(job.audioExtraArgs);
-  if (job.channels > 0)
-    t.AddPair("-ac", job.channels);
-  if (job.sampleRate > 0)
-    t.AddPair("-ar", job.sampleRate);
-  if (job.audioBitRate > 0)
-    t.AddPair("-b:a", job.audioBitRate);
-  if (job.volume != 256)
-    t.AddPair("-vol", job.volume);
-  if (job.audioFlags & kJobSameQuality)
-    t.AddPair("-q:a", 0);
-  t.AddPair("-bsf:a", job.audioBitstreamFilter, TokenKind::Quoted);
-  t.AddPair("-profile:a", job.audioProfile, TokenKind::Quoted);
-  t.AddPair("-pre:a", job.audioPresetFile, TokenKind::Quoted);
+  // One track: options for every audio stream, as the encoder picks one.
+  // Several: each output stream gets its own, so that one copied and one
+  // encoded, or two of different channel counts, never share a setting.
+  const bool several = !job.moreAudioTracks.empty();
+  AddAudioTrack(t, job, job.MainAudioTrack(), several ? 0 : -1, true);
+  for (size_t i = 0; i < job.moreAudioTracks.size(); ++i)
+    AddAudioTrack(t, job, job.moreAudioTracks[i], static_cast<int>(i) + 1, false);
 }
 
 void AddSubtitles(TokenList& t, const CEncodeJob& job)

@@ -4,14 +4,30 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 // Bits of videoFlags / audioFlags / subtitleFlags.
-inline constexpr uint32_t kJobSameQuality = 0x1;        // bit 0
+inline constexpr uint32_t kJobSameQuality = 0x1;            // bit 0
 inline constexpr uint32_t kJobStreamDisabled = 0x20000000;  // bit 29
+
+// The settings of one audio output stream.
+struct EncodeAudioTrack {
+  int stream = -1;  // position in the audio input's stream list
+  bool copied = false;
+  uint32_t flags = 0;  // kJobSameQuality
+  QString codec;
+  QString tag;
+  int channels = 0;
+  int sampleRate = 0;
+  int bitRate = 0;
+  QString bitstreamFilter;
+  QString profile;
+  QString presetFile;
+};
 
 // The parameters of one encoder run. Times are milliseconds, 0 = not set.
 class CEncodeJob {
-public:
+ public:
   CEncodeJob() = default;
   virtual ~CEncodeJob() = default;
   CEncodeJob(const CEncodeJob&) = default;
@@ -93,6 +109,17 @@ public:
   // What applying the preset decided.
   bool videoCopied = false;
   bool audioCopied = false;
+  // Audio tracks of the input kept beside `audioStream`, in the input's order,
+  // each with the settings of its own output stream.
+  std::vector<EncodeAudioTrack> moreAudioTracks;
+  // How many audio tracks the audio input has (0 when not known).
+  int audioTracksInInput = 0;
+
+  // The audio fields above as one track.
+  EncodeAudioTrack MainAudioTrack() const;
+  // How many audio tracks the output gets.
+  int AudioTracksKept() const;
+  bool AnyStreamCopied() const;
 };
 
 // The encoder's arguments for a job, built by one walk over the option rows:

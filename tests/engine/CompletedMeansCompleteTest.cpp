@@ -16,19 +16,29 @@ TEST_F(RunnerTest, TheStreamCopiedIsTheStreamJudged)
   struct Case {
     const char* format;
     const char* extension;
-  } cases[] = {{"AF_m4a", ".m4a"}, {"AF_aac", ".aac"}, {"VF_mp4", ".mp4"}};
+    size_t tracks;  // MP4 keeps both, each judged on its own
+    int handling;
+    const char* note;
+  } cases[] = {
+      {"AF_m4a", ".m4a", 1, CConvertTask::kStreamCopied, "1 of 2 audio tracks kept"},
+      {"AF_aac", ".aac", 1, CConvertTask::kStreamCopied, "1 of 2 audio tracks kept"},
+      {"VF_mp4", ".mp4", 2, CConvertTask::kStreamCopiedAndEncoded, ""},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     auto task = ConvertTask(FixturePath(QStringLiteral("two_audio.ts")), c.format);
     task->options.streamCopy = true;
     ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString() << task->EncoderErrorTail().toStdString();
     EXPECT_TRUE(task->OutputPath().endsWith(QString::fromLatin1(c.extension)));
-    EXPECT_EQ(task->audioHandling.load(), CConvertTask::kStreamCopied);
+    EXPECT_EQ(task->audioHandling.load(), c.handling);
+    EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.note));
     CMediaInfo output;
     ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
-    ASSERT_EQ(output.audioStreams.size(), 1u);
+    ASSERT_EQ(output.audioStreams.size(), c.tracks);
     EXPECT_EQ(output.audioStreams[0]->codecName, QStringLiteral("aac"));
     EXPECT_EQ(output.audioStreams[0]->channels, 2);
+    if (c.tracks == 2)
+      EXPECT_EQ(output.audioStreams[1]->channels, 6);
   }
 }
 

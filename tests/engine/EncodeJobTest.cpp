@@ -489,3 +489,40 @@ TEST(EncodeJob, PathsWithBlanksAndQuotesStayOneArgument)
   EXPECT_EQ(built.arguments, (QStringList{QStringLiteral("-i"), job.input1Path, job.outputPath, QStringLiteral("-y")}));
   EXPECT_EQ(built.display, QStringLiteral("-i \"/in/my \"best\" film.m3u8\" \"/out/[converting] my film.mp4\" -y"));
 }
+
+TEST(EncodeJob, SeveralAudioTracksEachGetTheirOwnOptions)
+{
+  CEncodeJob job = BaseJob();
+  job.videoStream = 0;
+  job.videoCodec = QStringLiteral("copy");
+  job.audioStream = 1;
+  job.audioCodec = QStringLiteral("copy");
+  job.audioCopied = true;
+  job.volume = 128;
+  job.audioExtraArgs = QStringLiteral("-aac_coder fast");
+  EncodeAudioTrack encoded;
+  encoded.stream = 2;
+  encoded.codec = QStringLiteral("libfdk_aac");
+  encoded.channels = 6;
+  encoded.sampleRate = 48000;
+  encoded.bitRate = 384000;
+  encoded.flags = kJobSameQuality;
+  encoded.profile = QStringLiteral("aac_low");
+  EncodeAudioTrack copied;
+  copied.stream = 4;
+  copied.codec = QStringLiteral("copy");
+  copied.copied = true;
+  copied.bitstreamFilter = QStringLiteral("aac_adtstoasc");
+  job.moreAudioTracks = {encoded, copied};
+  // Options of the first track name it; the raw text and the volume stay for every audio stream.
+  ExpectTokens(job,
+               {"-i", "\"/in/a.ts\"", "-map", "0:0", "-codec:v", "copy", "-map", "0:1", "-codec:a:0", "copy",
+                "-aac_coder", "fast", "-vol", "128", "-map", "0:2", "-codec:a:1", "aac", "-ac:a:1", "6", "-ar:a:1",
+                "48000", "-b:a:1", "384000", "-q:a:1", "0", "-profile:a:1", "\"aac_low\"", "-map", "0:4",
+                "-codec:a:2", "copy", "-bsf:a:2", "\"aac_adtstoasc\"", "\"/out/o.mp4\"", "-y"},
+               "three tracks");
+  EXPECT_EQ(job.AudioTracksKept(), 3);
+  EXPECT_TRUE(job.AnyStreamCopied());
+  job.audioFlags |= kJobStreamDisabled;
+  EXPECT_EQ(job.AudioTracksKept(), 0);
+}

@@ -111,6 +111,21 @@ TEST(GoldenCommandLine, AudioInputAndTaskOptions)
   EXPECT_EQ(arguments.arguments.at(arguments.arguments.size() - 2), QStringLiteral("/out/[converting] playlist.avi"));
 }
 
+// Stereo AAC, then 5.1 AC-3: containers that hold several audio tracks get
+// both, each with options of its own; the others take the first.
+TEST(GoldenCommandLine, EveryAudioTrackWhereTheContainerHoldsSeveral)
+{
+  EXPECT_EQ(Golden("two_audio.ts", "VF_mp4", ""),
+            QStringLiteral("-i \"FIX/two_audio.ts\" -map 0:0 -codec:v libx264 -q:v 0 -map 0:1 -codec:a:0 aac -q:a:0 0 "
+                           "-map 0:2 -codec:a:1 aac -q:a:1 0 -f mp4 \"/out/[converting] two_audio.mp4\" -y"));
+  EXPECT_EQ(Golden("two_audio.ts", "VF_mkv", ""),
+            QStringLiteral("-i \"FIX/two_audio.ts\" -map 0:0 -codec:v libx264 -q:v 0 -map 0:1 -codec:a:0 aac -q:a:0 0 "
+                           "-map 0:2 -codec:a:1 aac -q:a:1 0 -f matroska \"/out/[converting] two_audio.mkv\" -y"));
+  EXPECT_EQ(Golden("two_audio.ts", "AF_mp3", "High Quality"),
+            QStringLiteral("-i \"FIX/two_audio.ts\" -vn -map 0:1 -codec:a libmp3lame -b:a 256000 -f mp3 "
+                           "\"/out/[converting] two_audio.mp3\" -y"));
+}
+
 TEST(GoldenCommandLine, OutputKindFromTheFormat)
 {
   const struct {
