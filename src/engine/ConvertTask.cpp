@@ -3,6 +3,7 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "engine/OutputFiles.h"
 #include "engine/SegmentFiles.h"
 #include "engine/Thumbnail.h"
 #include "services/PathUtils.h"
@@ -420,8 +421,7 @@ QString CConvertTask::MakeMergeOutputPath(const CMediaFormatCatalog* catalog, bo
 
 QString CConvertTask::TemporaryOutputPath(const QString& outputPath)
 {
-  return JoinPath(GetFolderOfPath(outputPath),
-                  QStringLiteral("[converting] ") + GetFileTitle(outputPath) + GetFileExtension(outputPath));
+  return TemporaryOutputName(outputPath, QStringLiteral("[converting] "));
 }
 
 int CConvertTask::GetOutputKindFromFormat(const CMediaFormatCatalog& catalog)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,18 +40,62 @@ QString ErrnoText(int error)
   return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The longest file name the folder takes, and a name's length as its file
+// system counts it: bytes of the encoded name here, UTF-16 units on Windows.
+int NameLimit(const QString& folder)
+{
+#ifdef Q_OS_WIN
+  Q_UNUSED(folder);
+  return 255;
+#else
+  const long limit =
+      ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), _PC_NAME_MAX);
+  return limit > 0 && limit < 4096 ? static_cast<int>(limit) : 255;
+#endif
+}
+
+int NameLength(const QString& name)
+{
+#ifdef Q_OS_WIN
+  return static_cast<int>(name.size());
+#else
+  return static_cast<int>(QFile::encodeName(name).size());
+#endif
+}
+
+// The title of a temporary name, cut at a character's end where the prefix
+// would push the name past the limit; room is kept for the "-0000.ts" of an
+// HLS output's segments. The final name is the caller's and stays whole.
+QString TemporaryTitle(const QString& title, const QString& prefix, const QString& extension, int limit)
+{
+  const int around = NameLength(prefix) + NameLength(QStringLiteral(" (9999)")) +
+                     std::max(NameLength(extension), NameLength(QStringLiteral("-00000.ts")));
+  const int room = std::max(1, limit - around);
+  QString cut = title;
+  while (cut.size() > 1 && NameLength(cut) > room) {
+    cut.chop(1);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+      cut.chop(1);
+  }
+  return cut;
+}
+
 }  // namespace
+
+QString TemporaryOutputName(const QString& outputPath, const QString& prefix, int n)
+{
+  const QString folder = GetFolderOfPath(outputPath);
+  const QString extension = GetFileExtension(outputPath);
+  const QString title = TemporaryTitle(GetFileTitle(outputPath), prefix, extension, NameLimit(folder));
+  return JoinName(folder, prefix + (n <= 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(n)) + extension);
+}
 
 QString ClaimTemporaryOutput(const QString& outputPath, const QString& prefix, QString* failure,
                              const std::function<bool(const QString&)>& usable, CClaimLock* lock)
 {
-  const QString folder = GetFolderOfPath(outputPath);
-  const QString title = GetFileTitle(outputPath);
-  const QString extension = GetFileExtension(outputPath);
   QString lastError;
   for (int n = 1; n < 10000; ++n) {
-    const QString name = prefix + (n == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(n)) + extension;
-    const QString candidate = JoinName(folder, name);
+    const QString candidate = TemporaryOutputName(outputPath, prefix, n);
     if (Exists(candidate) || (usable && !usable(candidate)))
       continue;
     if (lock) {

@@ -12,6 +12,11 @@ class CClaimLock;
 // the same final name must never share a temporary file, and a finished file
 // must never remove what another run or the user put under the final name.
 
+// The n-th temporary name of outputPath: "<prefix>TITLE.ext", then
+// "<prefix>TITLE (n).ext", with the title cut short where the prefix would
+// make the name too long for the file system.
+QString TemporaryOutputName(const QString& outputPath, const QString& prefix, int n = 1);
+
 // Creates "<prefix>TITLE.ext" beside outputPath exclusively (it must not exist
 // yet), else "<prefix>TITLE (2).ext", "<prefix>TITLE (3).ext", ... `usable`
 // may refuse a candidate (files that would go with it exist). The claimed

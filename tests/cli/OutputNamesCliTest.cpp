@@ -1,0 +1,94 @@
+// Names of inputs and outputs at their limits, through tessaly-cli as a user runs it.
+#include "engine/MediaInfo.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using tessaly::test::FixturePath;
+
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+CliRun Cli(const QStringList& args)
+{
+  QProcess process;
+  process.start(tessaly::test::CliPath(), args);
+  CliRun run;
+  if (!process.waitForFinished(120000))
+    return run;
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+QStringList Files(const QString& folder)
+{
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A title of exactly `bytes` bytes in UTF-8, of `unit` repeated and padded with "x".
+QString TitleOfBytes(int bytes, const QString& unit)
+{
+  QString title;
+  while (title.toUtf8().size() + unit.toUtf8().size() <= bytes)
+    title += unit;
+  while (title.toUtf8().size() < bytes)
+    title += QLatin1Char('x');
+  return title;
+}
+
+TEST(OutputNames, ALongTitleThatFitsIsNotRefusedForItsTemporaryName)
+{
+  // The final names fit the file system's 255 bytes; with "[converting] " or
+  // "[merging] " before them they would not.
+  struct Case {
+    int bytes;
+    const char* unit;
+    bool merge;
+  } cases[] = {
+      {243, "a", false},      {247, "b", false},      {251, "c", false},
+      {250, "\u00e9", false}, {251, "\u20ac", false}, {251, "m", true},
+  };
+  for (const Case& c : cases) {
+    const QString title = TitleOfBytes(c.bytes, QString::fromUtf8(c.unit));
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes of " + c.unit + (c.merge ? ", merged" : ""));
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in));
+    CliRun run;
+    QString expected;
+    if (c.merge) {
+      const QString first = in + QStringLiteral("/seg000.ts");
+      const QString second = in + QStringLiteral("/seg001.ts");
+      ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls/seg000.ts")), first));
+      ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls/seg001.ts")), second));
+      expected = title + QStringLiteral(".ts");
+      run = Cli({QStringLiteral("merge"), QStringLiteral("--output"), out, QStringLiteral("--name"), expected, first,
+                 second});
+    } else {
+      const QString input = in + QLatin1Char('/') + title + QStringLiteral(".mp3");
+      ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.mp3")), input));
+      expected = title + QStringLiteral(".mp3");
+      run = Cli({QStringLiteral("convert"), QStringLiteral("--format"), QStringLiteral("AF_mp3"),
+                 QStringLiteral("--output"), out, input});
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    // The final name is the one asked for, and nothing else is left.
+    EXPECT_EQ(Files(out), QStringList{expected});
+  }
+}
+
+}  // namespace
