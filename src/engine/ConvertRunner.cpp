@@ -230,6 +230,10 @@ int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& output
     QStringList finals;
     for (int n = 0; n < m_hlsSegmentCount; ++n)
       finals << HlsSegmentPath(pattern, n);
+    // The set this one replaces may have more segments than it: those are
+    // removed once the new playlist is in place.
+    QStringList replaced = replace ? HlsOutputSetSegments(outputPath) : QStringList();
+    replaced.removeIf([&](const QString& segment) { return finals.contains(segment) || m_inputs.Contains(segment); });
     if (RenameHlsPlaylistEntries(temporaryPath, listed, finals, &m_moveFailure) != 0)
       return -1;
     listed = finals;
@@ -242,8 +246,11 @@ int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& output
     }
     if (moved == 0)
       moved = PlaceFile(temporaryPath, outputPath, replace);
-    if (moved == 0)
+    if (moved == 0) {
+      for (const QString& segment : replaced)
+        DeleteFileIfExists(segment);
       return 0;
+    }
     // Back under the names this run owns, so that nothing of it is left
     // under a name another run or the user has taken.
     for (int n = 0; n < placed; ++n)

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 bool Taken(const QString& path)
@@ -38,6 +40,30 @@ QStringList ExistingHlsSegments(const QString& pattern)
     if (!QFileInfo::exists(segment))
       break;
     segments << segment;
+  }
+  return segments;
+}
+
+QStringList HlsOutputSetSegments(const QString& playlistPath)
+{
+  QFile in(playlistPath);
+  if (!in.open(QIODevice::ReadOnly))
+    return {};
+  const QString folder = GetFolderOfPath(playlistPath);
+  const QString title = GetFileTitle(playlistPath);
+  QStringList segments;
+  for (const QByteArray& raw : in.readAll().split('\n')) {
+    const QString entry = QString::fromUtf8(raw).trimmed();
+    // Only "TITLE-<number>.ts" beside the playlist: what this program writes.
+    if (entry.size() <= title.size() + 4 || !entry.startsWith(title + QLatin1Char('-')) ||
+        !entry.endsWith(QLatin1String(".ts")))
+      continue;
+    const QStringView number = QStringView(entry).mid(title.size() + 1, entry.size() - title.size() - 4);
+    if (number.size() < 4 || !std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); }))
+      continue;
+    const QString path = folder.isEmpty() ? entry : folder + QLatin1Char('/') + entry;
+    if (!segments.contains(path))
+      segments << path;
   }
   return segments;
 }

@@ -12,6 +12,9 @@ QString HlsSegmentPattern(const QString& playlistPath);
 QString HlsSegmentPath(const QString& pattern, int n);
 // The segments of a pattern that exist, in order, up to the first gap.
 QStringList ExistingHlsSegments(const QString& pattern);
+// The segments of the set of the playlist at playlistPath that it names
+// ("TITLE-0000.ts" ... beside it), as paths; empty when it cannot be read.
+QStringList HlsOutputSetSegments(const QString& playlistPath);
 // Whether any name of the set of the playlist with `segmentCount` segments
 // (at least the first) is taken.
 bool HlsOutputSetExists(const QString& playlistPath, int segmentCount);

@@ -91,4 +91,42 @@ TEST(OutputNames, ALongTitleThatFitsIsNotRefusedForItsTemporaryName)
   }
 }
 
+TEST(OutputNames, AnHlsSetReplacedByAShorterOneLeavesNoSegmentOfTheOld)
+{
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out"));
+  const QString playlist = FixturePath(QStringLiteral("hls/playlist.m3u8"));
+  const QStringList common{QStringLiteral("convert"),
+                           QStringLiteral("--format"),
+                           QStringLiteral("VF_hls"),
+                           QStringLiteral("--overwrite"),
+                           QStringLiteral("overwrite"),
+                           QStringLiteral("--output"),
+                           out};
+  // A file of the user's beside the set, named like a segment but not in the playlist.
+  QDir().mkpath(out);
+  QFile own(out + QStringLiteral("/playlist-0100.ts"));
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.write("mine");
+  own.close();
+
+  CliRun run = Cli(common + QStringList{playlist});
+  ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+  const QStringList before = Files(out);
+  ASSERT_GE(before.size(), 4) << before.join(QLatin1Char(' ')).toStdString();  // the playlist, two segments, the user's
+
+  run = Cli(common + QStringList{QStringLiteral("--cut"), QStringLiteral("0-1"), playlist});
+  ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+  QFile list(out + QStringLiteral("/playlist.m3u8"));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  QStringList expected{QStringLiteral("playlist-0100.ts"), QStringLiteral("playlist.m3u8")};
+  for (const QByteArray& line : list.readAll().split('\n')) {
+    if (!line.isEmpty() && !line.startsWith('#'))
+      expected << QString::fromUtf8(line.trimmed());
+  }
+  expected.sort();
+  EXPECT_LT(expected.size(), before.size());
+  EXPECT_EQ(Files(out), expected);
+}
+
 }  // namespace
