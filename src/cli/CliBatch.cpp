@@ -1,5 +1,7 @@
 #include "CliBatch.h"
 
+#include "CliCommand.h"
+
 #include "app/AppSettings.h"
 #include "engine/ConvertTask.h"
 #include "services/TextFormat.h"
@@ -88,7 +90,7 @@ StatusLine DescribeStatus(int index, int count, const QString& name, const CConv
 {
   const QString status = StatusText(task);
   StatusLine line;
-  line.text = QStringLiteral("[%1/%2] %3  %4").arg(index + 1).arg(count).arg(name, status);
+  line.text = QStringLiteral("[%1/%2] %3  %4").arg(index + 1).arg(count).arg(CliShown(name), CliShown(status));
   line.key = line.text;
   if (task.state.load() != kStateRunning || task.stage.load() != kStageConverting)
     return line;
@@ -258,9 +260,9 @@ void CCliBatch::PrintSummary()
   for (const auto& entry : m_entries) {
     const CConvertTask& task = *entry->task;
     QString status = task.state.load() == kStateFinished ? StatusText(task) : QStringLiteral("Not run");
-    text += QStringLiteral("  %1  %2").arg(entry->name, status);
+    text += QStringLiteral("  %1  %2").arg(CliShown(entry->name), CliShown(status));
     if (task.result.load() == kResultCompleted) {
-      text += QStringLiteral("  -> %1").arg(QDir::toNativeSeparators(task.OutputPath()));
+      text += QStringLiteral("  -> %1").arg(CliShown(QDir::toNativeSeparators(task.OutputPath())));
       if (task.kind == kTaskMerge)
         text += task.mergeMethod.load() == kMergeEncoder ? QStringLiteral(" (joined by the encoder)")
                                                          : QStringLiteral(" (bytes appended)");
@@ -270,7 +272,7 @@ void CCliBatch::PrintSummary()
     text += QLatin1Char('\n');
     const QString tail = task.EncoderErrorTail();
     if (task.result.load() == kResultFailed && !tail.isEmpty())
-      text += QStringLiteral("      encoder: %1\n").arg(tail.section(QLatin1Char('\n'), -1));
+      text += QStringLiteral("      encoder: %1\n").arg(CliShown(tail.section(QLatin1Char('\n'), -1)));
   }
   m_terminal.PrintLines(text);
 }

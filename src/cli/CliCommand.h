@@ -23,3 +23,7 @@ struct CliCommandRegistration {
 // Output helpers that write UTF-8 (or the locale's encoding) to the terminal.
 void CliOut(const QString& text);  // standard output, no newline added
 void CliErr(const QString& text);  // standard error, no newline added
+// Text from outside (a file name, a path, a reason that names them) as one
+// line: control characters are shown escaped ("\n", "\t", "\x1b"), so that a
+// name cannot break a line or move the cursor.
+QString CliShown(const QString& text);

@@ -80,7 +80,8 @@ FileExistsAnswer CCliTerminal::Ask(const FileExistsQuestion& question, const std
   CliOut(QStringLiteral("File already exists: %1\n"
                         "  n = save as \"%2%3\" (taken in %4 s without an answer), o = overwrite, c = cancel;\n"
                         "  N, O, C = the same for every later file; or type another name: ")
-             .arg(QDir::toNativeSeparators(question.ExistingPath()), question.proposedTitle, question.extension)
+             .arg(CliShown(QDir::toNativeSeparators(question.ExistingPath())), CliShown(question.proposedTitle),
+                  CliShown(question.extension))
              .arg(timeoutSeconds));
 
   // Status lines are skipped while the question waits; the lock is not held meanwhile.

@@ -307,14 +307,15 @@ int RunDry(const ConvertCommandOptions& options, const CMediaFormatCatalog& cata
   const QString encoder =
       GetMediaTools().encoderPath.isEmpty() ? QStringLiteral("ffmpeg") : GetMediaTools().encoderPath;
   environment.dryRun = [&encoder](const CEncodeJob& job) {
-    CliOut(QStringLiteral("\"%1\" %2\n").arg(Native(encoder), BuildEncoderArguments(job).display));
+    CliOut(QStringLiteral("\"%1\" %2\n").arg(Native(encoder), CliShown(BuildEncoderArguments(job).display)));
   };
   int status = 0;
   for (const QString& file : options.files) {
     const std::unique_ptr<CConvertTask> task = MakeTask(options, file);
     CConvertRunner runner(*task, nullptr, environment, nullptr);
     if (runner.Run() != 0) {
-      CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(Native(file), DryRunFailure(*task)));
+      CliErr(
+          QStringLiteral("tessaly-cli convert: %1: %2\n").arg(CliShown(Native(file)), CliShown(DryRunFailure(*task))));
       status = 1;
     }
   }
@@ -330,7 +331,7 @@ int RunConvert(const QStringList& args)
     return 0;
   if (parsed != 0) {
     CliErr(QStringLiteral("tessaly-cli convert: %1\n%2")
-               .arg(error, QString::fromLatin1(kUsage).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')));
+               .arg(CliShown(error), QString::fromLatin1(kUsage).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')));
     return 2;
   }
   CMediaFormatCatalog catalog;

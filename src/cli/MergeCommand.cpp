@@ -108,7 +108,7 @@ int RunMergeCommand(const QStringList& args)
   if (parsed == 1)
     return 0;
   if (parsed != 0) {
-    CliErr(QStringLiteral("tessaly-cli merge: %1\n").arg(error));
+    CliErr(QStringLiteral("tessaly-cli merge: %1\n").arg(CliShown(error)));
     return 2;
   }
   if (!options.keepOrder)

@@ -47,13 +47,13 @@ int RunProbeCommand(const QStringList& args)
     CMediaInfo info;
     if (info.Probe(file, nullptr) != 0) {
       const QString reason = info.failureDetail.isEmpty() ? ProbeFailureReason(file) : info.failureDetail;
-      CliErr(QStringLiteral("tessaly-cli: %1: %2\n").arg(QDir::toNativeSeparators(file), reason));
+      CliErr(QStringLiteral("tessaly-cli: %1: %2\n").arg(CliShown(QDir::toNativeSeparators(file)), CliShown(reason)));
       status = 1;
       continue;
     }
     QString text = first ? QString() : QStringLiteral("\n");
     first = false;
-    text += QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) + QLatin1Char('\n');
+    text += CliShown(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())) + QLatin1Char('\n');
     text += MediaInfoRowsText(BuildMediaInfoRows(info, file));
     if (!info.playlist.variants.empty()) {
       text +=

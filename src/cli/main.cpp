@@ -48,6 +48,34 @@ void CliErr(const QString& text)
   std::fflush(stderr);
 }
 
+QString CliShown(const QString& text)
+{
+  QString shown;
+  shown.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u != 0x7f && !(u >= 0x80 && u < 0xa0)) {
+      shown += c;
+      continue;
+    }
+    switch (u) {
+      case '\n':
+        shown += QLatin1String("\\n");
+        break;
+      case '\r':
+        shown += QLatin1String("\\r");
+        break;
+      case '\t':
+        shown += QLatin1String("\\t");
+        break;
+      default:
+        shown += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        break;
+    }
+  }
+  return shown;
+}
+
 namespace {
 
 // What the core logs (a catalogue file kept aside, a preset skipped) is said
@@ -56,7 +84,7 @@ void PrintLogMessage(QtMsgType type, const QMessageLogContext&, const QString& t
 {
   if (type == QtDebugMsg || type == QtInfoMsg)
     return;
-  CliErr(QStringLiteral("tessaly-cli: %1\n").arg(text));
+  CliErr(QStringLiteral("tessaly-cli: %1\n").arg(CliShown(text)));
 }
 
 }  // namespace

@@ -129,4 +129,29 @@ TEST(OutputNames, AnHlsSetReplacedByAShorterOneLeavesNoSegmentOfTheOld)
   EXPECT_EQ(Files(out), expected);
 }
 
+TEST(OutputNames, ControlCharactersInANameAreShownEscaped)
+{
+  QTemporaryDir dir;
+  const QString name = QStringLiteral("new\nline\x1b[31mred\t.mp3");
+  const QString input = dir.filePath(name);
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.mp3")), input));
+  const QString out = dir.filePath(QStringLiteral("out"));
+  const CliRun run = Cli({QStringLiteral("convert"), QStringLiteral("--format"), QStringLiteral("AF_mp3"),
+                          QStringLiteral("--output"), out, input});
+  ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_FALSE(run.out.contains(QChar(0x1b)));
+  EXPECT_FALSE(run.out.contains(QLatin1Char('\t')));
+  // Every line that names the file names it whole.
+  int named = 0;
+  for (const QString& line : run.out.split(QLatin1Char('\n'))) {
+    if (line.contains(QStringLiteral("line")) || line.contains(QStringLiteral("red"))) {
+      EXPECT_TRUE(line.contains(QStringLiteral("new\\nline\\x1b[31mred\\t.mp3"))) << line.toStdString();
+      ++named;
+    }
+  }
+  EXPECT_GE(named, 2);  // the status line and the summary
+  // The file itself keeps its name.
+  EXPECT_TRUE(QFileInfo::exists(out + QLatin1Char('/') + name));
+}
+
 }  // namespace
