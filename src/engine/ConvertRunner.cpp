@@ -598,6 +598,32 @@ int CConvertRunner::RunConvert()
   return ended;
 }
 
+namespace {
+
+// The container a merge writes for a name's extension; empty when the
+// extension names none the segments could be copied into.
+QString MergeMuxer(const QString& extension)
+{
+  static const char* const kMuxers[][2] = {
+      {".ts", "mpegts"}, {".m2ts", "mpegts"}, {".mts", "mpegts"},   {".trp", "mpegts"},   {".mp4", "mp4"},
+      {".m4v", "mp4"},   {".mov", "mov"},     {".mkv", "matroska"}, {".mka", "matroska"}, {".webm", "webm"},
+      {".avi", "avi"},   {".flv", "flv"},     {".mpg", "mpeg"},     {".mp3", "mp3"},      {".aac", "adts"},
+      {".m4a", "ipod"},  {".ac3", "ac3"},
+  };
+  for (const auto& muxer : kMuxers) {
+    if (extension.compare(QLatin1String(muxer[0]), Qt::CaseInsensitive) == 0)
+      return QString::fromLatin1(muxer[1]);
+  }
+  return {};
+}
+
+QString WithExtension(const QString& path, const char* extension)
+{
+  return path.left(path.size() - GetFileExtension(path).size()) + QLatin1String(extension);
+}
+
+}  // namespace
+
 int CConvertRunner::RunMerge()
 {
   m_task.ClearEncoderProgress();
@@ -625,36 +651,62 @@ int CConvertRunner::RunMerge()
     SetSubResult(kSubResultFolderFailed);
     return 1;
   }
+  // The name and the bytes agree: the name's extension picks the container
+  // where the segments fit it, else the container's own extension replaces it.
+  const QString askedExtension = GetFileExtension(outputPath);
+  const QString askedMuxer = MergeMuxer(askedExtension);
+  if (m_task.mergeMethod.load() != kMergeEncoder && m_segmentsAreMpegTs && askedMuxer.isEmpty()) {
+    outputPath = WithExtension(outputPath, ".ts");
+  } else if (m_task.mergeMethod.load() == kMergeEncoder && askedMuxer.isEmpty()) {
+    outputPath = WithExtension(outputPath, ".mp4");
+  }
   m_inputs = CFileIdentitySet();
   m_inputs.Add(segments);
   m_hlsOutput = false;
-  if (const int prepared = PrepareOutput(outputPath); prepared != 0)
-    return prepared;
+  for (bool lastTry = false;; lastTry = true) {
+    if (const int prepared = PrepareOutput(outputPath); prepared != 0)
+      return prepared;
 
-  // Written beside the final name under a name of its own and renamed at the
-  // end, so that a failed or stopped merge never leaves a partial file under
-  // the final name, and two merges never share a file.
-  QString claimFailure;
-  RemoveLeftovers(GetFolderOfPath(outputPath));
-  CClaimLock claimLock;
-  const QString temporaryPath =
-      ClaimTemporaryOutput(outputPath, QStringLiteral("[merging] "), &claimFailure, {}, &claimLock);
-  if (temporaryPath.isEmpty()) {
-    SetSubResult(kSubResultConvertFailed);
-    m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
-                                .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
-    return -1;
+    // Written beside the final name under a name of its own and renamed at
+    // the end, so that a failed or stopped merge never leaves a partial file
+    // under the final name, and two merges never share a file.
+    QString claimFailure;
+    RemoveLeftovers(GetFolderOfPath(outputPath));
+    CClaimLock claimLock;
+    const QString temporaryPath =
+        ClaimTemporaryOutput(outputPath, QStringLiteral("[merging] "), &claimFailure, {}, &claimLock);
+    if (temporaryPath.isEmpty()) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
+                                  .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
+      return -1;
+    }
+    CTempFileGuard guard(temporaryPath, true, true);
+    const bool encoder = m_task.mergeMethod.load() == kMergeEncoder;
+    const int result = encoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
+    if (result < 0 && encoder && !lastTry && !Stopped() && m_logIssue == EncoderLogIssue::None &&
+        MergeMuxer(GetFileExtension(outputPath)) != QLatin1String("mp4")) {
+      // The segments do not fit the container the name asks for (video in
+      // .mp3, H.264 in .webm): MP4 under its own extension instead.
+      m_task.SetFailureDetail({});
+      m_task.SetEncoderErrorTail({});
+      m_task.ClearEncoderProgress();
+      outputPath = WithExtension(outputPath, ".mp4");
+      continue;
+    }
+    if (GetFileExtension(outputPath) != askedExtension)
+      m_task.SetResultNote(QStringLiteral("saved as %1: the segments cannot be stored as %2")
+                               .arg(QFileInfo(outputPath).fileName(), askedExtension.isEmpty()
+                                                                          ? QStringLiteral("a file without extension")
+                                                                          : askedExtension));
+    bool keep = false;
+    const int ended = EndRun(result, temporaryPath, outputPath, keep);
+    if (keep) {
+      guard.Release();
+      claimLock.MarkKept();
+    }
+    return ended;
   }
-  CTempFileGuard guard(temporaryPath, true, true);
-  const int result =
-      m_task.mergeMethod.load() == kMergeEncoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
-  bool keep = false;
-  const int ended = EndRun(result, temporaryPath, outputPath, keep);
-  if (keep) {
-    guard.Release();
-    claimLock.MarkKept();
-  }
-  return ended;
 }
 
 int CConvertRunner::AppendSegments(const QString& output)
@@ -700,7 +752,9 @@ int CConvertRunner::ConcatSegments(const QString& output)
     job.input1Format = QStringLiteral("concat");
     job.input1Safe = 0;
   }
-  job.outputFormat = QStringLiteral("mp4");
+  job.outputFormat = MergeMuxer(GetFileExtension(output));
+  if (job.outputFormat.isEmpty())
+    job.outputFormat = QStringLiteral("mp4");
   job.outputCodec = QStringLiteral("copy");
   job.outputPath = output;
   const int64_t total = SumFileSizes(m_task.segments);

@@ -154,4 +154,42 @@ TEST(OutputNames, ControlCharactersInANameAreShownEscaped)
   EXPECT_TRUE(QFileInfo::exists(out + QLatin1Char('/') + name));
 }
 
+TEST(OutputNames, AMergedFilesNameAndItsContainerAgree)
+{
+  // The playlist's four MPEG-TS segments, which the encoder joins.
+  struct Case {
+    const char* name;
+    const char* written;  // the file's name afterwards
+    const char* format;   // what the probe finds in it
+    const char* note;     // what the status line adds to "Completed"
+  } cases[] = {
+      {"joined.ts", "joined.ts", "mpegts", ""},
+      {"joined.mkv", "joined.mkv", "matroska", ""},
+      {"joined.mp4", "joined.mp4", "mp4", ""},
+      {"joined.mp3", "joined.mp4", "mp4", "saved as joined.mp4: the segments cannot be stored as .mp3"},
+      {"joined.m3u8", "joined.mp4", "mp4", "saved as joined.mp4: the segments cannot be stored as .m3u8"},
+  };
+  QStringList segments;
+  for (int i = 0; i < 4; ++i)
+    segments << FixturePath(QStringLiteral("hls/seg%1.ts").arg(i, 3, 10, QLatin1Char('0')));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const CliRun run = Cli(QStringList{QStringLiteral("merge"), QStringLiteral("--output"), out,
+                                       QStringLiteral("--name"), QString::fromLatin1(c.name)} +
+                           segments);
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(Files(out), QStringList{QString::fromLatin1(c.written)});
+    CMediaInfo info;
+    ASSERT_EQ(info.Probe(out + QLatin1Char('/') + QString::fromLatin1(c.written), nullptr), 0);
+    EXPECT_TRUE(info.formatName.contains(QString::fromLatin1(c.format))) << info.formatName.toStdString();
+    EXPECT_FALSE(info.videoStreams.empty());
+    EXPECT_FALSE(info.audioStreams.empty());
+    const QString completed = QStringLiteral("Completed") +
+                              (*c.note ? QStringLiteral(": ") + QString::fromUtf8(c.note) : QStringLiteral("  ->"));
+    EXPECT_TRUE(run.out.contains(completed)) << run.out.toStdString();
+  }
+}
+
 }  // namespace
