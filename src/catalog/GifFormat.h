@@ -2,14 +2,17 @@
 
 #include "catalog/MediaFormat.h"
 
+#include <QSize>
+
 // Animated GIF: its own preparation and a two-pass palette conversion.
 class CGifFormat : public CMediaFormat {
  public:
   explicit CGifFormat(const MediaFormatRow& row) : CMediaFormat(row) {}
   ~CGifFormat() override;
 
-  // The size and rate of the preset (else the source's size and 5 frames a
-  // second), GIF container and codec, no audio. Other preset values do not apply.
+  // The rate of the preset (else 5 frames a second) and the source's size,
+  // fitted inside the preset's size when it has one; GIF container and
+  // codec, no audio. Other preset values do not apply.
   int PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaInfo& input,
                   const CMediaInfo* secondInput) override;
   // Two passes: a palette computed from the input into the scratch file, then
@@ -17,3 +20,7 @@ class CGifFormat : public CMediaFormat {
   std::vector<CEncodeJob> Passes(const CEncodeJob& job, const QString& scratchPath) const override;
   QString ScratchSuffix() const override { return QStringLiteral(".bmp"); }
 };
+
+// GIF has no pixel aspect ratio, so a preset's size is a box: the largest
+// size inside it with the source's shape, both sides even and at least 2.
+QSize FitInsideBox(const QSize& source, const QSize& box);

@@ -1,4 +1,5 @@
 #include "RunnerFixture.h"
+#include "catalog/GifFormat.h"
 #include "catalog/HlsFormat.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaPreset.h"
@@ -124,6 +125,50 @@ TEST(GifFormat, PassesUseThePresetOrTheSourceAndTheScratchPalette)
     EXPECT_EQ(runs[1].last(), QStringLiteral("-y"));
     EXPECT_EQ(runs[1].at(runs[1].size() - 2), job.outputPath);
   }
+}
+
+// GIF has no pixel aspect ratio: a preset's size is a box the picture fits in
+// with its own shape, never a stretch.
+TEST(GifFormat, PresetSizeIsABoxThatKeepsThePicturesShape)
+{
+  const struct {
+    QSize source, box, fitted;
+  } cases[] = {
+      {{1280, 720}, {320, 240}, {320, 180}},                                        // wide into 4:3: full width
+      {{720, 1280}, {320, 240}, {134, 240}},                                        // tall: full height, even width
+      {{320, 240}, {320, 240}, {320, 240}},                                         // same shape: the box
+      {{1000, 1000}, {320, 240}, {240, 240}}, {{160, 90}, {320, 240}, {320, 180}},  // small sources grow to the box
+      {{1920, 1080}, {241, 161}, {240, 134}},                                       // odd boxes: even sides inside them
+      {{0, 0}, {320, 240}, {320, 240}},                                             // unknown source: the box
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitInsideBox(c.source, c.box), c.fitted) << c.source.width() << "x" << c.source.height();
+
+  // A 16:9 picture with the "320 x 240" preset: 320 x 180 on the command line.
+  CMediaFormat* gif = Catalog().FindFormat(QStringLiteral("VF_gif"));
+  ASSERT_NE(gif, nullptr);
+  CMediaInfo wide;
+  ASSERT_EQ(wide.Probe(FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
+  for (auto& stream : wide.streams) {
+    if (stream->type == kStreamVideo) {
+      stream->width = 1280;
+      stream->height = 720;
+    }
+  }
+  CMediaPreset preset;
+  preset.record.width = 320;
+  preset.record.height = 240;
+  CEncodeJob job;
+  job.input1Path = FixturePath(QStringLiteral("clip.mp4"));
+  job.outputPath = QStringLiteral("/out/clip.gif");
+  ASSERT_EQ(gif->PrepareTask(job, preset, wide, nullptr), 0);
+  std::vector<CEncodeJob> passes = gif->Passes(job, QStringLiteral("/tmp/palette.bmp"));
+  ASSERT_EQ(passes.size(), 2u);
+  passes[1].Normalize();
+  const QStringList args = BuildEncoderArguments(passes[1]).arguments;
+  EXPECT_EQ(ValueAfter(args, "-s"), QStringLiteral("320x180"));
+  EXPECT_TRUE(ValueAfter(args, "-filter_complex").contains(QStringLiteral("scale=320:180:")))
+      << args.join(u' ').toStdString();
 }
 
 TEST_F(RunnerTest, GifPaletteHasAFreeNameOfItsOwnAndIsRemoved)
