@@ -8,6 +8,7 @@
 #include "engine/ConvertRunner.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
+#include "engine/EncoderCapabilities.h"
 #include "engine/MediaTools.h"
 #include "services/TextFormat.h"
 
@@ -351,6 +352,15 @@ int RunConvert(const QStringList& args)
     return 2;
   }
   options.presetName = preset->record.name.str();
+  if (!options.dryRun) {
+    // A preset this ffmpeg cannot write is refused before any file is touched.
+    const EncoderCapabilities tool = QueryEncoderCapabilities(GetMediaTools().encoderPath);
+    if (const QString missing = MissingForPreset(*format, *preset, tool); !missing.isEmpty()) {
+      CliErr(QStringLiteral("tessaly-cli convert: %1 \"%2\" is unavailable: %3\n")
+                 .arg(format->name, options.presetName, missing));
+      return 1;
+    }
+  }
   CAppSettings settings;
   settings.Load();
   options.streamCopy = settings.StreamCopy();

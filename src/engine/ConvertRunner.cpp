@@ -10,11 +10,13 @@
 #include "engine/ConvertJob.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
+#include "engine/EncoderCapabilities.h"
 #include "engine/EncoderProcess.h"
 #include "engine/HlsOutputSet.h"
 #include "engine/ITaskObserver.h"
 #include "engine/JobFromTask.h"
 #include "engine/MediaInfo.h"
+#include "engine/MediaTools.h"
 #include "engine/Mp4TrackLengths.h"
 #include "engine/PlaylistSegmentCheck.h"
 #include "engine/SegmentCheck.h"
@@ -470,6 +472,11 @@ int CConvertRunner::RunConvert()
       m_task.SetFailureDetail(failure);
       return -1;
     }
+    if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
+        !missing.isEmpty()) {
+      m_task.SetFailureDetail(missing);
+      return -1;
+    }
     return RunPasses(*format, job);
   }
 
@@ -510,6 +517,13 @@ int CConvertRunner::RunConvert()
   if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure) != 0) {
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(failure);
+    return -1;
+  }
+  // A tool known to lack the encoder or the container would only fail later, and less clearly.
+  if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
+      !missing.isEmpty()) {
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(missing);
     return -1;
   }
   m_endOutTimeUs = m_endFrames = -1;

@@ -1,3 +1,4 @@
+#include "engine/EncoderCapabilities.h"
 #include "engine/MediaTools.h"
 #include "engine/ShellWords.h"
 #include "support/TestEnv.h"
@@ -5,8 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -245,4 +247,25 @@ TEST(ConvertCommand, DryRunPrintsTheArgumentsTheRunStarts)
   EXPECT_EQ(dry, real);
   EXPECT_TRUE(dry[1].contains(out + QStringLiteral("/[converting] playlist (1).gif"))) << dry[1].join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/playlist (1).gif")));
+}
+
+// This ffmpeg has no AMR encoder, which the 3GPP presets need: the run is
+// refused with that reason before anything is written.
+TEST(ConvertCommand, PresetThisFfmpegCannotWriteIsRefusedWithTheReason)
+{
+  const EncoderCapabilities tool = QueryEncoderCapabilities(GetMediaTools().encoderPath);
+  ASSERT_TRUE(tool.known);
+  if (tool.encoders.contains(QStringLiteral("libopencore_amrnb")))
+    GTEST_SKIP() << "this ffmpeg can write AMR";
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  const ConvertRun run = Convert(
+      {QStringLiteral("--format"), QStringLiteral("VF_3gp"), QStringLiteral("--output"), out.path(), Playlist()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("no encoder 'libopencore_amrnb'"))) << run.err.toStdString();
+  EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  // A preset it can write still runs.
+  const ConvertRun mp4 = Convert(
+      {QStringLiteral("--format"), QStringLiteral("VF_mp4"), QStringLiteral("--output"), out.path(), Playlist()});
+  EXPECT_EQ(mp4.exitCode, 0) << mp4.err.toStdString();
 }

@@ -10,6 +10,7 @@
 //   nospace   part of the output, then the write error of a full disk, exit 1
 //   copy      writes the file FAKE_ENCODER_SOURCE as the output and exits 0 (a short result)
 // FAKE_ENCODER_LOG names a file that gets one line per run: the arguments, tab-separated.
+// Asked for its encoders or muxers it lists nothing and logs nothing.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -79,6 +80,11 @@ void Sleep(int ms)
 int main(int argc, char** argv)
 {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Asked what it can write, the stand-in lists nothing: it stays an unknown tool.
+  for (const std::string& arg : args) {
+    if (arg == "-encoders" || arg == "-muxers")
+      return 0;
+  }
   if (const char* log = std::getenv("FAKE_ENCODER_LOG")) {
     std::ofstream out(log, std::ios::app);
     for (size_t i = 0; i < args.size(); ++i)
