@@ -4,7 +4,9 @@
 # row; the merge page filled and merging), the main menu, the Settings and
 # About dialogs, a row's Conversion and Media Info dialogs, the format
 # dialogs and the update windows; then the window as "Open With" leaves it,
-# started with two playlists on its command line.
+# started with two playlists on its command line. The tour is taken three
+# times: at scale 1, at scale 2 on a 1600 x 1000 screen (FOLDER/scale-2) and
+# with every window at its minimum size (FOLDER/minimum).
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
 # Builds the program when needed. Runs on private settings and data folders,
 # so the pictures show a first start and the user's own settings stay untouched.
@@ -69,10 +71,32 @@ fi
 mkdir -p "$private/config" "$private/Videos"
 printf 'XDG_VIDEOS_DIR="%s"\n' "$private/Videos" >"$private/config/user-dirs.dirs"
 
-TESSALY_SCREENSHOT_MEDIA="$pages" TESSALY_SCREENSHOT_SEGMENTS="$private/segments" \
-  XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
-  TESSALY_SCREENSHOT_DIR="$out" TESSALY_SCREENSHOT_INPUT="$input" TESSALY_SCREENSHOT_OUTPUT="$output" \
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly"
+# One tour: a screen size, a folder for its pictures, a stored window
+# placement ("" for a first start), then extra settings as NAME=VALUE words.
+# Each tour starts from fresh settings and data folders.
+tour() {
+  screen=$1 pictures=$2 placement=$3
+  shift 3
+  rm -rf "$private/data" "$private/cache" "$private/config/Brindlow"
+  find "$private/Videos" -maxdepth 1 -type f -delete
+  if [ -n "$placement" ]; then
+    mkdir -p "$private/config/Brindlow"
+    echo "$placement" | awk -F, '{ printf "[Settings]\nMainWindow.Left=%s\nMainWindow.Top=%s\nMainWindow.Width=%s\nMainWindow.Height=%s\n", $1, $2, $3, $4 }' \
+      >"$private/config/Brindlow/Tessaly.conf"
+  fi
+  mkdir -p "$pictures"
+  env TESSALY_SCREENSHOT_MEDIA="$pages" TESSALY_SCREENSHOT_SEGMENTS="$private/segments" \
+    XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
+    TESSALY_SCREENSHOT_DIR="$pictures" TESSALY_SCREENSHOT_INPUT="$input" TESSALY_SCREENSHOT_OUTPUT="$output" \
+    "$@" xvfb-run -a -s "-screen 0 ${screen}x24" "$build/src/tessaly"
+}
+
+tour 1280x800 "$out" ""
+# A large scale on a small screen, with a placement stored at scale 1 on a
+# larger one: every window must come back on the screen and fit it.
+tour 1600x1000 "$out/scale-2" 200,120,1920,1080 QT_SCALE_FACTOR=2
+# Every window at the smallest size it allows.
+tour 1280x800 "$out/minimum" "" TESSALY_SCREENSHOT_MINIMUM=1
 
 # A new start with files, as a file manager's "Open With" makes it; a window of
 # its own, so that no running Tessaly of the user's takes the files. Fresh
@@ -84,4 +108,4 @@ XDG_CONFIG_HOME="$private/opened/config" XDG_DATA_HOME="$private/opened/data" XD
   xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly" --new-window \
   "$pages/long/long_stream.m3u8" "$pages/short/holiday_2024_evening.m3u8"
 
-ls -1 "$out"/*.png
+ls -1 "$out"/*.png "$out"/scale-2/*.png "$out"/minimum/*.png

@@ -55,9 +55,17 @@ void Grab(QWidget& widget, const QString& folder, const QString& name)
   widget.grab().save(QDir(folder).filePath(name));
 }
 
+// The tour that shows every window at the smallest size it allows.
+bool AtMinimumSize()
+{
+  return qEnvironmentVariableIsSet("TESSALY_SCREENSHOT_MINIMUM");
+}
+
 // Shows the dialog over the main window, pictures it, and closes it.
 void GrabDialog(QDialog& dialog, const QString& folder, const QString& name)
 {
+  if (AtMinimumSize())
+    dialog.resize(dialog.minimumSize().expandedTo(dialog.minimumSizeHint()));
   dialog.show();
   dialog.raise();
   dialog.activateWindow();
@@ -400,6 +408,8 @@ void StartScreenshotTour(CTessalyApp& app, const QString& folder)
         });
     return;
   }
+  if (AtMinimumSize())
+    window->resize(window->minimumSize());
   QTimer::singleShot(kSettleMs, window, [&app, window, folder] {
     Grab(*window, folder, QStringLiteral("main-window.png"));
     GrabConvertPage(*app.ConvertPage(), *window, folder, [&app, window, folder] { ContinueTour(app, window, folder); });
