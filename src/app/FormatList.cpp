@@ -36,8 +36,14 @@ int NextFormatItem(const std::vector<FormatListItem>& items, int index)
 std::vector<PresetListItem> BuildPresetList(const CMediaFormat& format)
 {
   std::vector<PresetListItem> items;
-  for (const auto& preset : format.presets)
-    items.push_back({GetPresetLabel(*preset, false), preset.get(), false});
+  for (const auto& preset : format.presets) {
+    // Name, tab, size; a preset named after its size shows it once.
+    QString label = GetPresetLabel(*preset, true);
+    const qsizetype tab = label.indexOf(QLatin1Char('\t'));
+    if (tab >= 0 && label.left(tab) == label.mid(tab + 1))
+      label.truncate(tab);
+    items.push_back({label, preset.get(), false});
+  }
   if (format.customPreset)
     items.push_back({QStringLiteral("Custom"), format.customPreset.get(), true});
   return items;

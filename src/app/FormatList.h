@@ -19,8 +19,9 @@ int NextFormatItem(const std::vector<FormatListItem>& items, int index);
 // The format of an item; null for a category heading.
 CMediaFormat* FormatOfItem(const FormatListItem& item);
 
-// One item of the preset drop-down: the format's presets by label, then "Custom"
-// when the format has a Custom preset.
+// One item of the preset drop-down: the format's presets by label ("name\tsize",
+// the name alone when it is the size), then "Custom" when the format has a
+// Custom preset.
 struct PresetListItem {
   QString label;
   CMediaPreset* preset = nullptr;

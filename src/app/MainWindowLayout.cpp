@@ -1,5 +1,7 @@
 #include "MainWindowLayout.h"
 
+#include <algorithm>
+
 QRect InitialMainWindowRect(const MainWindowPlacement& stored, const QRect& screenArea)
 {
   if (stored.IsStored())
@@ -7,6 +9,25 @@ QRect InitialMainWindowRect(const MainWindowPlacement& stored, const QRect& scre
   QRect rect(QPoint(0, 0), kMainDefaultSize);
   rect.moveCenter(screenArea.center());
   return rect;
+}
+
+QRect FitRectIntoArea(const QRect& rect, const QRect& area, const QSize& minimum)
+{
+  if (!area.isValid())
+    return rect;
+  QRect fitted = rect;
+  fitted.setWidth(std::max(std::min(rect.width(), area.width()), minimum.width()));
+  fitted.setHeight(std::max(std::min(rect.height(), area.height()), minimum.height()));
+  // Keep the rectangle's own place when it fits; otherwise the nearest place inside the area.
+  if (fitted.right() > area.right())
+    fitted.moveRight(area.right());
+  if (fitted.bottom() > area.bottom())
+    fitted.moveBottom(area.bottom());
+  if (fitted.left() < area.left())
+    fitted.moveLeft(area.left());
+  if (fitted.top() < area.top())
+    fitted.moveTop(area.top());
+  return fitted;
 }
 
 MainWindowPlacement PlacementToStore(const MainWindowPlacement& previous, bool minimized, bool maximized,

@@ -17,6 +17,11 @@ inline constexpr QSize kMainPageMinimum{640, 360};
 // nothing is stored.
 QRect InitialMainWindowRect(const MainWindowPlacement& stored, const QRect& screenArea);
 
+// A window rectangle moved into the area, then shrunk to it where it is
+// still too large (never below `minimum`), so its edges and title bar stay
+// on the screen whatever the scale it was stored at.
+QRect FitRectIntoArea(const QRect& rect, const QRect& area, const QSize& minimum = QSize(0, 0));
+
 // What to store when the window closes: nothing new while minimised (the
 // previous placement stays), "not stored" while maximised so that the next
 // start opens at the default size, else the position and size when both

@@ -25,6 +25,11 @@ class CCXDialog : public QDialog {
   // Reads the controls back into the dialog's values.
   virtual void SaveData() {}
 
+ protected:
+  // A dialog larger than its screen (a large scale, a small screen) is
+  // fitted into it, down to its minimum size.
+  void showEvent(QShowEvent* event) override;
+
  private:
   CCommandUpdater m_commands;
 };

@@ -289,3 +289,10 @@ void CCXListCtrl::paintEvent(QPaintEvent* event)
     painter.drawLine(line);
   }
 }
+
+QRect CCXListCtrl::visualRect(const QModelIndex& index) const
+{
+  if (!isVisible() && window()->isVisible())
+    return {};
+  return QTreeView::visualRect(index);
+}

@@ -38,6 +38,9 @@ class CCXListCtrl : public QTreeView {
   QRect RowRect(int row) const;
   // The insertion mark of a running drag; null when there is none.
   QLine InsertionLine() const;
+  // Null while the list is hidden in a showing window (a page behind
+  // another): screen readers take rows with a place for showing ones.
+  QRect visualRect(const QModelIndex& index) const override;
 
   // Draws one cell; the default is the standard item look.
   virtual void DrawItemReportView(QPainter* painter, const QStyleOptionViewItem& option,

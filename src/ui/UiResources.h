@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QIcon>
+#include <QList>
 
 // Fonts, cursors, colours and pictures shared by the kit's widgets. One per
 // process; the fonts are made by the main window from its own font.
@@ -27,6 +28,8 @@ class CUiResources final {
   static QColor BackgroundColor() { return QColor(240, 240, 240); }
 
   const QIcon& AppIcon() const { return m_appIcon; }
+  // The format lists' pictures, 16 x 16: 0 video, 1 audio, 2 device.
+  const QList<QIcon>& FormatIcons();
 
  private:
   CUiResources() = default;
@@ -36,4 +39,5 @@ class CUiResources final {
   QFont m_bold;
   QFont m_bigBold;
   QIcon m_appIcon;
+  QList<QIcon> m_formatIcons;
 };

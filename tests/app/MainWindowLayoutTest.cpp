@@ -31,3 +31,24 @@ TEST(MainWindowLayout, PlacementToStore)
   EXPECT_EQ(PlacementToStore(before, false, false, QRect(1, 2, 0, 5)), before);
   EXPECT_EQ(PlacementToStore(before, false, false, QRect(1, 2, 3, 4)), (MainWindowPlacement{1, 2, 3, 4}));
 }
+
+// A placement stored on a larger screen or at another scale comes back whole on this one.
+TEST(MainWindowLayout, StoredPlacementFitsTheScreen)
+{
+  const QRect area(0, 0, 800, 470);
+  const struct {
+    QRect stored;
+    QRect fitted;
+  } cases[] = {
+      {QRect(40, 50, 600, 400), QRect(40, 50, 600, 400)},       // fits: stays
+      {QRect(500, 300, 600, 400), QRect(200, 70, 600, 400)},    // past the corner: moved back
+      {QRect(-300, -20, 600, 400), QRect(0, 0, 600, 400)},      // past the top left: moved in
+      {QRect(100, 80, 1920, 1080), QRect(0, 0, 800, 470)},      // larger than the screen: moved, then shrunk
+      {QRect(5000, 5000, 700, 450), QRect(100, 20, 700, 450)},  // on a screen that is gone
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitRectIntoArea(c.stored, area), c.fitted) << c.stored.x() << "," << c.stored.y();
+  // Never below the window's minimum, even on a smaller screen.
+  EXPECT_EQ(FitRectIntoArea(QRect(0, 0, 1000, 1000), area, QSize(900, 300)).size(), QSize(900, 470));
+  EXPECT_EQ(FitRectIntoArea(QRect(10, 10, 200, 100), QRect()), QRect(10, 10, 200, 100));
+}

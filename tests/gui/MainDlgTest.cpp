@@ -43,6 +43,8 @@ class MainWindow : public ::testing::Test {
     return *m_settings;
   }
   static QRect ScreenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+  // 960 x 540, as far as the screen holds it.
+  static QSize DefaultSize() { return QSize(960, 540).boundedTo(ScreenArea().size()); }
 
   QTemporaryDir m_dir;
   std::unique_ptr<CAppSettings> m_settings;
@@ -54,8 +56,8 @@ TEST_F(MainWindow, FirstStart)
 {
   CMainDlg dlg(Load());
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tessaly"));
-  EXPECT_EQ(dlg.size(), QSize(960, 540));
-  EXPECT_EQ(QRect(dlg.pos(), dlg.size()).center(), ScreenArea().center());
+  EXPECT_EQ(dlg.size(), DefaultSize());
+  EXPECT_TRUE(ScreenArea().contains(QRect(dlg.pos(), dlg.size())));
   EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kConvertPage);
   ASSERT_EQ(dlg.Tabs()->count(), 2);
   EXPECT_EQ(dlg.Tabs()->tabText(0), QStringLiteral("Convert M3U8 to MP4"));
@@ -64,7 +66,7 @@ TEST_F(MainWindow, FirstStart)
             QStringLiteral("Convert M3U8 files (.m3u8) to MP4 or any other format in batch mode"));
   EXPECT_EQ(dlg.Tabs()->tabToolTip(1),
             QStringLiteral("Merge M3U8 segment files (.ts) into a single file (if you don't have a .m3u8 file)"));
-  EXPECT_EQ(dlg.MenuButton()->toolTip(), QStringLiteral("Main Menu"));
+  EXPECT_EQ(dlg.MenuButton()->toolTip(), QStringLiteral("Main Menu (F10)"));
   EXPECT_FALSE(dlg.IsAlwaysOnTop());
 }
 
@@ -72,11 +74,11 @@ TEST_F(MainWindow, StoredPlacementAndPage)
 {
   WriteRaw("Settings/MainWindow.Left", 40);
   WriteRaw("Settings/MainWindow.Top", 50);
-  WriteRaw("Settings/MainWindow.Width", 800);
+  WriteRaw("Settings/MainWindow.Width", 700);
   WriteRaw("Settings/MainWindow.Height", 500);
   WriteRaw("Settings/ActivePage", 1);
   CMainDlg dlg(Load());
-  EXPECT_EQ(QRect(dlg.pos(), dlg.size()), QRect(40, 50, 800, 500));
+  EXPECT_EQ(QRect(dlg.pos(), dlg.size()), QRect(40, 50, 700, 500));
   EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kMergePage);
   EXPECT_EQ(dlg.Tabs()->currentIndex(), 1);
   dlg.show();
@@ -84,10 +86,13 @@ TEST_F(MainWindow, StoredPlacementAndPage)
   EXPECT_FALSE(dlg.PageWidget(CMainDlg::kConvertPage)->isVisible());
 
   // F6 goes to the other page; a click on a tab shows its page.
-  const auto shortcuts = dlg.findChildren<QShortcut*>();
-  ASSERT_EQ(shortcuts.size(), 1);
-  EXPECT_EQ(shortcuts[0]->key(), QKeySequence(Qt::Key_F6));
-  emit shortcuts[0]->activated();
+  QShortcut* f6 = nullptr;
+  for (QShortcut* shortcut : dlg.findChildren<QShortcut*>()) {
+    if (shortcut->key() == QKeySequence(Qt::Key_F6))
+      f6 = shortcut;
+  }
+  ASSERT_NE(f6, nullptr);
+  emit f6->activated();
   EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kConvertPage);
   dlg.Tabs()->setCurrentIndex(1);
   EXPECT_TRUE(dlg.PageWidget(CMainDlg::kMergePage)->isVisible());
@@ -100,7 +105,7 @@ TEST_F(MainWindow, UnknownActivePageOpensTheConvertPage)
   WriteRaw("Settings/MainWindow.Width", 700);
   CMainDlg dlg(Load());
   EXPECT_EQ(dlg.CurrentPage(), CMainDlg::kConvertPage);
-  EXPECT_EQ(dlg.size(), QSize(960, 540));
+  EXPECT_EQ(dlg.size(), DefaultSize());
 }
 
 TEST_F(MainWindow, ClosingStoresPageAndPlacement)
@@ -127,7 +132,7 @@ TEST_F(MainWindow, ClosingStoresPageAndPlacement)
   }
   EXPECT_FALSE(m_settings->MainWindow().IsStored());
   CMainDlg again(*m_settings);
-  EXPECT_EQ(again.size(), QSize(960, 540));
+  EXPECT_EQ(again.size(), DefaultSize());
 
   // Closed minimised: what was stored before stays.
   {
@@ -214,7 +219,9 @@ TEST_F(MainWindow, PagesKeepTheirMinimumSize)
   dlg.resize(500, 330);
   dlg.show();
   QApplication::processEvents();
-  EXPECT_EQ(dlg.PageWidget(0)->geometry(), QRect(0, 30, 639, 359));
+  // The window stops shrinking where the pages would be clipped.
+  EXPECT_EQ(dlg.size(), QSize(640, 390));
+  EXPECT_EQ(dlg.PageWidget(0)->geometry(), QRect(0, 30, 640, 360));
 }
 
 TEST_F(MainWindow, SettingsDialog)

@@ -151,9 +151,9 @@ void CConvertPage::CreateCommands()
   auto any = [this] { return m_model->Count() > 0; };
   auto selected = [this] { return !m_list->SelectedRows().isEmpty(); };
   auto focusedCompleted = [this, selected] { return selected() && RowCompleted(FocusedRow()); };
-  AddCommand(
+  QAction* addFiles = AddCommand(
       kCmdAddFiles, QStringLiteral("Add Files..."), [this] { AddFilesFromDialog(); }, [] { return true; });
-  AddCommand(
+  QAction* addFolder = AddCommand(
       kCmdAddFolder, QStringLiteral("Add Folder..."), [this] { AddFolderFromDialog(); }, [] { return true; });
   QAction* remove = AddCommand(
       kCmdRemove, QStringLiteral("Remove\tDel"), [this] { RemoveSelected(); }, selected);
@@ -164,13 +164,13 @@ void CConvertPage::CreateCommands()
   QAction* play = AddCommand(
       kCmdPlayDestination, QStringLiteral("Play Destination File"), [this] { PlayDestination(m_list->SelectedRows()); },
       focusedCompleted);
-  AddCommand(
+  QAction* openDestination = AddCommand(
       kCmdOpenDestinationFolder, QStringLiteral("Open Destination Folder"),
       [this] { OpenDestinationFolderOf(FocusedRow()); }, selected);
   QAction* rename = AddCommand(
       kCmdRenameDestination, QStringLiteral("Rename Destination File"), [this] { RenameDestination(); },
       focusedCompleted);
-  AddCommand(
+  QAction* playAll = AddCommand(
       kCmdPlayAllDestination, QStringLiteral("Play All Destination Files"),
       [this] {
         QList<int> rows;
@@ -185,12 +185,12 @@ void CConvertPage::CreateCommands()
         }
         return false;
       });
-  AddCommand(
+  QAction* playSource = AddCommand(
       kCmdPlaySource, QStringLiteral("Play Source File"), [this] { PlaySources(m_list->SelectedRows()); }, selected);
-  AddCommand(
+  QAction* openSource = AddCommand(
       kCmdOpenSourceFolder, QStringLiteral("Open Source Folder"), [this] { OpenSourceFolderOf(FocusedRow()); },
       selected);
-  AddCommand(
+  QAction* mediaInfo = AddCommand(
       kCmdMediaInfo, QStringLiteral("Media Info..."),
       [this] {
         const ConvertRow* row = m_model->Row(FocusedRow());
@@ -198,7 +198,7 @@ void CConvertPage::CreateCommands()
           openMediaInfo(*row->task, this);
       },
       [this, selected] { return selected() && static_cast<bool>(openMediaInfo); });
-  AddCommand(
+  QAction* conversionSettings = AddCommand(
       kCmdConversionSettings, QStringLiteral("Conversion Settings..."),
       [this] {
         const ConvertRow* row = m_model->Row(FocusedRow());
@@ -214,6 +214,22 @@ void CConvertPage::CreateCommands()
   rename->setShortcut(QKeySequence(Qt::Key_F2));
   for (QAction* action : {selectAll, play, rename}) {
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
+  // The other commands answer anywhere in the window while the page shows.
+  const std::pair<QAction*, QKeySequence> windowKeys[] = {
+      {addFiles, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {addFolder, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {openDestination, QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {playAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+      {playSource, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
+      {openSource, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+      {mediaInfo, QKeySequence(Qt::CTRL | Qt::Key_I)},
+      {conversionSettings, QKeySequence(Qt::CTRL | Qt::Key_E)},
+  };
+  for (const auto& [action, key] : windowKeys) {
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
   }
   remove->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -257,8 +273,8 @@ void CConvertPage::CreateControls()
     QPixmap (*picture)(qreal);
   };
   const Tool tools[] = {
-      {kCmdAddFiles, "Add M3U8 Files", "Add M3U8 files (.m3u8)", TaskPictures::AddFiles},
-      {kCmdAddFolder, "Add Folder", "Add M3U8 files (.m3u8) in a folder", TaskPictures::AddFolder},
+      {kCmdAddFiles, "Add M3U8 Files", "Add M3U8 files (.m3u8) (Ctrl+O)", TaskPictures::AddFiles},
+      {kCmdAddFolder, "Add Folder", "Add M3U8 files (.m3u8) in a folder (Ctrl+Shift+O)", TaskPictures::AddFolder},
       {kCmdRemove, "Remove", "Remove selected items (Delete)", TaskPictures::Remove},
       {kCmdRemoveAll, "Remove All", "Remove all items (Ctrl+Delete)", TaskPictures::RemoveAll},
   };
@@ -274,9 +290,12 @@ void CConvertPage::CreateControls()
     if (QWidget* widget = m_toolBar->widgetForAction(button)) {
       widget->setObjectName(QStringLiteral("toolButton%1").arg(tool.command));
       widget->setAccessibleName(QString::fromLatin1(tool.text));
+      widget->setFocusPolicy(Qt::TabFocus);
     }
     m_actions << button;
   }
+  // Never narrower than its buttons, so no command hides behind an overflow arrow.
+  m_toolBar->setMinimumWidth(m_toolBar->sizeHint().width());
   auto* topLayout = new QHBoxLayout(m_topBand);
   topLayout->setContentsMargins(8, 6, 8, 7);
   topLayout->addWidget(m_toolBar);
@@ -495,6 +514,8 @@ bool CConvertPage::Start()
     ShowMessage(this, QStringLiteral("Please choose an output format."));
     return false;
   }
+  if (RefuseUnavailablePreset())
+    return false;
   if (m_destination->CheckDestination(this) != 0)
     return false;
   m_start->setEnabled(false);
@@ -506,6 +527,16 @@ bool CConvertPage::Start()
   else
     emit runningChanged(true);
   return started;
+}
+
+bool CConvertPage::RefuseUnavailablePreset()
+{
+  const QString missing = ChosenPresetUnavailable();
+  if (missing.isEmpty())
+    return false;
+  ShowMessage(this, QStringLiteral("The preset \"%1\" cannot be used.\n%2\nPlease choose another preset or format.")
+                        .arg(ChosenPresetName(), missing));
+  return true;
 }
 
 void CConvertPage::Stop()

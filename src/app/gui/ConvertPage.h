@@ -90,6 +90,8 @@ class CConvertPage final : public CFormatChoice {
   QAction* AddCommand(int command, const QString& text, const std::function<void()>& run,
                       const std::function<bool()>& enabled);
   void EnterRunningState(bool running);
+  // Says why the chosen preset cannot be written, when it cannot; true then.
+  bool RefuseUnavailablePreset();
   void CommitControls();
   void ApplyColumnWidths();
   void ShowListMenu(const QPoint& globalPos, int row);

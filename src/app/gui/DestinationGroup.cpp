@@ -114,6 +114,9 @@ CDestinationGroup::CDestinationGroup(CAppSettings& settings, bool mergePage, QWi
   m_combo = new CFolderComboBox(this);
   m_combo->setObjectName(QStringLiteral("destinationCombo"));
   m_combo->setAccessibleName(QStringLiteral("Save to folder:"));
+  // The typing field is what a screen reader lands on.
+  if (m_combo->lineEdit())
+    m_combo->lineEdit()->setAccessibleName(QStringLiteral("Save to folder:"));
   m_label->setBuddy(m_combo);
   m_choose = new QPushButton(QStringLiteral("Choose..."), this);
   m_choose->setObjectName(QStringLiteral("chooseDestinationButton"));

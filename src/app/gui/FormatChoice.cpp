@@ -4,24 +4,37 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
 #include "catalog/gui/FormatComboBox.h"
+#include "engine/MediaTools.h"
+#include "ui/UiResources.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 
 CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent)
     : CTaskListPage(settings, parent), m_catalog(catalog)
 {
   m_formatLabel = new QLabel(QStringLiteral("Convert to format:"), this);
   m_formatLabel->setObjectName(QStringLiteral("formatLabel"));
-  m_formatCombo = new CFormatComboBox(this);
+  auto* formats = new CFormatComboBox(this);
+  formats->SetImageList(&CUiResources::Instance().FormatIcons());
+  formats->SetRightColumnWidth(32);
+  formats->SetRightTextColor(QColor(0xFF, 0, 0));
+  m_formatCombo = formats;
   m_formatCombo->setObjectName(QStringLiteral("formatCombo"));
-  m_formatCombo->setAccessibleName(QStringLiteral("Output format"));
+  m_formatCombo->setAccessibleName(m_formatLabel->text());
   m_formatCombo->setMaxVisibleItems(24);
   m_formatCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   m_formatCombo->setMinimumContentsLength(18);
   m_formatLabel->setBuddy(m_formatCombo);
-  m_presetCombo = new QComboBox(this);
+  // Presets show their size in a right column.
+  auto* presets = new CFormatComboBox(this);
+  presets->SetRightColumnWidth(64);
+  presets->SetRightTextColor(QColor(0xFF, 0, 0));
+  m_presetCombo = presets;
   m_presetCombo->setObjectName(QStringLiteral("presetCombo"));
   m_presetCombo->setAccessibleName(QStringLiteral("Preset"));
   m_presetCombo->setMaxVisibleItems(24);
@@ -32,6 +45,8 @@ CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalo
   m_advanced->setAccessibleName(QStringLiteral("Advanced..."));
   AddTool(m_advanced, QStringLiteral("Video/audio format settings"));
   m_advanced->setEnabled(false);
+
+  RequestEncoderCapabilities();
 
   connect(m_formatCombo, &QComboBox::activated, this, &CFormatChoice::SelectFormatItem);
   connect(m_presetCombo, &QComboBox::activated, this, &CFormatChoice::SelectPresetItem);
@@ -128,11 +143,17 @@ void CFormatChoice::SelectFormatItem(int item)
 void CFormatChoice::FillPresets()
 {
   m_presetItems = m_format ? BuildPresetList(*m_format) : std::vector<PresetListItem>{};
-  m_presetCombo->clear();
+  auto* combo = static_cast<CFormatComboBox*>(m_presetCombo);
+  const QSignalBlocker blocker(combo);
+  combo->clear();
   for (const PresetListItem& item : m_presetItems) {
-    m_presetCombo->addItem(item.label);
-    if (item.preset && m_format)
-      m_presetCombo->setItemData(m_presetCombo->count() - 1, m_format->GetPresetSummary(*item.preset), Qt::ToolTipRole);
+    combo->AddItem(item.label, nullptr, false);
+    if (!item.preset || !m_format)
+      continue;
+    const int row = combo->count() - 1;
+    const QString missing = MissingForPreset(*m_format, *item.preset, m_tool);
+    combo->setItemData(row, missing, CFormatComboBox::kUnavailableRole);
+    combo->setItemData(row, missing.isEmpty() ? m_format->GetPresetSummary(*item.preset) : missing, Qt::ToolTipRole);
   }
 }
 
@@ -149,8 +170,41 @@ void CFormatChoice::SelectPresetItem(int item)
     m_preset = preset;
   }
   m_presetCombo->setCurrentIndex(item);
-  if (m_preset && m_format)
-    m_presetCombo->setToolTip(m_format->GetPresetSummary(*m_preset));
+  if (m_preset && m_format) {
+    const QString missing = ChosenPresetUnavailable();
+    m_presetCombo->setToolTip(missing.isEmpty() ? m_format->GetPresetSummary(*m_preset) : missing);
+  }
+}
+
+QString CFormatChoice::ChosenPresetUnavailable() const
+{
+  return m_format && m_preset ? MissingForPreset(*m_format, *m_preset, m_tool) : QString();
+}
+
+void CFormatChoice::SetEncoderCapabilities(const EncoderCapabilities& tool)
+{
+  m_tool = tool;
+  if (!m_format)
+    return;
+  const int item = m_presetCombo->currentIndex();
+  FillPresets();
+  SelectPresetItem(item);
+}
+
+void CFormatChoice::RequestEncoderCapabilities()
+{
+  const QString encoder = GetMediaTools().encoderPath;
+  if (encoder.isEmpty())
+    return;
+  // Asking runs the tool twice: never on the user-interface thread.
+  QPointer<CFormatChoice> page(this);
+  QThreadPool::globalInstance()->start([page, encoder] {
+    const EncoderCapabilities tool = QueryEncoderCapabilities(encoder);
+    QMetaObject::invokeMethod(qApp, [page, tool] {
+      if (page)
+        page->SetEncoderCapabilities(tool);
+    });
+  });
 }
 
 void CFormatChoice::SetFormatControlsEnabled(bool on)

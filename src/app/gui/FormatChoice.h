@@ -2,6 +2,7 @@
 
 #include "TaskListPage.h"
 #include "app/FormatList.h"
+#include "engine/EncoderCapabilities.h"
 
 #include <QHash>
 
@@ -42,6 +43,14 @@ class CFormatChoice : public CTaskListPage {
   // Selects the format by key and the preset by name; false when the format is not listed.
   bool SelectFormat(const QString& formatKey, const QString& presetName);
 
+  // Why the chosen preset cannot be written by this ffmpeg ("" when it can,
+  // or while that is not known yet).
+  QString ChosenPresetUnavailable() const;
+  // What the encoder can write; asked in the background when the page is
+  // made, and marked on the preset list when the answer comes.
+  void SetEncoderCapabilities(const EncoderCapabilities& tool);
+  const EncoderCapabilities& EncoderTool() const { return m_tool; }
+
   QComboBox* FormatCombo() const { return m_formatCombo; }
   QComboBox* PresetCombo() const { return m_presetCombo; }
   QPushButton* AdvancedButton() const { return m_advanced; }
@@ -58,6 +67,7 @@ class CFormatChoice : public CTaskListPage {
  private:
   void FillPresets();
   void OnAdvanced();
+  void RequestEncoderCapabilities();
 
   QLabel* m_formatLabel = nullptr;
   QComboBox* m_formatCombo = nullptr;
@@ -71,4 +81,5 @@ class CFormatChoice : public CTaskListPage {
   // The preset item last shown per format key, for going back to a format.
   QHash<QString, int> m_rememberedPreset;
   bool m_controlsEnabled = true;
+  EncoderCapabilities m_tool;
 };

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
 #include "app/MainWindowLayout.h"
+#include "ui/MenuKeyWatcher.h"
 #include "ui/UiResources.h"
 
 #include <QApplication>
@@ -82,9 +83,9 @@ CMainDlg::CMainDlg(CAppSettings& settings, QWidget* parent)
 
   CreateBand();
   CreateMenu();
-  auto* nextPage = new QShortcut(QKeySequence(Qt::Key_F6), this);
-  connect(nextPage, &QShortcut::activated, this, [this] { ShowPage(1 - CurrentPage()); });
+  CreateKeys();
 
+  UpdateMinimumSize();
   RestorePlacement();
   if (m_settings.AlwaysOnTop())
     ApplyAlwaysOnTop(true);
@@ -106,7 +107,8 @@ void CMainDlg::CreateBand()
   m_tabs->setFont(CUiResources::Instance().BoldFont());
   m_tabs->setDrawBase(false);
   m_tabs->setExpanding(false);
-  m_tabs->setFocusPolicy(Qt::NoFocus);
+  m_tabs->setFocusPolicy(Qt::TabFocus);
+  m_tabs->setAccessibleName(QStringLiteral("Pages"));
   m_tabs->setStyleSheet(QString::fromLatin1(kTabStyle));
   m_tabs->addTab(QStringLiteral("Convert M3U8 to MP4"));
   m_tabs->addTab(QStringLiteral("Merge segment files"));
@@ -126,8 +128,9 @@ void CMainDlg::CreateBand()
   m_menuButton->setIcon(MenuIcon());
   m_menuButton->setIconSize(QSize(28, 22));
   m_menuButton->setFixedSize(QSize(30, 24));
-  m_menuButton->setToolTip(QStringLiteral("Main Menu"));
-  m_menuButton->setFocusPolicy(Qt::NoFocus);
+  m_menuButton->setToolTip(QStringLiteral("Main Menu (F10)"));
+  m_menuButton->setAccessibleName(QStringLiteral("Main Menu"));
+  m_menuButton->setFocusPolicy(Qt::TabFocus);
   m_menuButton->setStyleSheet(QString::fromLatin1(kMenuButtonStyle));
   connect(m_menuButton, &QToolButton::clicked, this, &CMainDlg::ShowMainMenu);
 }
@@ -155,6 +158,60 @@ void CMainDlg::CreateMenu()
   add(QStringLiteral("Web Site"), kCmdWebSite);
   add(QStringLiteral("About..."), kCmdAbout);
   PrepareMenu(m_mainMenu);
+
+  // The menu shows each command's key; the keys work with the menu closed.
+  const std::pair<int, QKeySequence> keys[] = {
+      {kCmdAlwaysOnTop, QKeySequence(Qt::CTRL | Qt::Key_T)},
+      {kCmdSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+      {kCmdFormats, QKeySequence(Qt::CTRL | Qt::Key_F)},
+      {kCmdCheckUpdates, QKeySequence(Qt::CTRL | Qt::Key_U)},
+      {kCmdEmail, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+      {kCmdWebSite, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
+      {kCmdAbout, QKeySequence(Qt::Key_F1)},
+  };
+  for (const auto& [command, key] : keys) {
+    QAction* action = CommandAction(command);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+}
+
+void CMainDlg::CreateKeys()
+{
+  auto shortcut = [this](const QKeySequence& key, void (CMainDlg::*run)()) {
+    auto* item = new QShortcut(key, this);
+    connect(item, &QShortcut::activated, this, run);
+  };
+  shortcut(QKeySequence(Qt::Key_F6), &CMainDlg::ShowOtherPage);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), &CMainDlg::ShowOtherPage);
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), &CMainDlg::ShowOtherPage);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Backtab), &CMainDlg::ShowOtherPage);
+  shortcut(QKeySequence(Qt::Key_F10), &CMainDlg::ShowMainMenuFromKeyboard);
+  // Alt on its own opens the menu once the key is up, as a menu bar would.
+  auto* altKey = new CMenuKeyWatcher(this);
+  connect(altKey, &CMenuKeyWatcher::altReleased, this, &CMainDlg::ShowMainMenuFromKeyboard, Qt::QueuedConnection);
+}
+
+void CMainDlg::ShowOtherPage()
+{
+  ShowPage(1 - CurrentPage());
+}
+
+void CMainDlg::ShowMainMenuFromKeyboard()
+{
+  if (m_mainMenu->isVisible() || !isVisible())
+    return;
+  // Opened by a key, the menu starts on its first command so arrows and Enter work at once.
+  QTimer::singleShot(0, m_mainMenu, [this] {
+    for (QAction* action : m_mainMenu->actions()) {
+      if (!action->isSeparator() && action->isEnabled()) {
+        m_mainMenu->setActiveAction(action);
+        break;
+      }
+    }
+  });
+  ShowMainMenu();
 }
 
 QAction* CMainDlg::CommandAction(int command) const
@@ -168,11 +225,28 @@ QAction* CMainDlg::CommandAction(int command) const
 
 void CMainDlg::RestorePlacement()
 {
-  const QScreen* screen = QGuiApplication::primaryScreen();
+  // The screen the window was on, when it is still there.
+  const MainWindowPlacement& stored = m_settings.MainWindow();
+  const QScreen* screen =
+      stored.IsStored()
+          ? QGuiApplication::screenAt(QRect(stored.left, stored.top, stored.width, stored.height).center())
+          : nullptr;
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-  const QRect rect = InitialMainWindowRect(m_settings.MainWindow(), area);
+  const QRect rect = FitRectIntoArea(InitialMainWindowRect(stored, area), area, minimumSize());
   resize(rect.size());
   move(rect.topLeft());
+}
+
+void CMainDlg::UpdateMinimumSize()
+{
+  // Small enough for any screen, large enough that no control of a page is cut.
+  QSize page = kMainPageMinimum;
+  for (QWidget* widget : m_pages)
+    page = page.expandedTo(widget->minimumSizeHint());
+  const int band = m_tabsWidth + 8 + m_menuButton->width() + 2 * kToolbarMargin;
+  setMinimumSize(std::max(page.width(), band), page.height() + kMainBandHeight);
 }
 
 void CMainDlg::ShowPage(int page)
@@ -207,6 +281,12 @@ void CMainDlg::SetPageWidget(int page, QWidget* widget)
   widget->setGeometry(old->geometry());
   widget->setVisible(CurrentPage() == page);
   delete old;
+  // Tab goes from the page tabs to the menu button, then through the page.
+  setTabOrder(m_tabs, m_menuButton);
+  setTabOrder(m_menuButton, widget);
+  UpdateMinimumSize();
+  if (!isVisible())
+    RestorePlacement();
 }
 
 bool CMainDlg::IsAlwaysOnTop() const

@@ -81,7 +81,11 @@ class CMainDlg final : public CCXDialog {
  private:
   void CreateBand();
   void CreateMenu();
+  void CreateKeys();
+  void ShowOtherPage();
+  void ShowMainMenuFromKeyboard();
   void RestorePlacement();
+  void UpdateMinimumSize();
   void ApplyAlwaysOnTop(bool on);
   void LayoutChildren();
 

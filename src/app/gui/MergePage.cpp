@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,6 +46,7 @@ CMergePage::CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWi
   // A page inside the main window, not a window of its own.
   setWindowFlags(Qt::Widget);
   setObjectName(QStringLiteral("mergePage"));
+  setAccessibleName(QStringLiteral("Merge segment files"));
   setAcceptDrops(true);
   setAutoFillBackground(false);
   m_background.setMaxThreadCount(2);
@@ -80,13 +82,14 @@ void CMergePage::CreateActions()
     const char* tip;
     QStyle::StandardPixmap icon;
   } commands[] = {
-      {kCmdAddFiles, "Add Segment Files", "Add Files...", "Add segment files (.ts)", QStyle::SP_FileIcon},
-      {kCmdAddFolder, "Add Folder", "Add Folder...", "Add segment files (.ts) in a folder", QStyle::SP_DirOpenIcon},
+      {kCmdAddFiles, "Add Segment Files", "Add Files...\tCtrl+O", "Add segment files (.ts)", QStyle::SP_FileIcon},
+      {kCmdAddFolder, "Add Folder", "Add Folder...\tCtrl+Shift+O", "Add segment files (.ts) in a folder",
+       QStyle::SP_DirOpenIcon},
       {kCmdRemove, "Remove", "Remove\tDel", "Remove selected items (Delete)", QStyle::SP_DialogDiscardButton},
       {kCmdRemoveAll, "Remove All", "Remove All\tCtrl+Del", "Remove all items (Ctrl+Delete)", QStyle::SP_TrashIcon},
-      {kCmdAutoSort, "Auto Sort", "Auto Sort", "Sort all items automatically", QStyle::SP_BrowserReload},
-      {kCmdMoveUp, "Move Up", "Move Up", "Move the selected item up", QStyle::SP_ArrowUp},
-      {kCmdMoveDown, "Move Down", "Move Down", "Move the selected item down", QStyle::SP_ArrowDown},
+      {kCmdAutoSort, "Auto Sort", "Auto Sort\tCtrl+R", "Sort all items automatically", QStyle::SP_BrowserReload},
+      {kCmdMoveUp, "Move Up", "Move Up\tCtrl+Up", "Move the selected item up", QStyle::SP_ArrowUp},
+      {kCmdMoveDown, "Move Down", "Move Down\tCtrl+Down", "Move the selected item down", QStyle::SP_ArrowDown},
       {kCmdSelectAll, "Select All", "Select All\tCtrl+A", "Select all items", QStyle::SP_CustomBase},
   };
   for (const auto& c : commands) {
@@ -102,10 +105,18 @@ void CMergePage::CreateActions()
   m_actions[kCmdRemove]->setShortcut(QKeySequence(Qt::Key_Delete));
   m_actions[kCmdRemoveAll]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
   m_actions[kCmdSelectAll]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  m_actions[kCmdAddFiles]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  m_actions[kCmdAddFolder]->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  m_actions[kCmdAutoSort]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  m_actions[kCmdMoveUp]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+  m_actions[kCmdMoveDown]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
   for (QAction* action : std::as_const(m_actions)) {
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
   }
+  // Adding answers anywhere in the window while the page shows, as on the other page.
+  for (int command : {kCmdAddFiles, kCmdAddFolder})
+    m_actions[command]->setShortcutContext(Qt::WindowShortcut);
   connect(m_actions[kCmdAddFiles], &QAction::triggered, this, &CMergePage::AddFiles);
   connect(m_actions[kCmdAddFolder], &QAction::triggered, this, &CMergePage::AddFolder);
   connect(m_actions[kCmdRemove], &QAction::triggered, this, &CMergePage::RemoveSelected);
@@ -164,8 +175,17 @@ void CMergePage::CreateControls()
     if (QWidget* button = m_toolbar->widgetForAction(m_actions[command])) {
       button->setAccessibleName(m_actions[command]->text());
       button->setObjectName(QStringLiteral("toolbarButton%1").arg(command));
+      button->setFocusPolicy(Qt::TabFocus);
+      // The arrows say it: the bar then fits a small screen without hiding commands.
+      if (command == kCmdMoveUp || command == kCmdMoveDown) {
+        if (auto* tool = qobject_cast<QToolButton*>(button))
+          tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      }
     }
   }
+  // Never narrower than its buttons: a command hidden behind the bar's
+  // overflow arrow is out of sight and out of the Tab order.
+  m_toolbar->setMinimumWidth(m_toolbar->sizeHint().width());
 
   m_model = new CSegmentListModel(this);
   m_list = new CSegmentListCtrl(this);

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CNewVersionDlg::CNewVersionDlg(const CUpdateInfo& info, QWidget* parent)
     : CCXDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_autoCheckValue(info.autoCheck)
 {
@@ -73,6 +75,8 @@ CNewVersionDlg::CNewVersionDlg(const CUpdateInfo& info, QWidget* parent)
   download->setText(QStringLiteral("Download New Version"));
   download->setObjectName(QStringLiteral("downloadButton"));
   download->setDefault(true);
+  // Its text is longer than the buttons' usual width.
+  download->setMinimumWidth(std::max(download->minimumWidth(), download->sizeHint().width()));
   for (QAbstractButton* button : buttons->buttons())
     button->setAccessibleName(button->text());
   bottom->addWidget(buttons);

@@ -26,7 +26,6 @@ CUpdateProgressDlg::CUpdateProgressDlg(const CUpdateInfo& info, QWidget* parent,
   m_status = new QLabel(QStringLiteral("Checking..."), this);
   m_status->setObjectName(QStringLiteral("updateStatusLabel"));
   m_status->setFont(CUiResources::Instance().BoldFont());
-  m_status->setAccessibleName(QStringLiteral("Update check status"));
   layout->addWidget(m_status);
   m_progress = new QProgressBar(this);
   m_progress->setObjectName(QStringLiteral("updateProgress"));
@@ -37,7 +36,6 @@ CUpdateProgressDlg::CUpdateProgressDlg(const CUpdateInfo& info, QWidget* parent,
   layout->addWidget(m_progress);
   m_hint = new QLabel(this);
   m_hint->setObjectName(QStringLiteral("updateHintLabel"));
-  m_hint->setAccessibleName(QStringLiteral("Update check hint"));
   layout->addWidget(m_hint);
   // Keeps the texts at the top once the bar is hidden.
   layout->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "catalog/FormatSettingsLogic.h"
 #include "catalog/MediaItem.h"
+#include "catalog/MediaTypes.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -13,8 +14,10 @@
 
 namespace {
 
-constexpr int kTextMargin = 6;
-constexpr int kFormatIndent = 14;
+constexpr int kTextMargin = 4;
+// Items under a heading start this far in when the list shows pictures.
+constexpr int kFormatIndent = 20;
+constexpr int kIconSize = 16;
 constexpr QColor kBandColor(0xF0, 0xF0, 0xF0);
 constexpr QColor kBandLineColor(0xE0, 0xE0, 0xE0);
 
@@ -57,6 +60,7 @@ class CFormatComboBox::CDelegate final : public QStyledItemDelegate {
 
 CFormatComboBox::CFormatComboBox(QWidget* parent) : QComboBox(parent)
 {
+  m_rightColor = palette().color(QPalette::Disabled, QPalette::Text);
   setItemDelegate(new CDelegate(this));
   setSizeAdjustPolicy(QComboBox::AdjustToContents);
   setMaxVisibleItems(20);
@@ -94,6 +98,32 @@ CMediaItem* CFormatComboBox::ItemAt(int index) const
 bool CFormatComboBox::IsCategoryAt(int index) const
 {
   return itemData(index, kCategoryRole).toBool();
+}
+
+void CFormatComboBox::SetImageList(const QList<QIcon>* icons)
+{
+  m_icons = icons;
+  updateGeometry();
+  update();
+}
+
+int CFormatComboBox::ImageIndexAt(int index) const
+{
+  const CMediaItem* item = ItemAt(index);
+  if (!m_icons || !item || IsCategoryAt(index))
+    return -1;
+  const int type = item->GetMediaType();
+  if (type == -1)
+    return -1;
+  const bool device = (item->flags & MEDIA_DEVICE) != 0;
+  if (type == 2)
+    return device ? 2 : 1;
+  return device ? 2 : 0;
+}
+
+int CFormatComboBox::LeftIndent(int index) const
+{
+  return m_icons && !IsCategoryAt(index) ? kFormatIndent : 0;
 }
 
 void CFormatComboBox::SetRightColumnWidth(int pixels)
@@ -136,6 +166,8 @@ void CFormatComboBox::DrawItemText(QPainter& painter, const QRect& rect, int ind
   const QString left = tab < 0 ? text : text.left(tab);
   const QString right = tab < 0 ? QString() : text.mid(tab + 1);
   const bool category = IsCategoryAt(index);
+  if (!itemData(index, kUnavailableRole).toString().isEmpty())
+    enabled = false;
   const QPalette& pal = palette();
   const QColor textColor = !enabled   ? pal.color(QPalette::Disabled, QPalette::Text)
                            : selected ? pal.color(QPalette::HighlightedText)
@@ -145,14 +177,19 @@ void CFormatComboBox::DrawItemText(QPainter& painter, const QRect& rect, int ind
   painter.setFont(font);
   const QFontMetrics metrics(font);
   const int rightWidth = right.isEmpty() ? 0 : RightColumnWidth();
-  QRect leftRect = rect.adjusted(category ? kTextMargin : kTextMargin + kFormatIndent, 0, -kTextMargin, 0);
+  const int image = ImageIndexAt(index);
+  if (image >= 0 && image < m_icons->size()) {
+    const QRect iconRect(rect.left() + kTextMargin, rect.top() + (rect.height() - kIconSize) / 2, kIconSize, kIconSize);
+    m_icons->at(image).paint(&painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+  }
+  QRect leftRect = rect.adjusted(kTextMargin + LeftIndent(index), 0, -kTextMargin, 0);
   leftRect.setRight(leftRect.right() - rightWidth);
   painter.setPen(category ? QColor(96, 96, 96) : textColor);
   painter.drawText(leftRect, Qt::AlignLeft | Qt::AlignVCenter,
                    metrics.elidedText(left, Qt::ElideRight, leftRect.width()));
   if (!right.isEmpty()) {
     const QRect rightRect(rect.right() - kTextMargin - rightWidth + 1, rect.top(), rightWidth, rect.height());
-    const QColor rightColor = !enabled   ? pal.color(QPalette::Disabled, QPalette::Text)
+    const QColor rightColor = !enabled   ? pal.color(QPalette::Disabled, QPalette::WindowText)
                               : selected ? pal.color(QPalette::HighlightedText)
                                          : m_rightColor;
     painter.setPen(rightColor);
@@ -163,13 +200,16 @@ void CFormatComboBox::DrawItemText(QPainter& painter, const QRect& rect, int ind
 QSize CFormatComboBox::sizeHint() const
 {
   QSize size = QComboBox::sizeHint();
-  size.setWidth(size.width() + RightColumnWidth() + kFormatIndent);
+  size.setWidth(size.width() + RightColumnWidth() + (m_icons ? kFormatIndent : 0));
   return size;
 }
 
 QSize CFormatComboBox::minimumSizeHint() const
 {
-  return QComboBox::minimumSizeHint();
+  // The right column and the picture never squeeze the name out.
+  QSize size = QComboBox::minimumSizeHint();
+  size.setWidth(size.width() + RightColumnWidth() + (m_icons ? kFormatIndent : 0));
+  return size;
 }
 
 void CFormatComboBox::paintEvent(QPaintEvent*)
@@ -180,8 +220,6 @@ void CFormatComboBox::paintEvent(QPaintEvent*)
   option.currentText.clear();
   painter.drawComplexControl(QStyle::CC_ComboBox, option);
   const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-  // The closed box shows the format without the list's indent.
-  QRect textRect = field.adjusted(-kFormatIndent - 2, 0, 0, 0);
   painter.setClipRect(field);
-  DrawItemText(painter, textRect, currentIndex(), false, isEnabled());
+  DrawItemText(painter, field, currentIndex(), false, isEnabled());
 }

@@ -2,15 +2,18 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QIcon>
+#include <QList>
 
 #include <vector>
 
 class CMediaItem;
 struct FormatListItem;
 
-// A drop-down list of formats in two columns: the name on the left, a short
-// text (the extension) in a coloured column on the right. Category items
-// are grey headings that cannot be chosen.
+// A drop-down list of formats (or presets) in two columns: the name on the
+// left, a short text (the extension, the size) in a coloured column on the
+// right. Category items are grey headings that cannot be chosen; with
+// format pictures set, the other items are indented and show theirs.
 class CFormatComboBox final : public QComboBox {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CFormatComboBox)
@@ -18,6 +21,8 @@ class CFormatComboBox final : public QComboBox {
  public:
   static constexpr int kItemRole = Qt::UserRole + 1;      // the CMediaItem*, as quintptr
   static constexpr int kCategoryRole = Qt::UserRole + 2;  // true for a heading
+  // Why the item cannot be used here; drawn greyed when set.
+  static constexpr int kUnavailableRole = Qt::UserRole + 3;
 
   explicit CFormatComboBox(QWidget* parent = nullptr);
 
@@ -26,6 +31,12 @@ class CFormatComboBox final : public QComboBox {
   void AddItem(const QString& text, CMediaItem* item, bool isCategory);
   CMediaItem* ItemAt(int index) const;
   bool IsCategoryAt(int index) const;
+
+  // Pictures by kind of item (0 video, 1 audio, 2 device); null for none.
+  void SetImageList(const QList<QIcon>* icons);
+  const QList<QIcon>* ImageList() const { return m_icons; }
+  // The picture of an item: -1 none (a heading, an item of no media type).
+  int ImageIndexAt(int index) const;
 
   // The right column grows to fit its widest text when that is wider.
   void SetRightColumnWidth(int pixels);
@@ -46,7 +57,10 @@ class CFormatComboBox final : public QComboBox {
 
  private:
   class CDelegate;
+  int LeftIndent(int index) const;
+
+  const QList<QIcon>* m_icons = nullptr;
   int m_rightWidth = 32;
-  QColor m_rightColor{0, 0, 255};
+  QColor m_rightColor;
   bool m_rightAlign = true;
 };

@@ -5,6 +5,7 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "ui/DialogButtons.h"
+#include "ui/UiResources.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -27,6 +28,8 @@ CFormatSettingsDlg::CFormatSettingsDlg(CMediaFormatCatalog& catalog, const QStri
   top->setHorizontalSpacing(10);
   top->setVerticalSpacing(8);
   m_formatCombo = new CFormatComboBox(this);
+  m_formatCombo->SetImageList(&CUiResources::Instance().FormatIcons());
+  m_formatCombo->SetRightTextColor(QColor(0xFF, 0, 0));
   m_formatCombo->setObjectName(QStringLiteral("formatCombo"));
   m_formatCombo->setAccessibleName(QStringLiteral("Format"));
   m_formatCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -14,7 +14,7 @@ namespace {
 
 using Stream = CPresetEditor::Stream;
 
-constexpr int kNumberEditWidth = 56;
+constexpr int kNumberEditWidth = 48;
 constexpr int kEditBoxWidth = 2 * kNumberEditWidth + 16;
 
 const char* const kBitRateTip =
@@ -59,7 +59,7 @@ QGroupBox* CStreamGroupsWidget::CreateGroup(Stream stream)
   c.group->setAccessibleName(video ? QStringLiteral("Video") : QStringLiteral("Audio"));
   auto* grid = new QGridLayout(c.group);
   grid->setContentsMargins(12, 8, 12, 10);
-  grid->setHorizontalSpacing(8);
+  grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(7);
   grid->setColumnStretch(1, 1);
 
@@ -87,6 +87,8 @@ QGroupBox* CStreamGroupsWidget::CreateGroup(Stream stream)
   c.codec->setAccessibleName(video ? QStringLiteral("Video codec") : QStringLiteral("Audio codec"));
   c.codec->setToolTip(video ? QStringLiteral("Select video format/codec")
                             : QStringLiteral("Select audio format/codec"));
+  c.codec->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c.codec->setMinimumContentsLength(8);
   c.codecLabel->setBuddy(c.codec);
   grid->addWidget(c.codecLabel, 1, 0);
   grid->addWidget(c.codec, 1, 1);
@@ -135,7 +137,10 @@ void CStreamGroupsWidget::AddList(QGridLayout* grid, int row, PresetValueKind ki
   l.combo->setObjectName(ListName(kind) + QStringLiteral("Combo"));
   l.combo->setAccessibleName(label.chopped(1));
   l.combo->setToolTip(tip);
-  l.combo->setMinimumContentsLength(12);
+  // Long values show in the open list; the closed box is allowed to shrink
+  // so that both groups side by side fit a small screen.
+  l.combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  l.combo->setMinimumContentsLength(8);
   l.combo->setMaxVisibleItems(16);
   l.label->setBuddy(l.combo);
   grid->addWidget(l.label, row, 0);

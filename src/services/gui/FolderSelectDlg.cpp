@@ -82,6 +82,7 @@ CFolderSelectDlg::CFolderSelectDlg(QWidget* parent) : QDialog(parent)
   m_filterCombo->setObjectName(QStringLiteral("filterCombo"));
   m_filterCombo->setAccessibleName(QStringLiteral("Add files matched:"));
   m_filterCombo->setEditable(true);
+  m_filterCombo->lineEdit()->setAccessibleName(m_filterCombo->accessibleName());
   m_filterCombo->setInsertPolicy(QComboBox::NoInsert);
   filterLabel->setBuddy(m_filterCombo);
 
