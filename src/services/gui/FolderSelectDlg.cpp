@@ -51,7 +51,6 @@ CFolderSelectDlg::CFolderSelectDlg(QWidget* parent) : QDialog(parent)
   m_pathEdit = new QLineEdit(this);
   m_pathEdit->setObjectName(QStringLiteral("folderPathEdit"));
   m_pathEdit->setAccessibleName(QStringLiteral("Folder:"));
-  m_pathEdit->setClearButtonEnabled(true);
   EnableAutoComplete(m_pathEdit, kCompleteFoldersOnly);
   pathLabel->setBuddy(m_pathEdit);
   // The field names the tree's selection; a folder typed or completed there
