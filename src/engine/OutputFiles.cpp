@@ -168,6 +168,19 @@ int RenameNoReplace(const QString& from, const QString& to, QString* failure)
 
 int RenameReplace(const QString& from, const QString& to, QString* failure)
 {
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+  // Exchanged, then the old file deleted: a rename over a file just written
+  // makes some file systems flush it first (seconds for a large output),
+  // and the target is never absent either way.
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  struct stat existing {};
+  if (::lstat(target.constData(), &existing) == 0 && (S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode)) &&
+      ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+    ::unlink(source.constData());
+    return 0;
+  }
+#endif
   std::error_code error;
   std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
                           error);

@@ -60,6 +60,14 @@ TEST(OutputFiles, RenameWithoutReplaceLeavesAnExistingTarget)
   EXPECT_EQ(RenameReplace(from, to), 0);
   EXPECT_EQ(ReadBytes(to), "new");
   EXPECT_FALSE(QFileInfo::exists(from));
+  // A folder in the way is never swapped with the file.
+  const QString folder = dir.filePath(QStringLiteral("folder"));
+  QDir().mkpath(folder + QStringLiteral("/inside"));
+  WriteBytes(from, "file");
+  EXPECT_EQ(RenameReplace(from, folder), -1);
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+  EXPECT_EQ(ReadBytes(from), "file");
+  QFile::remove(from);
   WriteBytes(from, "again");
   EXPECT_EQ(RenameNoReplace(from, dir.filePath(QStringLiteral("free"))), 0);
   EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("free"))), "again");
