@@ -493,3 +493,25 @@ TEST(ConvertPageCatalogue, OffersWhatTheManagerKeptAfterARestart)
   EXPECT_TRUE(presets.first().startsWith(QStringLiteral("Mine"))) << presets.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(presets.last(), QStringLiteral("Custom"));
 }
+
+// What a killed run left in the destination goes with the next run, and the page says so.
+TEST_F(ConvertPageTest, AKilledRunsLeftoverIsRemovedAndNamed)
+{
+  QDir().mkpath(out);
+  QFile leftover(QDir(out).filePath(QStringLiteral("[converting] old.mp4")));
+  ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+  leftover.write("partial");
+  leftover.close();
+  const QString input = dir.filePath(QStringLiteral("clip.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), input));
+  page->AddFile(input);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  EXPECT_FALSE(leftover.exists());
+  ASSERT_TRUE(WaitFor([this] { return !page->LeftOutNotice().isEmpty(); }, 5000));
+  EXPECT_TRUE(
+      page->LeftOutNotice().startsWith(QStringLiteral("Removed 1 left-over temporary file of an interrupted run in")))
+      << page->LeftOutNotice().toStdString();
+}

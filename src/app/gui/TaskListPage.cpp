@@ -93,6 +93,7 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, QWidget* parent)
   connect(dismiss, &QToolButton::clicked, this, [this] {
     m_leftOut.clear();
     m_emptyFolderNotes.clear();
+    m_runNotes.clear();
     UpdateNotice();
   });
   m_notice->hide();
@@ -181,19 +182,20 @@ void CTaskListPage::NoteEmptyFolders(const QStringList& folders, const QString& 
 
 QString CTaskListPage::LeftOutNotice() const
 {
-  return m_notice->isVisible() || !m_leftOut.isEmpty() || !m_emptyFolderNotes.isEmpty() ? m_noticeText->text()
-                                                                                        : QString();
+  return m_notice->isVisible() || !m_leftOut.isEmpty() || !m_emptyFolderNotes.isEmpty() || !m_runNotes.isEmpty()
+             ? m_noticeText->text()
+             : QString();
 }
 
 void CTaskListPage::UpdateNotice()
 {
-  if (m_leftOut.isEmpty() && m_emptyFolderNotes.isEmpty()) {
+  if (m_leftOut.isEmpty() && m_emptyFolderNotes.isEmpty() && m_runNotes.isEmpty()) {
     m_notice->hide();
     m_noticeText->clear();
     m_noticeText->setToolTip(QString());
     return;
   }
-  QStringList lines = m_emptyFolderNotes;
+  QStringList lines = m_runNotes + m_emptyFolderNotes;
   if (!m_leftOut.isEmpty()) {
     const int count = static_cast<int>(m_leftOut.size());
     QString text = count == 1 ? QStringLiteral("1 file was left out because it cannot be read: ")
@@ -204,7 +206,7 @@ void CTaskListPage::UpdateNotice()
     lines << text;
   }
   m_noticeText->setText(lines.join(QLatin1Char('\n')));
-  m_noticeText->setToolTip((m_emptyFolderNotes + m_leftOut).join(QLatin1Char('\n')));
+  m_noticeText->setToolTip((m_runNotes + m_emptyFolderNotes + m_leftOut).join(QLatin1Char('\n')));
   m_notice->show();
 }
 
@@ -368,12 +370,11 @@ void CTaskListPage::ReadFinishedOutput(quint64 id, const CConvertTask& task)
 {
   QObject* guard = &m_mailbox;
   std::atomic<int>* stop = &m_readStop;
-  m_readers.start(
-      QRunnable::create([this, guard, stop, id, path = task.OutputPath(), thumbnail = task.takeThumbnails] {
-        auto reading = std::make_shared<OutputReading>(CConvertTask::ReadOutput(path, thumbnail, stop));
-        QMetaObject::invokeMethod(
-            guard, [this, id, reading] { OnOutputRead(id, *reading); }, Qt::QueuedConnection);
-      }));
+  m_readers.start(QRunnable::create([this, guard, stop, id, path = task.OutputPath(), thumbnail = task.takeThumbnails] {
+    auto reading = std::make_shared<OutputReading>(CConvertTask::ReadOutput(path, thumbnail, stop));
+    QMetaObject::invokeMethod(
+        guard, [this, id, reading] { OnOutputRead(id, *reading); }, Qt::QueuedConnection);
+  }));
 }
 
 void CTaskListPage::OnOutputRead(quint64 id, const OutputReading& reading)
@@ -391,6 +392,17 @@ void CTaskListPage::OnTaskChanged(CConvertTask&)
 {
   const quint64 id = m_currentId.load();
   m_mailbox.Post([this, id] { RefreshRunningRow(id, false); });
+}
+
+void CTaskListPage::OnNotice(CConvertTask&, const QString& text)
+{
+  m_mailbox.Post([this, text] {
+    QString line = text;
+    if (!line.isEmpty())
+      line[0] = line[0].toUpper();
+    m_runNotes << line;
+    UpdateNotice();
+  });
 }
 
 void CTaskListPage::OnTaskProgress(CConvertTask&)

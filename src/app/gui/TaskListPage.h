@@ -64,6 +64,7 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   ITaskObserver* RunObserver() override { return this; }
   void TaskRunEnded(CConvertTask& task) override;
   void OnTaskChanged(CConvertTask& task) override;
+  void OnNotice(CConvertTask& task, const QString& text) override;
   void OnTaskProgress(CConvertTask& task) override;
 
  signals:
@@ -127,5 +128,6 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   std::atomic<bool> m_progressQueued{false};
   QStringList m_leftOut;
   QStringList m_emptyFolderNotes;
+  QStringList m_runNotes;  // what a run says beside its row's result
   QLabel* m_noticeText = nullptr;
 };
