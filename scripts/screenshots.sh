@@ -79,6 +79,12 @@ tour() {
   shift 3
   rm -rf "$private/data" "$private/cache" "$private/config/Brindlow"
   find "$private/Videos" -maxdepth 1 -type f -delete
+  # A tour deletes an input and trashes segments: each starts from the made media.
+  [ -d "$pages.made" ] || cp -a "$pages" "$pages.made"
+  [ -d "$private/segments.made" ] || cp -a "$private/segments" "$private/segments.made"
+  rm -rf "$pages" "$private/segments"
+  cp -a "$pages.made" "$pages"
+  cp -a "$private/segments.made" "$private/segments"
   if [ -n "$placement" ]; then
     mkdir -p "$private/config/Brindlow"
     echo "$placement" | awk -F, '{ printf "[Settings]\nMainWindow.Left=%s\nMainWindow.Top=%s\nMainWindow.Width=%s\nMainWindow.Height=%s\n", $1, $2, $3, $4 }' \
