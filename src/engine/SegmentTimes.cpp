@@ -12,6 +12,7 @@ namespace {
 // large key frame at the start is passed over by the other streams' packets.
 constexpr qint64 kHeadBytes = 64 * 1024;
 constexpr qint64 kTailBytes = 256 * 1024;
+constexpr qint64 kMaxTailBytes = 16 * 1024 * 1024;
 constexpr int64_t kWrap = int64_t(1) << 33;
 
 bool IsMediaStreamId(int id)
@@ -82,25 +83,36 @@ SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header)
   });
   if (!times.known)
     return times;
-  // The tail from a packet boundary; a packet cut off at the end is passed over.
-  qint64 from = std::max<qint64>(0, size - kTailBytes);
-  if (from > header.syncOffset)
-    from =
-        header.syncOffset + (from - header.syncOffset + header.packetSize - 1) / header.packetSize * header.packetSize;
-  else
-    from = header.syncOffset;
-  QByteArray tail;
-  if (from < head.size()) {
-    tail = head + file.read(size - head.size());
-    from = header.syncOffset;
-  } else if (file.seek(from)) {
-    tail = file.read(size - from);
-    from = 0;
+  // The tail from a packet boundary; a packet cut off at the end is passed
+  // over. A tail of one large frame holds no packet start: read further back.
+  bool found = false;
+  int64_t last = times.first;
+  for (qint64 tailBytes = kTailBytes; !found; tailBytes *= 4) {
+    qint64 from = std::max<qint64>(0, size - tailBytes);
+    if (from > header.syncOffset)
+      from = header.syncOffset +
+             (from - header.syncOffset + header.packetSize - 1) / header.packetSize * header.packetSize;
+    else
+      from = header.syncOffset;
+    QByteArray tail;
+    if (from < head.size()) {
+      if (file.seek(head.size()))
+        tail = head + file.read(size - head.size());
+      from = header.syncOffset;
+    } else if (file.seek(from)) {
+      tail = file.read(size - from);
+      from = 0;
+    }
+    ScanPes(tail, from, header, [&](int, int64_t pts) {
+      found = true;
+      if (PtsDelta(pts, last) > 0)
+        last = pts;
+    });
+    if (tailBytes >= kMaxTailBytes || tailBytes >= size)
+      break;
   }
-  times.last = times.first;
-  ScanPes(tail, from, header, [&](int, int64_t pts) {
-    if (PtsDelta(pts, times.last) > 0)
-      times.last = pts;
-  });
+  // Without a packet start at the end, the segment's length is unknown, not short.
+  times.known = found;
+  times.last = last;
   return times;
 }

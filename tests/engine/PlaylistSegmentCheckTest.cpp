@@ -2,6 +2,8 @@
 // media that ends early, codecs that change, and the streams that are sound.
 #include "engine/PlaylistSegmentCheck.h"
 #include "engine/PreparedPlaylist.h"
+#include "engine/SegmentCheck.h"
+#include "engine/SegmentTimes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -114,3 +116,51 @@ TEST(PlaylistSegmentCheck, AStopEndsTheCheckWithoutAReason)
 }
 
 }  // namespace
+
+namespace {
+
+// One 188-byte packet of pid 0x100: a PES start with a presentation time, or a continuation.
+QByteArray TsPacket(bool pesStart, int64_t pts = 0)
+{
+  QByteArray packet(188, '\xff');
+  packet[0] = 0x47;
+  packet[1] = static_cast<char>((pesStart ? 0x40 : 0x00) | 0x01);
+  packet[2] = 0x00;
+  packet[3] = 0x10;
+  if (pesStart) {
+    const char pes[] = {
+        0x00, 0x00, 0x01, static_cast<char>(0xE0), 0x00, 0x00, static_cast<char>(0x80), static_cast<char>(0x80), 0x05};
+    packet.replace(4, sizeof(pes), QByteArray(pes, sizeof(pes)));
+    packet[13] = static_cast<char>(0x21 | ((pts >> 29) & 0x0E));
+    packet[14] = static_cast<char>(pts >> 22);
+    packet[15] = static_cast<char>(((pts >> 14) & 0xFE) | 1);
+    packet[16] = static_cast<char>(pts >> 7);
+    packet[17] = static_cast<char>(((pts << 1) & 0xFE) | 1);
+  }
+  return packet;
+}
+
+}  // namespace
+
+TEST(SegmentTimes, ALastFrameLargerThanTheTailReadIsStillFound)
+{
+  // A frame at 0 s, one at 1 s, then 400 KB of that last frame's packets.
+  QByteArray bytes = TsPacket(true, 0);
+  for (int n = 0; n < 100; ++n)
+    bytes += TsPacket(false);
+  bytes += TsPacket(true, 90000);
+  for (int n = 0; n < 400 * 1024 / 188; ++n)
+    bytes += TsPacket(false);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("big.ts"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  const SegmentHeader header = ReadSegmentHeader(path);
+  ASSERT_EQ(header.kind, SegmentKind::MpegTs);
+  const SegmentTimes times = ReadSegmentTimes(path, header);
+  ASSERT_TRUE(times.known);
+  EXPECT_EQ(times.first, 0);
+  EXPECT_EQ(times.last, 90000);
+}
