@@ -1,7 +1,7 @@
 #include "ConvertTask.h"
 
-#include "catalog/MediaFormat.h"
 #include "catalog/MediaCategory.h"
+#include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/OutputFiles.h"
 #include "engine/SegmentFiles.h"

@@ -9,6 +9,7 @@
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -26,17 +27,7 @@ using tessaly::test::FixturePath;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeoutMs)
-      return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using tessaly::test::WaitFor;
 
 // A session bus of the test's own, so that no test reaches the user's.
 class PrivateBus {

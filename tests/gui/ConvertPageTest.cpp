@@ -15,6 +15,7 @@
 #include "services/gui/DesktopLauncher.h"
 #include "services/gui/UserMessage.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -38,18 +39,7 @@ using tessaly::test::FixturePath;
 
 namespace {
 
-// Serves events until the condition holds; false after the timeout.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeoutMs)
-      return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using tessaly::test::WaitFor;
 
 // Copies the fixture playlist and its segments into `folder` under the playlist name `name`.
 QString CopyPlaylist(const QString& folder, const QString& name)

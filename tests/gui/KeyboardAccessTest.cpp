@@ -12,6 +12,7 @@
 #include "app/gui/UpdateProgressDlg.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -42,17 +43,7 @@ using tessaly::test::FixturePath;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeoutMs)
-      return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using tessaly::test::WaitFor;
 
 QString Describe(const QWidget* widget)
 {

@@ -11,6 +11,7 @@
 #include "engine/MediaTools.h"
 #include "engine/OverwritePolicy.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -34,14 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using tessaly::test::WaitFor;
 
 // The program as it starts, with the real tools, on its own settings.
 class QuitWhileRunning : public ::testing::Test {
