@@ -396,3 +396,15 @@ QString CMediaFormat::GetPresetSummary(const CMediaPreset& preset) const
     summary += QStringLiteral("; Audio: ") + audioText;
   return summary;
 }
+
+QString CMediaFormat::TextSubtitleCodec() const
+{
+  static const char* const kCodecs[][2] = {{"mp4", "mov_text"}, {"mov", "mov_text"}, {"ipod", "mov_text"},
+                                           {"3gp", "mov_text"}, {"3g2", "mov_text"}, {"matroska", "srt"},
+                                           {"webm", "webvtt"}};
+  for (const auto& codec : kCodecs) {
+    if (muxerName == QLatin1String(codec[0]))
+      return QString::fromLatin1(codec[1]);
+  }
+  return {};
+}

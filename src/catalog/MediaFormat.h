@@ -47,6 +47,8 @@ class CMediaFormat : public CMediaItem {
   // Whether the container keeps several audio tracks that players offer to
   // choose from; the others take the first track of an input.
   bool HoldsSeveralAudioTracks() const;
+  // The codec that stores text subtitles in this container; empty when it holds none.
+  QString TextSubtitleCodec() const;
   // The suffix of the scratch file the passes share; empty when they need none.
   virtual QString ScratchSuffix() const { return {}; }
 

@@ -5,6 +5,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
 #include "engine/JobFromTask.h"
+#include "engine/MediaInfo.h"
 #include "engine/PreparedPlaylist.h"
 
 int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task, CMediaFormat*& format,
@@ -37,6 +38,60 @@ int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset
   return -1;
 }
 
+namespace {
+
+// Containers store a language as three letters; playlists name it the web's
+// way ("en", "pt-BR"). Languages outside the table keep what the playlist says.
+QString ThreeLetterLanguage(const QString& tag)
+{
+  static const char* const kCodes[][2] = {
+      {"ar", "ara"}, {"bg", "bul"}, {"ca", "cat"}, {"cs", "cze"}, {"da", "dan"}, {"de", "ger"}, {"el", "gre"},
+      {"en", "eng"}, {"es", "spa"}, {"et", "est"}, {"fa", "per"}, {"fi", "fin"}, {"fr", "fre"}, {"he", "heb"},
+      {"hi", "hin"}, {"hr", "hrv"}, {"hu", "hun"}, {"id", "ind"}, {"is", "ice"}, {"it", "ita"}, {"ja", "jpn"},
+      {"ko", "kor"}, {"lt", "lit"}, {"lv", "lav"}, {"ms", "may"}, {"nb", "nob"}, {"nl", "dut"}, {"no", "nor"},
+      {"pl", "pol"}, {"pt", "por"}, {"ro", "rum"}, {"ru", "rus"}, {"sk", "slo"}, {"sl", "slv"}, {"sr", "srp"},
+      {"sv", "swe"}, {"th", "tha"}, {"tr", "tur"}, {"uk", "ukr"}, {"vi", "vie"}, {"zh", "chi"},
+  };
+  const QString primary = tag.section(QLatin1Char('-'), 0, 0).toLower();
+  for (const auto& code : kCodes) {
+    if (primary == QLatin1String(code[0]))
+      return QString::fromLatin1(code[1]);
+  }
+  return tag;
+}
+
+}  // namespace
+
+QString AddPlaylistSubtitles(CEncodeJob& job, const CMediaFormat& format, CPreparedPlaylist& playlist,
+                             const CMediaInfo& input)
+{
+  const std::vector<PlaylistSubtitle>& subtitles = playlist.Subtitles();
+  if (subtitles.empty() || (job.videoFlags & kJobStreamDisabled) || job.videoStream == -2 ||
+      input.videoStreams.empty() || !job.input3Path.isEmpty())
+    return {};
+  const QString codec = format.TextSubtitleCodec();
+  if (codec.isEmpty() || (job.subtitleFlags & kJobStreamDisabled) || job.subtitleStream == -2 ||
+      job.outputFormat == QLatin1String("hls")) {
+    return subtitles.size() == 1 ? QStringLiteral("subtitles left out: %1 cannot hold text").arg(format.name)
+                                 : QStringLiteral("%1 subtitle tracks left out: %2 cannot hold text")
+                                       .arg(subtitles.size())
+                                       .arg(format.name);
+  }
+  // Once one stream is named the encoder takes no other: name the picture and sound too.
+  if (const CMediaStreamInfo* video = input.SelectedVideo(); video && job.videoStream == -1)
+    job.videoStream = video->position;
+  if (const CMediaStreamInfo* audio = input.SelectedAudio();
+      audio && job.audioStream == -1 && job.input2Path.isEmpty() && !(job.audioFlags & kJobStreamDisabled))
+    job.audioStream = audio->position;
+  for (const PlaylistSubtitle& subtitle : playlist.SubtitlesFrom(job.input1Seek)) {
+    if (subtitle.path.isEmpty())
+      return QStringLiteral("subtitles left out: the temporary folder is full");
+    job.subtitleInputs.push_back({subtitle.path, subtitle.name, ThreeLetterLanguage(subtitle.language)});
+  }
+  job.subtitleCodec = job.subtitleInputs.empty() ? QString() : codec;
+  return {};
+}
+
 int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CEncodeJob& job,
                       const std::atomic<int>* stopFlag, QString* failure)
 {
@@ -51,7 +106,7 @@ int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CE
     return fail(QStringLiteral("unknown format or preset"));
   if (!(task.probeFlags.load() & kProbedInput) && task.ProbeInput(task.inputPath, stopFlag) != 0)
     return fail(task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("input format is not supported")
-                                                        : task.inputInfo.failureDetail);
+                                                       : task.inputInfo.failureDetail);
   if (task.OutputPath().isEmpty())
     task.SetOutputPath(task.MakeOutputPath(format->extension));
   if (task.OutputPath().isEmpty())

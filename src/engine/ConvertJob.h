@@ -8,7 +8,9 @@ class CConvertTask;
 class CEncodeJob;
 class CMediaFormat;
 class CMediaFormatCatalog;
+class CMediaInfo;
 class CMediaPreset;
+class CPreparedPlaylist;
 
 // The format and preset a convert task names (FindFormat, FindPreset). 0, or
 // -1 with both null when the format is unknown or has no preset at all.
@@ -22,6 +24,13 @@ int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task,
 // encoded. 0, or -1 with a one-line reason.
 int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset& preset, const QString& outputPath,
                     CEncodeJob& job, QString* failure = nullptr, bool streamCopy = true);
+
+// Adds the playlist's text renditions to a job whose output has a picture,
+// converted to the container's text codec. Returns what the result should
+// say when the container cannot hold them ("subtitles left out: ..."), else
+// an empty text.
+QString AddPlaylistSubtitles(CEncodeJob& job, const CMediaFormat& format, CPreparedPlaylist& playlist,
+                             const CMediaInfo& input);
 
 // The job a run of the task starts from, for callers that want to look at it
 // without running: probes the input when the task has not, computes the

@@ -472,6 +472,8 @@ int CConvertRunner::RunConvert()
       m_task.SetFailureDetail(failure);
       return -1;
     }
+    if (m_playlist)
+      AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
     if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
         !missing.isEmpty()) {
       m_task.SetFailureDetail(missing);
@@ -519,6 +521,8 @@ int CConvertRunner::RunConvert()
     m_task.SetFailureDetail(failure);
     return -1;
   }
+  const QString subtitleNote =
+      m_playlist ? AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo) : QString();
   // A tool known to lack the encoder or the container would only fail later, and less clearly.
   if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
       !missing.isEmpty()) {
@@ -545,6 +549,8 @@ int CConvertRunner::RunConvert()
       m_task.SetFailureDetail(failure);
       return -1;
     }
+    if (m_playlist)
+      AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
     m_endOutTimeUs = m_endFrames = -1;
     result = RunPasses(*format, job);
   }
@@ -600,8 +606,13 @@ int CConvertRunner::RunConvert()
     if (m_task.audioHandling.load() != handling(job.audioFlags, job.audioStream, track.copied))
       m_task.audioHandling = CConvertTask::kStreamCopiedAndEncoded;
   }
+  QStringList notes;
   if (const int kept = job.AudioTracksKept(); result == 0 && kept > 0 && kept < job.audioTracksInInput)
-    m_task.SetResultNote(QStringLiteral("%1 of %2 audio tracks kept").arg(kept).arg(job.audioTracksInInput));
+    notes << QStringLiteral("%1 of %2 audio tracks kept").arg(kept).arg(job.audioTracksInInput);
+  if (result == 0 && !subtitleNote.isEmpty())
+    notes << subtitleNote;
+  if (!notes.isEmpty())
+    m_task.SetResultNote(notes.join(QStringLiteral("; ")));
   bool keep = false;
   const int ended = EndRun(result, temporaryPath, outputPath, keep);
   if (keep) {

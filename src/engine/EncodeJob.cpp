@@ -178,6 +178,8 @@ void AddInputs(TokenList& t, const CEncodeJob& job)
   t.AddPair("-i", job.input2Path, TokenKind::Quoted);
   t.AddPair("-i", job.input3Path, TokenKind::Quoted);
   t.AddPair("-i", job.input4Path, TokenKind::Quoted);
+  for (const EncodeSubtitleInput& input : job.subtitleInputs)
+    t.AddPair("-i", input.path, TokenKind::Quoted);
 }
 
 void AddVideo(TokenList& t, const CEncodeJob& job)
@@ -274,6 +276,22 @@ void AddSubtitles(TokenList& t, const CEncodeJob& job)
                           ? 0
                           : static_cast<int>(!job.input1Path.isEmpty()) + static_cast<int>(!job.input2Path.isEmpty());
     t.AddPair("-map", StreamMap(input, job.subtitleStream));
+  }
+  if (job.subtitleInputs.empty())
+    return;
+  int input = 0;
+  for (const QString* path : {&job.input1Path, &job.input2Path, &job.input3Path, &job.input4Path})
+    input += static_cast<int>(!path->isEmpty());
+  for (size_t i = 0; i < job.subtitleInputs.size(); ++i)
+    t.AddPair("-map", StreamMap(input + static_cast<int>(i), 0));
+  t.AddPair("-c:s", job.subtitleCodec);
+  for (size_t i = 0; i < job.subtitleInputs.size(); ++i) {
+    const EncodeSubtitleInput& subtitle = job.subtitleInputs[i];
+    if (!subtitle.language.isEmpty())
+      t.AddPair(QStringLiteral("-metadata:s:s:%1").arg(i), QStringLiteral("language=") + subtitle.language,
+                TokenKind::Quoted);
+    if (!subtitle.name.isEmpty())
+      t.AddPair(QStringLiteral("-metadata:s:s:%1").arg(i), QStringLiteral("title=") + subtitle.name, TokenKind::Quoted);
   }
 }
 

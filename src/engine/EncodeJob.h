@@ -25,6 +25,13 @@ struct EncodeAudioTrack {
   QString presetFile;
 };
 
+// A subtitle file read beside the inputs, one output stream.
+struct EncodeSubtitleInput {
+  QString path;
+  QString name;      // the stream's title; may be empty
+  QString language;  // as the source names it; may be empty
+};
+
 // The parameters of one encoder run. Times are milliseconds, 0 = not set.
 class CEncodeJob {
  public:
@@ -90,6 +97,10 @@ class CEncodeJob {
   QString audioPresetFile;
   // Subtitles
   uint32_t subtitleFlags = 0;
+  // Text subtitles read from files of their own (after inputs 1 to 4), whose
+  // times already start where input 1 is cut, and the codec that writes them.
+  std::vector<EncodeSubtitleInput> subtitleInputs;
+  QString subtitleCodec;
   // Segmented output
   int hlsListSize = -1;
   QString hlsSegmentPattern;

@@ -191,6 +191,7 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
       ReadResolution(HlsAttribute(attributes, QStringLiteral("RESOLUTION")), pendingVariant.width,
                      pendingVariant.height);
       pendingVariant.audioGroup = HlsAttribute(attributes, QStringLiteral("AUDIO"));
+      pendingVariant.subtitleGroup = HlsAttribute(attributes, QStringLiteral("SUBTITLES"));
       pendingVariant.tagLine = i;
       expectVariantUri = true;
     } else if (StartsWithTag(line, "#EXT-X-MEDIA:")) {
@@ -199,6 +200,7 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
       rendition.type = HlsAttribute(attributes, QStringLiteral("TYPE")).toUpper();
       rendition.groupId = HlsAttribute(attributes, QStringLiteral("GROUP-ID"));
       rendition.name = HlsAttribute(attributes, QStringLiteral("NAME"));
+      rendition.language = HlsAttribute(attributes, QStringLiteral("LANGUAGE"));
       rendition.isDefault =
           HlsAttribute(attributes, QStringLiteral("DEFAULT")).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
       rendition.tagLine = i;

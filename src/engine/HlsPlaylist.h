@@ -28,6 +28,7 @@ struct HlsVariant {
   int width = 0;
   int height = 0;
   QString audioGroup;
+  QString subtitleGroup;
   int tagLine = -1;  // the #EXT-X-STREAM-INF line
 };
 
@@ -36,6 +37,7 @@ struct HlsRendition {
   QString type;        // AUDIO, VIDEO, SUBTITLES, CLOSED-CAPTIONS
   QString groupId;
   QString name;
+  QString language;
   bool isDefault = false;
   int tagLine = -1;
 };

@@ -2,10 +2,13 @@
 
 #include "EncodeJob.h"
 #include "MediaTools.h"
+#include "SegmentCheck.h"
 #include "SegmentFiles.h"
+#include "SegmentTimes.h"
+#include "WebVttJoin.h"
 #include "services/FileUtils.h"
-#include "services/TextFormat.h"
 #include "services/TempFile.h"
+#include "services/TextFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +109,10 @@ int CPreparedPlaylist::Prepare(const QString& path)
   if (m_toolPath.isEmpty()) {
     if (m_error.isEmpty())
       m_error = QStringLiteral("playlist cannot be read");
+    return -1;
+  }
+  if (m_missingCount == 0 && !JoinSubtitles()) {
+    m_toolPath.clear();
     return -1;
   }
   if (m_missingCount > 0) {
@@ -291,6 +298,7 @@ QString CPreparedPlaylist::WriteMasterCopy(const QString& path, const HlsPlaylis
       audio = i;
   }
   if (depth == 0) {
+    CollectSubtitles(path, playlist, variant);
     for (int i = 0; i < static_cast<int>(playlist.variants.size()); ++i) {
       const HlsVariant& v = playlist.variants[i];
       PlaylistVariantInfo info;
@@ -354,16 +362,136 @@ QString CPreparedPlaylist::WriteMasterCopy(const QString& path, const HlsPlaylis
   return WriteTemp(lines);
 }
 
+void CPreparedPlaylist::CollectSubtitles(const QString& path, const HlsPlaylist& playlist, const HlsVariant& variant)
+{
+  const QString folder = QFileInfo(path).absolutePath();
+  for (const HlsRendition& rendition : playlist.renditions) {
+    if (rendition.type != QLatin1String("SUBTITLES") || rendition.reference < 0 || variant.subtitleGroup.isEmpty() ||
+        rendition.groupId != variant.subtitleGroup)
+      continue;
+    const HlsReference& reference = playlist.references[rendition.reference];
+    const Resolved resolved = Resolve(reference.uri, folder);
+    ++m_fileCount;
+    if (!resolved.local) {
+      NoteMissing(QStringLiteral("playlist"), reference.uri, QStringLiteral("is a remote URL"));
+      continue;
+    }
+    if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty()) {
+      NoteMissing(QStringLiteral("playlist"), reference.uri, problem);
+      continue;
+    }
+    QByteArray bytes;
+    if (!ReadPlaylistBytes(resolved.path, bytes)) {
+      NoteMissing(QStringLiteral("playlist"), reference.uri, QStringLiteral("cannot be read"));
+      continue;
+    }
+    const HlsPlaylist list = HlsPlaylist::Parse(bytes);
+    PendingSubtitle pending;
+    pending.subtitle.name = rendition.name;
+    pending.subtitle.language = rendition.language;
+    const QString listFolder = QFileInfo(resolved.path).absolutePath();
+    for (const HlsReference& segment : list.references) {
+      if (segment.kind != HlsReference::Kind::Segment)
+        continue;
+      const Resolved file = Resolve(segment.uri, listFolder);
+      ++m_fileCount;
+      if (!file.local) {
+        NoteMissing(QStringLiteral("segment"), segment.uri, QStringLiteral("is a remote URL"));
+        continue;
+      }
+      if (const QString problem = ProblemOf(file.path, resolved.path); !problem.isEmpty()) {
+        NoteMissing(QStringLiteral("segment"), segment.uri, problem);
+        continue;
+      }
+      pending.files << file.path;
+      pending.uris << segment.uri;
+    }
+    if (!pending.files.isEmpty())
+      m_pendingSubtitles.push_back(std::move(pending));
+  }
+}
+
+bool CPreparedPlaylist::JoinSubtitles()
+{
+  if (m_pendingSubtitles.empty())
+    return true;
+  // Cue times count from the media's first time, as the encoder's output does.
+  std::optional<int64_t> start;
+  QSet<int> tracks;
+  for (const PlaylistSegment& segment : m_segments) {
+    if (tracks.contains(segment.track))
+      continue;
+    tracks.insert(segment.track);
+    const SegmentHeader header = ReadSegmentHeader(segment.path);
+    if (header.kind != SegmentKind::MpegTs)
+      continue;
+    if (const SegmentTimes times = ReadSegmentTimes(segment.path, header);
+        times.known && (!start || PtsDelta(times.first, *start) < 0))
+      start = times.first;
+  }
+  for (const PendingSubtitle& pending : m_pendingSubtitles) {
+    std::vector<QByteArray> texts;
+    for (const QString& file : pending.files) {
+      QFile in(file);
+      // Subtitle segments are a few kilobytes; a large one is not text.
+      if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxPlaylistBytes) {
+        texts.emplace_back();
+        continue;
+      }
+      texts.push_back(in.readAll());
+    }
+    const WebVttJoin join = JoinWebVttSegments(texts, start);
+    if (join.badSegment >= 0) {
+      m_error = QStringLiteral("segment is damaged: %1 (not WebVTT text)")
+                    .arg(ShortenedForMessage(pending.uris[join.badSegment]));
+      return false;
+    }
+    if (join.cues == 0)
+      continue;
+    PlaylistSubtitle subtitle = pending.subtitle;
+    subtitle.text = join.text;
+    subtitle.path = WriteTempBytes(join.text, QStringLiteral(".vtt"));
+    if (subtitle.path.isEmpty())
+      return false;
+    m_subtitles.push_back(subtitle);
+  }
+  return true;
+}
+
+std::vector<PlaylistSubtitle> CPreparedPlaylist::SubtitlesFrom(int64_t cutMs)
+{
+  if (cutMs <= 0)
+    return m_subtitles;
+  if (cutMs == m_subtitleCutMs)
+    return m_cutSubtitles;
+  m_subtitleCutMs = cutMs;
+  m_cutSubtitles.clear();
+  for (const PlaylistSubtitle& subtitle : m_subtitles) {
+    const WebVttJoin join = JoinWebVttSegments({subtitle.text}, std::nullopt, cutMs);
+    if (join.cues == 0)
+      continue;
+    PlaylistSubtitle cut = subtitle;
+    cut.text = join.text;
+    cut.path = WriteTempBytes(join.text, QStringLiteral(".vtt"));
+    m_cutSubtitles.push_back(cut);
+  }
+  return m_cutSubtitles;
+}
+
 QString CPreparedPlaylist::WriteTemp(const QStringList& lines)
 {
-  const QString path = MakeOwnedTempPath(QStringLiteral(".m3u8"));
+  return WriteTempBytes((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), QStringLiteral(".m3u8"));
+}
+
+QString CPreparedPlaylist::WriteTempBytes(const QByteArray& bytes, const QString& suffix)
+{
+  const QString path = MakeOwnedTempPath(suffix);
   m_copies.push_back(std::make_unique<CTempFileGuard>(path, true, true));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     m_error = QStringLiteral("cannot write to the temporary folder");
     return {};
   }
-  const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
   // A full temporary folder must not hand the tools a cut list: the data is
   // checked all the way to the disk.
   if (file.write(bytes) != bytes.size() || !file.flush()) {

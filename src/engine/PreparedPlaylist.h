@@ -33,6 +33,14 @@ struct PlaylistSegment {
   bool fragmented = false;  // an init segment (#EXT-X-MAP) comes with it
 };
 
+// A text rendition of a master playlist, joined into one WebVTT file.
+struct PlaylistSubtitle {
+  QString path;  // the joined file in the temporary folder
+  QString name;
+  QString language;
+  QByteArray text;  // its contents
+};
+
 // An HLS playlist made ready for the media tools: a normalised copy in the
 // temporary folder (no byte-order mark, every file reference an absolute plain
 // path, #EXT-X-ENDLIST added when missing, only the chosen variant of a master
@@ -69,6 +77,11 @@ class CPreparedPlaylist final {
   // The initialisation segment (EXT-X-MAP) the first segment needs; empty
   // when it needs none (MPEG-TS segments).
   const QString& FirstInitSegment() const { return m_firstInitSegment; }
+  // The text renditions that go with the chosen variant, in the playlist's order.
+  const std::vector<PlaylistSubtitle>& Subtitles() const { return m_subtitles; }
+  // The same for an output that starts `cutMs` into the media: copies whose
+  // times count from there (empty paths when the temporary folder is full).
+  std::vector<PlaylistSubtitle> SubtitlesFrom(int64_t cutMs);
   // Bytes of the media files named (segments and initialisation segments,
   // each counted once): the size of the media the playlist holds.
   int64_t MediaBytes() const { return m_mediaBytes; }
@@ -93,6 +106,11 @@ class CPreparedPlaylist final {
   QString WriteMasterCopy(const QString& path, const HlsPlaylist& playlist, int depth);
   QString WriteMediaCopy(const QString& path, const HlsPlaylist& playlist);
   QString WriteTemp(const QStringList& lines);
+  QString WriteTempBytes(const QByteArray& bytes, const QString& suffix);
+  // Notes the text renditions of the chosen variant; their files are read once
+  // the media playlists are known.
+  void CollectSubtitles(const QString& path, const HlsPlaylist& playlist, const HlsVariant& variant);
+  bool JoinSubtitles();
   // A file the tools cannot use: missing, empty, not a regular file, remote,
   // or the playlist itself. `problem` is "missing" or a phrase such as "is empty".
   void NoteMissing(const QString& kind, const QString& uri, const QString& problem = QStringLiteral("missing"));
@@ -117,6 +135,15 @@ class CPreparedPlaylist final {
   int64_t m_mediaBytes = 0;
   QSet<QString> m_countedFiles;
   std::vector<PlaylistVariantInfo> m_variants;
+  struct PendingSubtitle {
+    PlaylistSubtitle subtitle;
+    QStringList files;
+    QStringList uris;
+  };
+  std::vector<PendingSubtitle> m_pendingSubtitles;
+  std::vector<PlaylistSubtitle> m_subtitles;
+  int64_t m_subtitleCutMs = 0;
+  std::vector<PlaylistSubtitle> m_cutSubtitles;
   QString m_error;
   std::vector<std::unique_ptr<CTempFileGuard>> m_copies;
 };
