@@ -642,6 +642,15 @@ QString MergeMuxer(const QString& extension)
   return {};
 }
 
+// Whether segments appended byte by byte make a file of this container:
+// MPEG-TS pieces make MPEG-TS, fragments after their init segment make MP4.
+bool SegmentBytesFit(const QString& muxer, bool mpegTs)
+{
+  if (mpegTs)
+    return muxer == QLatin1String("mpegts");
+  return muxer == QLatin1String("mp4") || muxer == QLatin1String("mov") || muxer == QLatin1String("ipod");
+}
+
 QString WithExtension(const QString& path, const char* extension)
 {
   return path.left(path.size() - GetFileExtension(path).size()) + QLatin1String(extension);
@@ -667,6 +676,7 @@ int CConvertRunner::RunMerge()
     return -1;
   }
   m_segmentsAreMpegTs = check.mpegTs;
+  m_segmentsAreFragments = !check.mpegTs && check.method == kMergeBinary;
   if (m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2)
     m_task.mergeMethod = check.method == kMergeUndecided ? kMergeBinary : check.method;
   SetStage(kStagePreparing);
@@ -680,8 +690,13 @@ int CConvertRunner::RunMerge()
   // where the segments fit it, else the container's own extension replaces it.
   const QString askedExtension = GetFileExtension(outputPath);
   const QString askedMuxer = MergeMuxer(askedExtension);
-  if (m_task.mergeMethod.load() != kMergeEncoder && m_segmentsAreMpegTs && askedMuxer.isEmpty()) {
-    outputPath = WithExtension(outputPath, ".ts");
+  if (m_task.mergeMethod.load() == kMergeBinary && !askedMuxer.isEmpty() &&
+      !SegmentBytesFit(askedMuxer, m_segmentsAreMpegTs)) {
+    // Appended bytes are the segments' own container: another one is a remux.
+    m_task.mergeMethod = kMergeEncoder;
+  }
+  if (m_task.mergeMethod.load() != kMergeEncoder && askedMuxer.isEmpty()) {
+    outputPath = WithExtension(outputPath, m_segmentsAreMpegTs ? ".ts" : ".mp4");
   } else if (m_task.mergeMethod.load() == kMergeEncoder && askedMuxer.isEmpty()) {
     outputPath = WithExtension(outputPath, ".mp4");
   }
@@ -759,15 +774,16 @@ int CConvertRunner::ConcatSegments(const QString& output)
 {
   CTempFileGuard list(MakeOwnedTempPath(QStringLiteral(".txt")), true, true);
   CEncodeJob job;
-  if (m_segmentsAreMpegTs) {
+  if (m_segmentsAreMpegTs || m_segmentsAreFragments) {
     // MPEG-TS segments are one stream cut in pieces: read as one byte stream
     // their timestamps run on, where the concat list leaves a gap at every join.
+    // Fragments are read the same way, after their init segment.
     if (WriteTextFile(list.Path(), BuildByteStreamList(m_task.segments)) != 0) {
       m_task.SetFailureDetail(QStringLiteral("cannot write to the temporary folder"));
       return -1;
     }
     job.input1Path = QStringLiteral("concatf:") + list.Path();
-    job.input1Format = QStringLiteral("mpegts");
+    job.input1Format = m_segmentsAreMpegTs ? QStringLiteral("mpegts") : QStringLiteral("mov");
   } else {
     if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0) {
       m_task.SetFailureDetail(QStringLiteral("cannot write to the temporary folder"));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/OverwritePolicy.h"
 #include "engine/IEncoderProgressSink.h"
 #include "engine/OutputFiles.h"
+#include "engine/OverwritePolicy.h"
 
 #include <QString>
 
@@ -123,7 +123,8 @@ class CConvertRunner : public IEncoderProgressSink {
   CFileIdentitySet m_inputs;
   // The current output is an HLS playlist with segments beside it.
   bool m_hlsOutput = false;
-  bool m_segmentsAreMpegTs = false;  // what the merge check found
+  bool m_segmentsAreMpegTs = false;     // what the merge check found
+  bool m_segmentsAreFragments = false;  // an init segment and its fragments
   int m_hlsSegmentCount = 0;
   // What the encoder's last progress block said of the output it wrote; -1 unknown.
   int64_t m_endOutTimeUs = -1;

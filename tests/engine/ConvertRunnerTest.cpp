@@ -201,9 +201,29 @@ TEST_F(RunnerTest, MergeOutputNames)
   ASSERT_EQ(joined.Probe(plain->OutputPath(), nullptr), 0);
   EXPECT_NEAR(joined.duration / 1e6, 1.0, 0.2);
 
-  auto named = ByteMergeTask(segments, out, QStringLiteral("joined.ts"));
-  ASSERT_EQ(Run(*named), 0);
-  EXPECT_EQ(named->OutputPath(), QDir(out).filePath(QStringLiteral("joined.ts")));
+  // A name of another container gets that container: the bytes are remuxed, not appended.
+  struct Named {
+    QStringList segments;
+    const char* name;
+    const char* format;  // what the probe finds
+  } named[] = {
+      {segments, "fragments.ts", "mpegts"},
+      {segments, "fragments.mkv", "matroska"},
+      {FixtureSegments(), "pieces.mp4", "mp4"},
+      {FixtureSegments(), "pieces.mkv", "matroska"},
+  };
+  for (const Named& n : named) {
+    SCOPED_TRACE(n.name);
+    auto task = ByteMergeTask(n.segments, out, QString::fromLatin1(n.name));
+    task->mergeMethod = kMergeBinary;
+    ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();
+    EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromLatin1(n.name)));
+    EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
+    CMediaInfo info;
+    ASSERT_EQ(info.Probe(task->OutputPath(), nullptr), 0);
+    EXPECT_TRUE(info.formatName.contains(QLatin1String(n.format))) << info.formatName.toStdString();
+    EXPECT_FALSE(info.videoStreams.empty());
+  }
 
   auto single = ByteMergeTask({segments[0]}, QString(), QString());
   single->options.flags = kOptionSameFolder;
@@ -230,7 +250,7 @@ TEST_F(RunnerTest, AFailedMergeLeavesNothingBehind)
   EXPECT_EQ(empty->GetStatus().detail, QStringLiteral("cannot find input file"));
 }
 
-// Every overwrite policy on a byte merge of two small files into out/a.mp4.
+// Every overwrite policy on a byte merge of two small files into out/a.ts.
 class OverwriteTest : public RunnerTest {
  protected:
   void SetUp() override
@@ -240,11 +260,11 @@ class OverwriteTest : public RunnerTest {
     WriteBytes(segments[0], ReadBytes(FixtureSegments()[0]));
     WriteBytes(segments[1], ReadBytes(FixtureSegments()[1]));
     joined = ReadBytes(segments[0]) + ReadBytes(segments[1]);
-    WriteBytes(QDir(out).filePath(QStringLiteral("a.mp4")), "old");
+    WriteBytes(QDir(out).filePath(QStringLiteral("a.ts")), "old");
   }
   int Merge(QString* outputPath = nullptr)
   {
-    auto task = ByteMergeTask(segments, out, QStringLiteral("a.mp4"));
+    auto task = ByteMergeTask(segments, out, QStringLiteral("a.ts"));
     task->mergeMethod = kMergeBinary;
     const int result = Run(*task);
     last = task->GetStatus();
@@ -263,25 +283,25 @@ class OverwriteTest : public RunnerTest {
 
 TEST_F(OverwriteTest, StoredPolicies)
 {
-  WriteBytes(Out("a (1).mp4"), "older");
+  WriteBytes(Out("a (1).ts"), "older");
   settings->SetOverwrite(OVERWRITE_ALWAYS_NEW_NAME);
   QString path;
   ASSERT_EQ(Merge(&path), 0);
-  EXPECT_EQ(path, Out("a (2).mp4"));
+  EXPECT_EQ(path, Out("a (2).ts"));
   EXPECT_EQ(ReadBytes(path), joined);
 
   settings->SetOverwrite(OVERWRITE_ALWAYS_REPLACE);
   ASSERT_EQ(Merge(&path), 0);
-  EXPECT_EQ(path, Out("a.mp4"));
-  EXPECT_EQ(ReadBytes(Out("a.mp4")), joined);
+  EXPECT_EQ(path, Out("a.ts"));
+  EXPECT_EQ(ReadBytes(Out("a.ts")), joined);
 
-  WriteBytes(Out("a.mp4"), "old");
+  WriteBytes(Out("a.ts"), "old");
   settings->SetOverwrite(OVERWRITE_ALWAYS_CANCEL);
   EXPECT_EQ(Merge(), 1);
   EXPECT_EQ(last.text, QStringLiteral("Canceled"));
   EXPECT_EQ(last.detail, QStringLiteral("file already exists"));
   EXPECT_EQ(subResult, kSubResultOutputExists);
-  EXPECT_EQ(ReadBytes(Out("a.mp4")), "old");
+  EXPECT_EQ(ReadBytes(Out("a.ts")), "old");
   EXPECT_EQ(prompts, 0);
 }
 
@@ -290,16 +310,16 @@ TEST_F(OverwriteTest, PromptAnswers)
   // Overwrite this file only: the next conflict asks again.
   answers = {{OVERWRITE_REPLACE, {}}};
   ASSERT_EQ(Merge(), 0);
-  EXPECT_EQ(ReadBytes(Out("a.mp4")), joined);
+  EXPECT_EQ(ReadBytes(Out("a.ts")), joined);
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(settings->Overwrite(), OVERWRITE_PROMPT);
 
   // A typed name that exists too is asked about again.
-  WriteBytes(Out("taken.mp4"), "x");
+  WriteBytes(Out("taken.ts"), "x");
   answers = {{OVERWRITE_NEW_NAME, QStringLiteral("taken")}, {OVERWRITE_NEW_NAME, QStringLiteral("custom")}};
   QString path;
   ASSERT_EQ(Merge(&path), 0);
-  EXPECT_EQ(path, Out("custom.mp4"));
+  EXPECT_EQ(path, Out("custom.ts"));
   EXPECT_EQ(prompts, 3);
 
   // Cancel ends only this task.
@@ -310,11 +330,11 @@ TEST_F(OverwriteTest, PromptAnswers)
   // "Always" holds for later conflicts without asking.
   answers = {{OVERWRITE_ALWAYS_NEW_NAME, QStringLiteral("first")}};
   ASSERT_EQ(Merge(&path), 0);
-  EXPECT_EQ(path, Out("first.mp4"));
+  EXPECT_EQ(path, Out("first.ts"));
   EXPECT_EQ(settings->Overwrite(), OVERWRITE_ALWAYS_NEW_NAME);
   const int asked = prompts;
   ASSERT_EQ(Merge(&path), 0);
-  EXPECT_EQ(path, Out("a (1).mp4"));
+  EXPECT_EQ(path, Out("a (1).ts"));
   EXPECT_EQ(prompts, asked);
 }
 
