@@ -55,6 +55,13 @@ QString FolderFailure(const QString& folder)
   return text;
 }
 
+// Encoder runs write into their claimed file without truncating it: a
+// second run into the same file starts by emptying it.
+bool EmptyClaimedFile(const QString& path)
+{
+  return QFile::resize(path, 0);
+}
+
 }  // namespace
 
 CConvertRunner::CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
@@ -474,6 +481,7 @@ int CConvertRunner::RunConvert()
     }
     if (m_playlist)
       AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
+    job.claimedOutputPath = job.outputPath;
     if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
         !missing.isEmpty()) {
       m_task.SetFailureDetail(missing);
@@ -523,6 +531,7 @@ int CConvertRunner::RunConvert()
   }
   const QString subtitleNote =
       m_playlist ? AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo) : QString();
+  job.claimedOutputPath = temporaryPath;
   // A tool known to lack the encoder or the container would only fail later, and less clearly.
   if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
       !missing.isEmpty()) {
@@ -551,6 +560,13 @@ int CConvertRunner::RunConvert()
     }
     if (m_playlist)
       AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
+    // The encode starts from the empty file the claim made, as the copy did.
+    job.claimedOutputPath = temporaryPath;
+    if (!EmptyClaimedFile(temporaryPath)) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
+      return -1;
+    }
     m_endOutTimeUs = m_endFrames = -1;
     result = RunPasses(*format, job);
   }
@@ -798,6 +814,7 @@ int CConvertRunner::ConcatSegments(const QString& output)
     job.outputFormat = QStringLiteral("mp4");
   job.outputCodec = QStringLiteral("copy");
   job.outputPath = output;
+  job.claimedOutputPath = output;
   const int64_t total = SumFileSizes(m_task.segments);
   m_task.segmentsTotalSize = total;
   const bool unknownTotal = total <= 0;
@@ -810,7 +827,7 @@ int CConvertRunner::ConcatSegments(const QString& output)
   if (result < 0 && m_logIssue == EncoderLogIssue::None) {
     // Segments cut from a stream carry ADTS audio headers that MP4 does not take.
     job.audioBitstreamFilter = QStringLiteral("aac_adtstoasc");
-    result = process.Run(job, m_stopFlag);
+    result = EmptyClaimedFile(output) ? process.Run(job, m_stopFlag) : -1;
   }
   if (unknownTotal && m_observer)
     m_observer->OnIndeterminateProgress(m_task, false);

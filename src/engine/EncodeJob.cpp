@@ -309,6 +309,9 @@ void AddOutput(TokenList& t, const CEncodeJob& job)
   t.AddTime("-t", job.outputDuration);
   if (job.strict != 0)
     t.AddPair("-strict", job.strict);
+  if (!job.claimedOutputPath.isEmpty() && job.outputPath == job.claimedOutputPath &&
+      job.outputFormat != QLatin1String("hls"))
+    t.AddPair("-truncate", 0);
   t.Add(job.outputPath, TokenKind::Quoted);
   t.Add(QStringLiteral("-y"));
 }

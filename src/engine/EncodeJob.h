@@ -64,6 +64,9 @@ class CEncodeJob {
   QString outputCodec;
   int strict = 0;
   QString outputPath;
+  // The empty file this run created for its output: written without
+  // truncating it, which spares the file system a flush when it is closed.
+  QString claimedOutputPath;
   QString filterComplex;
   QString extraArgs;  // raw text, split like a shell would
   // Video

@@ -61,10 +61,10 @@ TEST(ConvertCommand, DryRunPrintsOneCommandLinePerInput)
   // The playlist's H.264 and AAC already are what the default preset asks for.
   EXPECT_EQ(Arguments(run.lines[0]),
             QStringLiteral("-allowed_extensions ALL -extension_picky 0 -i \"%1\" -codec:v copy -codec:a copy -f mp4 "
-                           "\"%2/[converting] playlist.mp4\" -y")
+                           "-truncate 0 \"%2/[converting] playlist.mp4\" -y")
                 .arg(Playlist(), out));
   EXPECT_EQ(Arguments(run.lines[1]),
-            QStringLiteral("-i \"%1\" -vn -codec:a aac -q:a 0 -f mp4 \"%2/[converting] audio.mp4\" -y")
+            QStringLiteral("-i \"%1\" -vn -codec:a aac -q:a 0 -f mp4 -truncate 0 \"%2/[converting] audio.mp4\" -y")
                 .arg(FixturePath(QStringLiteral("audio.mp3")), out));
   // Nothing is written by a dry run.
   EXPECT_FALSE(QDir(out).exists());
@@ -75,7 +75,7 @@ TEST(ConvertCommand, DryRunPrintsOneCommandLinePerInput)
   ASSERT_EQ(encoded.lines.size(), 1);
   EXPECT_EQ(Arguments(encoded.lines[0]),
             QStringLiteral("-allowed_extensions ALL -extension_picky 0 -i \"%1\" -codec:v libx264 -q:v 0 -codec:a aac "
-                           "-q:a 0 -f mp4 \"%2/[converting] playlist.mp4\" -y")
+                           "-q:a 0 -f mp4 -truncate 0 \"%2/[converting] playlist.mp4\" -y")
                 .arg(Playlist(), out));
 }
 
@@ -90,7 +90,7 @@ TEST(ConvertCommand, FormatPresetAndTaskOptions)
   EXPECT_EQ(Arguments(run.lines[0]),
             QStringLiteral("-allowed_extensions ALL -extension_picky 0 -ss 0:00:00.500 -t 0:00:02.500 -i \"%1\" -vn "
                            "-codec:a libmp3lame -b:a 256000 -vol 384 -f mp3 "
-                           "-t 0:00:02.500 \"%2/[converting] playlist.mp3\" -y")
+                           "-t 0:00:02.500 -truncate 0 \"%2/[converting] playlist.mp3\" -y")
                 .arg(Playlist(), FixturePath(QStringLiteral("hls"))));
 
   const ConvertRun picture = Convert(
@@ -99,12 +99,11 @@ TEST(ConvertCommand, FormatPresetAndTaskOptions)
        QStringLiteral("--negate"), QStringLiteral("--cut"), QStringLiteral("2-"), Playlist()});
   ASSERT_EQ(picture.exitCode, 0) << picture.err.toStdString();
   ASSERT_EQ(picture.lines.size(), 1);
-  EXPECT_EQ(
-      Arguments(picture.lines[0]),
-      QStringLiteral(
-          "-allowed_extensions ALL -extension_picky 0 -ss 0:00:02.000 -i \"%1\" -codec:v libx264 -q:v 0 -filter:v \"transpose=1,vflip,hflip,hue=s=0,negate\" "
-          "-codec:a aac -q:a 0 -f mp4 \"/out/[converting] playlist.mp4\" -y")
-          .arg(Playlist()));
+  EXPECT_EQ(Arguments(picture.lines[0]),
+            QStringLiteral("-allowed_extensions ALL -extension_picky 0 -ss 0:00:02.000 -i \"%1\" -codec:v libx264 -q:v "
+                           "0 -filter:v \"transpose=1,vflip,hflip,hue=s=0,negate\" "
+                           "-codec:a aac -q:a 0 -f mp4 -truncate 0 \"/out/[converting] playlist.mp4\" -y")
+                .arg(Playlist()));
 }
 
 TEST(ConvertCommand, UsageErrorsExitWithTwo)
@@ -187,8 +186,9 @@ void MaskScratchFile(QList<QStringList>& runs)
     return;
   const QString scratch = runs[0].at(runs[0].size() - 2);
   for (QStringList& run : runs)
-    run.replaceInStrings(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(scratch) + QStringLiteral("$")),
-                         QStringLiteral("<palette>"));
+    run.replaceInStrings(
+        QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(scratch) + QStringLiteral("$")),
+        QStringLiteral("<palette>"));
 }
 
 }  // namespace
@@ -201,7 +201,8 @@ TEST(ConvertCommand, DryRunPrintsTheArgumentsTheRunStarts)
   const QString out = root + QStringLiteral("/out");
   ASSERT_TRUE(QDir().mkpath(bin));
   ASSERT_TRUE(QDir().mkpath(out));
-  ASSERT_TRUE(QFile::link(tessaly::test::TestToolPath(QStringLiteral("fake_encoder")), bin + QStringLiteral("/ffmpeg")));
+  ASSERT_TRUE(
+      QFile::link(tessaly::test::TestToolPath(QStringLiteral("fake_encoder")), bin + QStringLiteral("/ffmpeg")));
   ASSERT_TRUE(QFile::link(GetMediaTools().probePath, bin + QStringLiteral("/ffprobe")));
   const QString log = root + QStringLiteral("/encoder.log");
   // A taken name: both runs must resolve it the same way.
@@ -209,9 +210,15 @@ TEST(ConvertCommand, DryRunPrintsTheArgumentsTheRunStarts)
   ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
   taken.close();
 
-  const QStringList args{QStringLiteral("--format"), QStringLiteral("VF_gif"), QStringLiteral("--overwrite"),
-                         QStringLiteral("rename"), QStringLiteral("--cut"), QStringLiteral("1-3"),
-                         QStringLiteral("--output"), out, Playlist()};
+  const QStringList args{QStringLiteral("--format"),
+                         QStringLiteral("VF_gif"),
+                         QStringLiteral("--overwrite"),
+                         QStringLiteral("rename"),
+                         QStringLiteral("--cut"),
+                         QStringLiteral("1-3"),
+                         QStringLiteral("--output"),
+                         out,
+                         Playlist()};
   auto run = [&](const QStringList& extra) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -245,7 +252,8 @@ TEST(ConvertCommand, DryRunPrintsTheArgumentsTheRunStarts)
   MaskScratchFile(dry);
   MaskScratchFile(real);
   EXPECT_EQ(dry, real);
-  EXPECT_TRUE(dry[1].contains(out + QStringLiteral("/[converting] playlist (1).gif"))) << dry[1].join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(dry[1].contains(out + QStringLiteral("/[converting] playlist (1).gif")))
+      << dry[1].join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/playlist (1).gif")));
 }
 

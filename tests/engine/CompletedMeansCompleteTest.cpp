@@ -117,4 +117,23 @@ TEST_F(RunnerTest, AnEncodedOutputThatFallsShortFailsAsTruncated)
   EXPECT_TRUE(FolderEntries(out).isEmpty());
 }
 
+TEST_F(RunnerTest, AnEncodeAfterARefusedCopyStartsFromAnEmptyFile)
+{
+  // The copy leaves 1 000 000 bytes in the claimed file; the encode that
+  // follows writes into it untruncated, so only an emptied file gives a whole output.
+  ScopedFakeEncoder fake("copy-refused");
+  const QString clip = FixturePath(QStringLiteral("clip.mp4"));
+  ::setenv("FAKE_ENCODER_SOURCE", clip.toLocal8Bit().constData(), 1);
+  auto task = ConvertTask(clip, "VF_mp4");
+  task->options.streamCopy = true;
+  EXPECT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();
+  ::unsetenv("FAKE_ENCODER_SOURCE");
+  QFile source(clip);
+  QFile output(task->OutputPath());
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+  EXPECT_LT(source.size(), 1000000);
+  EXPECT_TRUE(output.readAll() == source.readAll());
+}
+
 }  // namespace

@@ -1,14 +1,14 @@
 #include "app/AppSettings.h"
+#include "app/gui/ConvertSettingsDlg.h"
+#include "app/gui/MediaInfoDlg.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
-#include "engine/ConvertJob.h"
 #include "engine/ConvertRunner.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
-#include "app/gui/ConvertSettingsDlg.h"
 #include "services/gui/FramePreview.h"
-#include "app/gui/MediaInfoDlg.h"
+#include "support/DryRun.h"
 #include "support/TestEnv.h"
 #include "ui/CXListCtrl.h"
 #include "ui/TimeEdit.h"
@@ -213,10 +213,11 @@ TEST(ConvertSettingsDialog, CutAndRotationReachTheConvertedFile)
     CConvertTask dry;
     ASSERT_EQ(dry.ProbeInput(task->inputPath, nullptr), 0);
     dry.options = task->options;
-    CEncodeJob job;
+    std::vector<CEncodeJob> jobs;
     QString failure;
-    ASSERT_EQ(PrepareConvertJob(dry, Catalog(), job, nullptr, &failure), 0) << failure.toStdString();
-    job.Normalize();
+    ASSERT_EQ(tessaly::test::DryRunJobs(dry, Catalog(), jobs, &failure), 0) << failure.toStdString();
+    ASSERT_FALSE(jobs.empty());
+    const CEncodeJob& job = jobs.back();
     QProcess cli;
     cli.start(tessaly::test::CliPath(),
               {QStringLiteral("convert"), QStringLiteral("--dry-run"), QStringLiteral("--no-copy"),

@@ -9,8 +9,12 @@
 //   needs-bsf fails unless the arguments name the "aac_adtstoasc" filter
 //   nospace   part of the output, then the write error of a full disk, exit 1
 //   copy      writes the file FAKE_ENCODER_SOURCE as the output and exits 0 (a short result)
+//   copy-refused  a run that copies a stream writes 1 000 000 bytes and fails as a muxer
+//             refusal; any other run behaves as "copy"
+// Like the encoder, "-truncate 0" before the output leaves an existing output
+// untruncated: bytes past what a run writes stay.
 // FAKE_ENCODER_LOG names a file that gets one line per run: the arguments, tab-separated.
-// Asked for its encoders or muxers it lists nothing and logs nothing.
+// Asked for its encoders, muxers or a help page it lists nothing and logs nothing.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -27,6 +31,14 @@
 namespace {
 
 std::atomic<bool> g_quit{false};
+bool g_keepOutput = false;  // "-truncate 0"
+
+std::ofstream OpenOutput(const std::string& path)
+{
+  if (g_keepOutput && ::access(path.c_str(), F_OK) == 0)
+    return std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out);
+  return std::ofstream(path, std::ios::binary | std::ios::trunc);
+}
 
 void WatchStandardInput()
 {
@@ -66,7 +78,7 @@ void EndProgress(long long size)
 
 void WriteOutput(const std::string& path, size_t bytes)
 {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out = OpenOutput(path);
   out << std::string(bytes, 'x');
 }
 
@@ -80,9 +92,9 @@ void Sleep(int ms)
 int main(int argc, char** argv)
 {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // Asked what it can write, the stand-in lists nothing: it stays an unknown tool.
+  // Asked what it can write or read, the stand-in lists nothing: it stays an unknown tool.
   for (const std::string& arg : args) {
-    if (arg == "-encoders" || arg == "-muxers")
+    if (arg == "-encoders" || arg == "-muxers" || arg == "-h")
       return 0;
   }
   if (const char* log = std::getenv("FAKE_ENCODER_LOG")) {
@@ -95,6 +107,8 @@ int main(int argc, char** argv)
   const std::string mode = modeText ? modeText : "success";
   const std::string output = OutputPath(args);
   std::fprintf(stderr, "fake encoder (%s)\n", mode.c_str());
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    g_keepOutput = g_keepOutput || (args[i] == "-truncate" && args[i + 1] == "0");
 
   if (mode == "fail") {
     std::fprintf(stderr, "first error line\n%s: Invalid data found when processing input\n", output.c_str());
@@ -127,10 +141,19 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "Conversion failed!\n");
     return 1;
   }
-  if (mode == "copy") {
+  bool copies = false;
+  for (const std::string& arg : args)
+    copies = copies || arg == "copy";
+  if (mode == "copy-refused" && copies) {
+    std::ofstream out = OpenOutput(output);
+    out << std::string(1000000, 'c');
+    std::fprintf(stderr, "Could not write header for output file #0 (incorrect codec parameters ?)\n");
+    return 1;
+  }
+  if (mode == "copy" || mode == "copy-refused") {
     const char* source = std::getenv("FAKE_ENCODER_SOURCE");
     std::ifstream in(source ? source : "", std::ios::binary);
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    std::ofstream out = OpenOutput(output);
     out << in.rdbuf();
     EndProgress(1000);
     return 0;

@@ -1,0 +1,31 @@
+#include "DryRun.h"
+
+#include "engine/ConvertRunner.h"
+#include "engine/ConvertTask.h"
+
+namespace tessaly::test {
+
+int DryRunJobs(CConvertTask& task, const CMediaFormatCatalog& catalog, std::vector<CEncodeJob>& jobs, QString* failure)
+{
+  jobs.clear();
+  RunEnvironment environment;
+  environment.catalog = &catalog;
+  environment.probeOutput = false;
+  environment.dryRun = [&jobs](const CEncodeJob& job) { jobs.push_back(job); };
+  const std::atomic<int> stop{0};
+  CConvertRunner runner(task, nullptr, environment, &stop);
+  const int result = runner.Run();
+  if (failure)
+    *failure = task.GetStatus().detail;
+  return result;
+}
+
+QString DryRunDisplay(CConvertTask& task, const CMediaFormatCatalog& catalog, QString* failure)
+{
+  std::vector<CEncodeJob> jobs;
+  if (DryRunJobs(task, catalog, jobs, failure) != 0 || jobs.empty())
+    return {};
+  return BuildEncoderArguments(jobs.back()).display;
+}
+
+}  // namespace tessaly::test
