@@ -91,33 +91,3 @@ QString AddPlaylistSubtitles(CEncodeJob& job, const CMediaFormat& format, CPrepa
   job.subtitleCodec = job.subtitleInputs.empty() ? QString() : codec;
   return {};
 }
-
-int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CEncodeJob& job,
-                      const std::atomic<int>* stopFlag, QString* failure)
-{
-  auto fail = [failure](const QString& why) {
-    if (failure)
-      *failure = why;
-    return -1;
-  };
-  CMediaFormat* format = nullptr;
-  CMediaPreset* preset = nullptr;
-  if (FindTaskFormat(catalog, task, format, preset) != 0)
-    return fail(QStringLiteral("unknown format or preset"));
-  if (!(task.probeFlags.load() & kProbedInput) && task.ProbeInput(task.inputPath, stopFlag) != 0)
-    return fail(task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("input format is not supported")
-                                                       : task.inputInfo.failureDetail);
-  if (task.OutputPath().isEmpty())
-    task.SetOutputPath(task.MakeOutputPath(format->extension));
-  if (task.OutputPath().isEmpty())
-    return fail(QStringLiteral("no destination folder"));
-  if (BuildConvertJob(task, *format, *preset, CConvertTask::TemporaryOutputPath(task.OutputPath()), job, failure) != 0)
-    return -1;
-  CPreparedPlaylist playlist;
-  QString why;
-  const QString original = job.input1Path;
-  if (UsePreparedPlaylist(job, playlist, &why) != 0)
-    return fail(why);
-  job.input1Path = original;
-  return 0;
-}

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <atomic>
-
 class CConvertTask;
 class CEncodeJob;
 class CMediaFormat;
@@ -31,11 +29,3 @@ int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset
 // an empty text.
 QString AddPlaylistSubtitles(CEncodeJob& job, const CMediaFormat& format, CPreparedPlaylist& playlist,
                              const CMediaInfo& input);
-
-// The job a run of the task starts from, for callers that want to look at it
-// without running: probes the input when the task has not, computes the
-// output path when the task has none yet, builds the job for the temporary
-// "[converting]" output and adds the reader options a playlist input gets.
-// The job is not normalised. 0, or -1 with a one-line reason.
-int PrepareConvertJob(CConvertTask& task, const CMediaFormatCatalog& catalog, CEncodeJob& job,
-                      const std::atomic<int>* stopFlag, QString* failure = nullptr);

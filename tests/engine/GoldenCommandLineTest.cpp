@@ -1,7 +1,7 @@
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/ConvertJob.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
+#include "support/DryRun.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +30,12 @@ QString Golden(const char* input, const char* format, const char* preset, Encode
   task.options.presetKey = QString::fromUtf8(preset);
   task.options.outputFolder = QStringLiteral("/out");
   EXPECT_EQ(task.ProbeInput(FixturePath(QString::fromLatin1(input)), nullptr), 0) << input;
-  CEncodeJob job;
+  std::vector<CEncodeJob> jobs;
   QString failure;
-  EXPECT_EQ(PrepareConvertJob(task, Catalog(), job, nullptr, &failure), 0) << failure.toStdString();
-  job.Normalize();
-  const EncoderArguments built = BuildEncoderArguments(job);
+  EXPECT_EQ(tessaly::test::DryRunJobs(task, Catalog(), jobs, &failure), 0) << failure.toStdString();
+  if (jobs.empty())
+    return {};
+  const EncoderArguments built = BuildEncoderArguments(jobs.back());
   if (arguments)
     *arguments = built;
   return QString(built.display).replace(FixturePath(QString()), QStringLiteral("FIX"));
@@ -55,18 +56,18 @@ TEST(GoldenCommandLine, BuiltInPresetsOnThePlaylist)
   } cases[] = {
       {"VF_mp4", "",
        PLAYLIST_INPUT " -codec:v libx264 -q:v 0 -codec:a aac -q:a 0 -f mp4 "
-                      "\"/out/[converting] playlist.mp4\" -y"},
+                      "-truncate 0 \"/out/[converting] playlist.mp4\" -y"},
       {"VF_mp4", "H.264 - HD 720p",
        PLAYLIST_INPUT " -codec:v libx264 -s 1280x720 -q:v 0 -profile:v \"main\" -codec:a aac -q:a 0 "
-                      "-f mp4 \"/out/[converting] playlist.mp4\" -y"},
+                      "-f mp4 -truncate 0 \"/out/[converting] playlist.mp4\" -y"},
       {"AF_mp3", "High Quality",
-       PLAYLIST_INPUT " -vn -codec:a libmp3lame -b:a 256000 -f mp3 \"/out/[converting] playlist.mp3\" -y"},
+       PLAYLIST_INPUT " -vn -codec:a libmp3lame -b:a 256000 -f mp3 -truncate 0 \"/out/[converting] playlist.mp3\" -y"},
       {"VF_DVD", "PAL - High Quality",
        PLAYLIST_INPUT " -codec:v mpeg2video -s 720x576 -r 25/1 -b:v 7000000 -codec:a ac3 -ac 2 -ar 48000 "
-                      "-b:a 192000 -f dvd \"/out/[converting] playlist.vob\" -y"},
+                      "-b:a 192000 -f dvd -truncate 0 \"/out/[converting] playlist.vob\" -y"},
       {"VF_avi", "Xvid",
        PLAYLIST_INPUT " -codec:v libxvid -q:v 0 -codec:a libmp3lame -q:a 0 -f avi "
-                      "\"/out/[converting] playlist.avi\" -y"},
+                      "-truncate 0 \"/out/[converting] playlist.avi\" -y"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Golden("hls/playlist.m3u8", c.format, c.preset), QString::fromUtf8(c.display))
@@ -99,9 +100,10 @@ TEST(GoldenCommandLine, AudioInputAndTaskOptions)
 {
   EXPECT_EQ(Golden("audio.mp3", "AF_mp3", "High Quality"),
             QStringLiteral("-i \"FIX/audio.mp3\" -vn -codec:a libmp3lame -b:a 256000 -f mp3 "
-                           "\"/out/[converting] audio.mp3\" -y"));
+                           "-truncate 0 \"/out/[converting] audio.mp3\" -y"));
   EXPECT_EQ(Golden("audio.mp3", "VF_mp4", ""),
-            QStringLiteral("-i \"FIX/audio.mp3\" -vn -codec:a aac -q:a 0 -f mp4 \"/out/[converting] audio.mp4\" -y"));
+            QStringLiteral(
+                "-i \"FIX/audio.mp3\" -vn -codec:a aac -q:a 0 -f mp4 -truncate 0 \"/out/[converting] audio.mp4\" -y"));
 
   // The argument list names each path once, unquoted.
   EncoderArguments arguments;
@@ -115,15 +117,17 @@ TEST(GoldenCommandLine, AudioInputAndTaskOptions)
 // both, each with options of its own; the others take the first.
 TEST(GoldenCommandLine, EveryAudioTrackWhereTheContainerHoldsSeveral)
 {
-  EXPECT_EQ(Golden("two_audio.ts", "VF_mp4", ""),
-            QStringLiteral("-i \"FIX/two_audio.ts\" -map 0:0 -codec:v libx264 -q:v 0 -map 0:1 -codec:a:0 aac -q:a:0 0 "
-                           "-map 0:2 -codec:a:1 aac -q:a:1 0 -f mp4 \"/out/[converting] two_audio.mp4\" -y"));
+  EXPECT_EQ(
+      Golden("two_audio.ts", "VF_mp4", ""),
+      QStringLiteral("-i \"FIX/two_audio.ts\" -map 0:0 -codec:v libx264 -q:v 0 -map 0:1 -codec:a:0 aac -q:a:0 0 "
+                     "-map 0:2 -codec:a:1 aac -q:a:1 0 -f mp4 -truncate 0 \"/out/[converting] two_audio.mp4\" -y"));
   EXPECT_EQ(Golden("two_audio.ts", "VF_mkv", ""),
-            QStringLiteral("-i \"FIX/two_audio.ts\" -map 0:0 -codec:v libx264 -q:v 0 -map 0:1 -codec:a:0 aac -q:a:0 0 "
-                           "-map 0:2 -codec:a:1 aac -q:a:1 0 -f matroska \"/out/[converting] two_audio.mkv\" -y"));
+            QStringLiteral(
+                "-i \"FIX/two_audio.ts\" -map 0:0 -codec:v libx264 -q:v 0 -map 0:1 -codec:a:0 aac -q:a:0 0 "
+                "-map 0:2 -codec:a:1 aac -q:a:1 0 -f matroska -truncate 0 \"/out/[converting] two_audio.mkv\" -y"));
   EXPECT_EQ(Golden("two_audio.ts", "AF_mp3", "High Quality"),
             QStringLiteral("-i \"FIX/two_audio.ts\" -vn -map 0:1 -codec:a libmp3lame -b:a 256000 -f mp3 "
-                           "\"/out/[converting] two_audio.mp3\" -y"));
+                           "-truncate 0 \"/out/[converting] two_audio.mp3\" -y"));
 }
 
 TEST(GoldenCommandLine, OutputKindFromTheFormat)
@@ -153,13 +157,13 @@ TEST(GoldenCommandLine, UnknownFormatOrNoDestinationFails)
 {
   CConvertTask task;
   ASSERT_EQ(task.ProbeInput(FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
-  CEncodeJob job;
+  std::vector<CEncodeJob> jobs;
   task.options.formatKey = QStringLiteral("VF_nothing");
   task.options.outputFolder = QStringLiteral("/out");
-  EXPECT_EQ(PrepareConvertJob(task, Catalog(), job, nullptr), -1);
+  EXPECT_NE(tessaly::test::DryRunJobs(task, Catalog(), jobs), 0);
+  EXPECT_TRUE(jobs.empty());
   task.options.formatKey = QStringLiteral("VF_mp4");
   task.options.outputFolder.clear();
-  QString failure;
-  EXPECT_EQ(PrepareConvertJob(task, Catalog(), job, nullptr, &failure), -1);
-  EXPECT_EQ(failure, QStringLiteral("no destination folder"));
+  EXPECT_NE(tessaly::test::DryRunJobs(task, Catalog(), jobs), 0);
+  EXPECT_TRUE(jobs.empty());
 }

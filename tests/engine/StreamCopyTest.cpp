@@ -1,9 +1,9 @@
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/ConvertJob.h"
 #include "engine/ConvertTask.h"
 #include "engine/EncodeJob.h"
 #include "engine/MediaInfo.h"
 #include "engine/StreamCopy.h"
+#include "support/DryRun.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -65,28 +65,28 @@ TEST(StreamCopy, EachStreamIsDecidedOnItsOwn)
     bool videoCopied;
     bool audioCopied;
   } cases[] = {
-    {"same codecs, same quality", [](CEncodeJob&) {}, &audio, true, true},
-    {"setting off", [](CEncodeJob& j) { j.streamCopyAllowed = false; }, &audio, false, false},
-    {"MP3 source audio", [](CEncodeJob&) {}, &mp3, true, false},
-    {"other size", [](CEncodeJob& j) { j.width = 640, j.height = 360; }, &audio, false, true},
-    {"size equal to the source", [](CEncodeJob& j) { j.width = 1280, j.height = 720; }, &audio, true, true},
-    {"other frame rate", [](CEncodeJob& j) { j.rateNum = 30, j.rateDen = 1; }, &audio, false, true},
-    {"equal frame rate", [](CEncodeJob& j) { j.rateNum = 50, j.rateDen = 2; }, &audio, true, true},
-    {"video bit rate", [](CEncodeJob& j) { j.videoBitRate = 1000000; }, &audio, false, true},
-    {"not same quality", [](CEncodeJob& j) { j.videoFlags = 0; }, &audio, false, true},
-    {"other encoder", [](CEncodeJob& j) { j.videoCodec = QStringLiteral("libx265"); }, &audio, false, true},
-    {"audio bit rate", [](CEncodeJob& j) { j.audioBitRate = 128000; }, &audio, true, false},
-    {"channels changed", [](CEncodeJob& j) { j.channels = 1; }, &audio, true, false},
-    {"sample rate kept", [](CEncodeJob& j) { j.sampleRate = 44100; }, &audio, true, true},
-    {"cut", [](CEncodeJob& j) { j.input1Seek = 90500; }, &audio, false, false},
-    {"cut length only", [](CEncodeJob& j) { j.input1Duration = 5000; }, &audio, false, false},
-    {"rotation", [](CEncodeJob& j) { j.rotate = 90; }, &audio, false, false},
-    {"flip", [](CEncodeJob& j) { j.flipHorizontal = 1; }, &audio, false, false},
-    {"grayscale", [](CEncodeJob& j) { j.grayscale = 1; }, &audio, false, false},
-    {"negate", [](CEncodeJob& j) { j.negate = 1; }, &audio, false, false},
-    {"volume", [](CEncodeJob& j) { j.volume = 384; }, &audio, false, false},
-    {"no audio in the source", [](CEncodeJob&) {}, nullptr, true, false},
-    {"audio disabled", [](CEncodeJob& j) { j.audioFlags = kJobStreamDisabled; }, &audio, true, false},
+      {"same codecs, same quality", [](CEncodeJob&) {}, &audio, true, true},
+      {"setting off", [](CEncodeJob& j) { j.streamCopyAllowed = false; }, &audio, false, false},
+      {"MP3 source audio", [](CEncodeJob&) {}, &mp3, true, false},
+      {"other size", [](CEncodeJob& j) { j.width = 640, j.height = 360; }, &audio, false, true},
+      {"size equal to the source", [](CEncodeJob& j) { j.width = 1280, j.height = 720; }, &audio, true, true},
+      {"other frame rate", [](CEncodeJob& j) { j.rateNum = 30, j.rateDen = 1; }, &audio, false, true},
+      {"equal frame rate", [](CEncodeJob& j) { j.rateNum = 50, j.rateDen = 2; }, &audio, true, true},
+      {"video bit rate", [](CEncodeJob& j) { j.videoBitRate = 1000000; }, &audio, false, true},
+      {"not same quality", [](CEncodeJob& j) { j.videoFlags = 0; }, &audio, false, true},
+      {"other encoder", [](CEncodeJob& j) { j.videoCodec = QStringLiteral("libx265"); }, &audio, false, true},
+      {"audio bit rate", [](CEncodeJob& j) { j.audioBitRate = 128000; }, &audio, true, false},
+      {"channels changed", [](CEncodeJob& j) { j.channels = 1; }, &audio, true, false},
+      {"sample rate kept", [](CEncodeJob& j) { j.sampleRate = 44100; }, &audio, true, true},
+      {"cut", [](CEncodeJob& j) { j.input1Seek = 90500; }, &audio, false, false},
+      {"cut length only", [](CEncodeJob& j) { j.input1Duration = 5000; }, &audio, false, false},
+      {"rotation", [](CEncodeJob& j) { j.rotate = 90; }, &audio, false, false},
+      {"flip", [](CEncodeJob& j) { j.flipHorizontal = 1; }, &audio, false, false},
+      {"grayscale", [](CEncodeJob& j) { j.grayscale = 1; }, &audio, false, false},
+      {"negate", [](CEncodeJob& j) { j.negate = 1; }, &audio, false, false},
+      {"volume", [](CEncodeJob& j) { j.volume = 384; }, &audio, false, false},
+      {"no audio in the source", [](CEncodeJob&) {}, nullptr, true, false},
+      {"audio disabled", [](CEncodeJob& j) { j.audioFlags = kJobStreamDisabled; }, &audio, true, false},
   };
   for (const Case& c : cases) {
     CEncodeJob job = Mp4Job();
@@ -110,8 +110,9 @@ TEST(StreamCopy, CopiedStreamsLoseEncoderOnlyOptions)
   job.videoTag = QStringLiteral("avc1");
   ApplyStreamCopy(job, &video, &audio);
   job.Normalize();
-  EXPECT_EQ(BuildEncoderArguments(job).display,
-            QStringLiteral("-i \"/in/list.m3u8\" -codec:v copy -codec:a copy -f mp4 \"/out/[converting] list.mp4\" -y"));
+  EXPECT_EQ(
+      BuildEncoderArguments(job).display,
+      QStringLiteral("-i \"/in/list.m3u8\" -codec:v copy -codec:a copy -f mp4 \"/out/[converting] list.mp4\" -y"));
 
   // Without copying the command line is the preset's, untouched.
   CEncodeJob off = Mp4Job();
@@ -142,8 +143,7 @@ TEST(EncodeJobInputOptions, GoBeforeTheFirstInput)
   job.outputPath = QStringLiteral("/o.mp4");
   job.Normalize();
   const EncoderArguments args = BuildEncoderArguments(job);
-  EXPECT_EQ(args.display,
-            QStringLiteral("-allowed_extensions ALL -ss 0:00:01.000 -i \"/tmp/x.m3u8\" \"/o.mp4\" -y"));
+  EXPECT_EQ(args.display, QStringLiteral("-allowed_extensions ALL -ss 0:00:01.000 -i \"/tmp/x.m3u8\" \"/o.mp4\" -y"));
   EXPECT_EQ(args.arguments.first(), QStringLiteral("-allowed_extensions"));
 }
 
@@ -177,8 +177,11 @@ Prepared PrepareFor(const char* input, const char* format, const char* preset, b
   Prepared result;
   EXPECT_EQ(task.ProbeInput(tessaly::test::FixturePath(QString::fromLatin1(input)), nullptr), 0) << input;
   QString failure;
-  EXPECT_EQ(PrepareConvertJob(task, BuiltInCatalog(), result.job, nullptr, &failure), 0) << failure.toStdString();
-  result.job.Normalize();
+  std::vector<CEncodeJob> jobs;
+  EXPECT_EQ(tessaly::test::DryRunJobs(task, BuiltInCatalog(), jobs, &failure), 0) << failure.toStdString();
+  if (jobs.empty())
+    return result;
+  result.job = jobs.back();
   result.display = BuildEncoderArguments(result.job).display;
   return result;
 }
@@ -193,14 +196,10 @@ TEST(StreamCopy, PresetsAppliedToTheH264AacPlaylist)
     bool video;
     bool audio;
   } cases[] = {
-    {"VF_mp4", "", true, true},
-    {"VF_mp4", "H.264 - HD 720p", false, true},
-    {"VF_mkv", "", true, true},
-    {"VF_ts", "", true, false},  // its default audio is AC3
-    {"VF_hls", "", true, true},
-    {"AF_mp3", "", false, false},
-    {"AF_aac", "", false, true},
-    {"VF_mp4", "MPEG-4", false, true},
+      {"VF_mp4", "", true, true},  {"VF_mp4", "H.264 - HD 720p", false, true},
+      {"VF_mkv", "", true, true},  {"VF_ts", "", true, false},  // its default audio is AC3
+      {"VF_hls", "", true, true},  {"AF_mp3", "", false, false},
+      {"AF_aac", "", false, true}, {"VF_mp4", "MPEG-4", false, true},
   };
   for (const Case& c : cases) {
     const Prepared p = PrepareFor("hls/playlist.m3u8", c.format, c.preset, true);
