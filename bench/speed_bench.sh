@@ -11,7 +11,9 @@
 #  4. tessaly-cli merge of 1 GiB of fMP4 fragments, joined by appending their
 #     bytes, against cat (target 1.1);
 #  5. tessaly-cli merge of 10 000 small MPEG-TS segments (remuxed into one MP4)
-#     against cat of the same bytes: no argument grows with the segment count.
+#     against cat of the same bytes: no argument grows with the segment count;
+#  6. the same 1 GiB merge over an existing output of the same size, less the
+#     merge into a fresh name: what replacing an output costs (target 50 ms).
 # The playlists are generated once into MEDIA_DIR (default BUILD_DIR/bench-media)
 # and kept for later runs; the 10-minute one takes a few minutes to make.
 # Usage: bench/speed_bench.sh [BUILD_DIR] [RUNS]
@@ -126,6 +128,8 @@ run_cli() {
   time_into "$work/batch.cli" "$cli" convert --output "$out" "$batch"/*/show*.m3u8
   time_into "$work/merge.cli" "$cli" merge --keep-order --output "$out" --name merged.mp4 \
     "$fragments/init.mp4" "$fragments"/g*.m4s
+  time_into "$work/replace.cli" "$cli" merge --keep-order --overwrite overwrite --output "$out" --name merged.mp4 \
+    "$fragments/init.mp4" "$fragments"/g*.m4s
   time_into "$work/seg10k.cli" "$cli" merge --keep-order --output "$out" --name many.mp4 "$media/seg10k"/*.ts
 }
 run_direct() {
@@ -169,3 +173,6 @@ row mp3 "10 min, --no-copy AF_mp3 / same command" 1.05
 row batch "10 short playlists, one run / 10 -c copy" 1.2
 row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.1
 row seg10k "10 000 segments merged / cat ($(du -sh "$media/seg10k" | cut -f1))" -
+echo
+awk -v r="$(median "$work/replace.cli")" -v m="$(median "$work/merge.cli")" \
+  'BEGIN { printf "%-46s %8d ms %22s %7s\n", "replacing a 1 GiB output (over a fresh name)", r - m, "", "50 ms" }'
