@@ -8,8 +8,9 @@
 # times: at scale 1, at scale 2 on a 1600 x 1000 screen (FOLDER/scale-2) and
 # with every window at its minimum size (FOLDER/minimum).
 #   scripts/screenshots.sh [FOLDER]      default: build/screenshots
-# Builds the program when needed. Runs on private settings and data folders,
-# so the pictures show a first start and the user's own settings stay untouched.
+# Builds the tour program (tools/screenshot_tour) when needed. It runs on
+# private settings, data and Videos folders, so the pictures show a first start
+# and the user's own settings and files stay untouched.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,7 @@ out=${1:-$build/screenshots}
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target tessaly
+cmake --build "$build" --target screenshot_tour
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -66,52 +67,32 @@ if command -v ffmpeg >/dev/null 2>&1; then
   rm -f "$private/segments/stream.m3u8"
 fi
 
-# The pages' default destination (the Videos folder) is a private one too:
-# the tour converts, and must not write into the user's own Videos folder.
-mkdir -p "$private/config" "$private/Videos"
-printf 'XDG_VIDEOS_DIR="%s"\n' "$private/Videos" >"$private/config/user-dirs.dirs"
-
-# One tour: a screen size, a folder for its pictures, a stored window
-# placement ("" for a first start), then extra settings as NAME=VALUE words.
-# Each tour starts from fresh settings and data folders.
+# One tour: a screen size, a folder for its pictures, a scale factor ("" for
+# none), then options of the tour program. The tour program keeps its
+# settings, data and Videos folders private and fresh for each run.
 tour() {
-  screen=$1 pictures=$2 placement=$3
+  screen=$1 pictures=$2 scale=$3
   shift 3
-  rm -rf "$private/data" "$private/cache" "$private/config/Brindlow"
-  find "$private/Videos" -maxdepth 1 -type f -delete
   # A tour deletes an input and trashes segments: each starts from the made media.
   [ -d "$pages.made" ] || cp -a "$pages" "$pages.made"
   [ -d "$private/segments.made" ] || cp -a "$private/segments" "$private/segments.made"
   rm -rf "$pages" "$private/segments"
   cp -a "$pages.made" "$pages"
   cp -a "$private/segments.made" "$private/segments"
-  if [ -n "$placement" ]; then
-    mkdir -p "$private/config/Brindlow"
-    echo "$placement" | awk -F, '{ printf "[Settings]\nMainWindow.Left=%s\nMainWindow.Top=%s\nMainWindow.Width=%s\nMainWindow.Height=%s\n", $1, $2, $3, $4 }' \
-      >"$private/config/Brindlow/Tessaly.conf"
-  fi
-  mkdir -p "$pictures"
-  env TESSALY_SCREENSHOT_MEDIA="$pages" TESSALY_SCREENSHOT_SEGMENTS="$private/segments" \
-    XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache" \
-    TESSALY_SCREENSHOT_DIR="$pictures" TESSALY_SCREENSHOT_INPUT="$input" TESSALY_SCREENSHOT_OUTPUT="$output" \
-    "$@" xvfb-run -a -s "-screen 0 ${screen}x24" "$build/src/tessaly"
+  env ${scale:+QT_SCALE_FACTOR=$scale} xvfb-run -a -s "-screen 0 ${screen}x24" "$build/tools/screenshot_tour" \
+    --media "$pages" --segments "$private/segments" --input "$input" --output "$output" "$@" "$pictures"
 }
 
 tour 1280x800 "$out" ""
 # A large scale on a small screen, with a placement stored at scale 1 on a
 # larger one: every window must come back on the screen and fit it.
-tour 1600x1000 "$out/scale-2" 200,120,1920,1080 QT_SCALE_FACTOR=2
+tour 1600x1000 "$out/scale-2" 2 --placement 200,120,1920,1080
 # Every window at the smallest size it allows.
-tour 1280x800 "$out/minimum" "" TESSALY_SCREENSHOT_MINIMUM=1
+tour 1280x800 "$out/minimum" "" --minimum
 
-# A new start with files, as a file manager's "Open With" makes it; a window of
-# its own, so that no running Tessaly of the user's takes the files. Fresh
-# settings, as on a first start.
-mkdir -p "$private/opened/config"
-cp "$private/config/user-dirs.dirs" "$private/opened/config/"
-XDG_CONFIG_HOME="$private/opened/config" XDG_DATA_HOME="$private/opened/data" XDG_CACHE_HOME="$private/opened/cache" \
-  TESSALY_SCREENSHOT_DIR="$out" \
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/src/tessaly" --new-window \
-  "$pages/long/long_stream.m3u8" "$pages/short/holiday_2024_evening.m3u8"
+# A new start with files, as a file manager's "Open With" makes it, on fresh
+# settings as on a first start.
+xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/screenshot_tour" \
+  "$out" "$pages/long/long_stream.m3u8" "$pages/short/holiday_2024_evening.m3u8"
 
 ls -1 "$out"/*.png "$out"/scale-2/*.png "$out"/minimum/*.png

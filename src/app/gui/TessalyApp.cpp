@@ -4,7 +4,6 @@
 #include "ConvertPage.h"
 #include "MainDlg.h"
 #include "MergePage.h"
-#include "ScreenshotTour.h"
 #include "SettingsDlg.h"
 #include "UpdateChecker.h"
 #include "app/AppCommandLine.h"
@@ -118,10 +117,7 @@ int CTessalyApp::Run()
     return 1;
   }
   CMainDlg* window = CreateMainWindow();
-  const QString shots = qEnvironmentVariable("TESSALY_SCREENSHOT_DIR");
-  if (!shots.isEmpty())
-    StartScreenshotTour(*this, shots);
-  else if (m_settings.UpdateCheckAuto())
+  if (m_settings.UpdateCheckAuto())
     // Queued: runs once the window is up.
     QMetaObject::invokeMethod(
         this, [this] { StartAutomaticUpdateCheck(); }, Qt::QueuedConnection);

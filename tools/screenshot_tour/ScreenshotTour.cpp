@@ -1,22 +1,22 @@
 #include "ScreenshotTour.h"
 
-#include "AboutDlg.h"
-#include "ConvertPage.h"
-#include "DestinationGroup.h"
-#include "MainDlg.h"
-#include "MergePage.h"
-#include "MergeStatusWindow.h"
-#include "NewVersionDlg.h"
-#include "SegmentListCtrl.h"
-#include "SettingsDlg.h"
-#include "TaskListCtrl.h"
-#include "TessalyApp.h"
-#include "UpdateProgressDlg.h"
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
+#include "app/gui/AboutDlg.h"
+#include "app/gui/ConvertPage.h"
 #include "app/gui/ConvertSettingsDlg.h"
+#include "app/gui/DestinationGroup.h"
+#include "app/gui/MainDlg.h"
 #include "app/gui/MediaInfoDlg.h"
+#include "app/gui/MergePage.h"
+#include "app/gui/MergeStatusWindow.h"
+#include "app/gui/NewVersionDlg.h"
+#include "app/gui/SegmentListCtrl.h"
+#include "app/gui/SettingsDlg.h"
+#include "app/gui/TaskListCtrl.h"
+#include "app/gui/TessalyApp.h"
+#include "app/gui/UpdateProgressDlg.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatSettingsDlg.h"
@@ -50,6 +50,9 @@ namespace {
 
 constexpr int kSettleMs = 600;
 
+// The tour being taken; set once when it starts.
+const ScreenshotTourOptions* s_tour = nullptr;
+
 void Grab(QWidget& widget, const QString& folder, const QString& name)
 {
   widget.grab().save(QDir(folder).filePath(name));
@@ -58,7 +61,7 @@ void Grab(QWidget& widget, const QString& folder, const QString& name)
 // The tour that shows every window at the smallest size it allows.
 bool AtMinimumSize()
 {
-  return qEnvironmentVariableIsSet("TESSALY_SCREENSHOT_MINIMUM");
+  return s_tour->minimumSize;
 }
 
 // Shows the dialog over the main window, pictures it, and closes it.
@@ -145,12 +148,12 @@ void GrabCatalogDialogs(CTessalyApp& app, QWidget* window, const QString& folder
   }
 }
 
-// The merge page filled from a folder of segments (TESSALY_SCREENSHOT_SEGMENTS),
-// then while it merges; done() runs when both are taken or there is nothing to show.
+// The merge page filled from the folder of segments, then while it merges;
+// done() runs when both are taken or there is nothing to show.
 void GrabMergePage(CMainDlg& window, const QString& folder, std::function<void()> done)
 {
   auto* page = qobject_cast<CMergePage*>(window.PageWidget(CMainDlg::kMergePage));
-  const QString segments = qEnvironmentVariable("TESSALY_SCREENSHOT_SEGMENTS");
+  const QString segments = s_tour->segments;
   if (!page || segments.isEmpty()) {
     done();
     return;
@@ -232,12 +235,11 @@ std::unique_ptr<CConvertTask> SampleTask(const QString& input, const QString& ou
   return probed ? std::move(task) : nullptr;
 }
 
-// The two dialogs of a row, for the media in TESSALY_SCREENSHOT_INPUT and
-// TESSALY_SCREENSHOT_OUTPUT (conversion-settings.png, media-info.png).
+// The two dialogs of a row, for the sample input and its converted output
+// (conversion-settings.png, media-info.png).
 void GrabTaskDialogs(QWidget* window, const QString& folder)
 {
-  const std::unique_ptr<CConvertTask> task =
-      SampleTask(qEnvironmentVariable("TESSALY_SCREENSHOT_INPUT"), qEnvironmentVariable("TESSALY_SCREENSHOT_OUTPUT"));
+  const std::unique_ptr<CConvertTask> task = SampleTask(s_tour->sampleInput, s_tour->sampleOutput);
   if (!task)
     return;
   {
@@ -276,7 +278,7 @@ void When(QObject* context, std::function<bool()> condition, std::function<void(
 // The media come from the folder the screenshot script generates.
 void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder, std::function<void()> next)
 {
-  const QDir media(qEnvironmentVariable("TESSALY_SCREENSHOT_MEDIA"));
+  const QDir media(s_tour->media);
   if (media.path().isEmpty() || !media.exists(QStringLiteral("long/long_stream.m3u8"))) {
     next();
     return;
@@ -374,7 +376,7 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
       addFolder.SetTitle(QStringLiteral("Add Folder"));
       addFolder.SetPrompt(QStringLiteral("Add M3U8 files (.m3u8) in the selected folder:"));
       addFolder.SetFilterList(QStringLiteral("*.m3u8|*.hls|*.*"));
-      addFolder.SetInitialFolder(qEnvironmentVariable("TESSALY_SCREENSHOT_MEDIA"));
+      addFolder.SetInitialFolder(s_tour->media);
       addFolder.SetUp();
       GrabDialog(addFolder, folder, QStringLiteral("add-folder.png"));
     }
@@ -387,8 +389,10 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
 
 }  // namespace
 
-void StartScreenshotTour(CTessalyApp& app, const QString& folder)
+void StartScreenshotTour(CTessalyApp& app, const ScreenshotTourOptions& tour)
 {
+  s_tour = &tour;
+  const QString folder = tour.folder;
   QDir().mkpath(folder);
   // Keep the pointer off the windows so that nothing is pictured hovered.
   if (const QScreen* screen = QGuiApplication::primaryScreen())
