@@ -7,6 +7,7 @@
 #include "services/gui/FolderSelectDlg.h"
 #include "services/gui/UserMessage.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
@@ -40,17 +41,9 @@
 #endif
 
 using namespace Qt::StringLiterals;
+using tessaly::test::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000)
-{
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 // Fails the run loudly when the user-interface thread stops answering,
 // instead of leaving it to the test runner's timeout.

@@ -12,6 +12,7 @@
 #include "services/gui/SystemImageList.h"
 #include "services/gui/UserMessage.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemModel>
@@ -29,17 +30,9 @@
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
+using tessaly::test::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 class MergePage : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include "services/gui/PlayFiles.h"
 #include "services/gui/UserMessage.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+using tessaly::test::WaitFor;
 
 namespace {
 
@@ -62,15 +64,6 @@ QStringList Items(const QComboBox& combo)
   for (int i = 0; i < combo.count(); ++i)
     items << combo.itemText(i);
   return items;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 }  // namespace

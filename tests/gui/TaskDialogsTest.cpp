@@ -10,6 +10,7 @@
 #include "services/gui/FramePreview.h"
 #include "support/DryRun.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 #include "ui/CXListCtrl.h"
 #include "ui/TimeEdit.h"
 
@@ -34,22 +35,9 @@
 #include <memory>
 
 using tessaly::test::FixturePath;
+using tessaly::test::WaitFor;
 
 namespace {
-
-// Runs the event loop until the condition holds; false when it never does.
-bool WaitFor(const std::function<bool()>& condition)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 60000)
-      return false;
-    QApplication::processEvents();
-    QThread::msleep(10);
-  }
-  return true;
-}
 
 std::unique_ptr<CConvertTask> ProbedTask(const QString& fixture)
 {
