@@ -1,10 +1,14 @@
 #include "app/AppSettings.h"
+#include "engine/OverwritePolicy.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <thread>
 
 namespace {
 
@@ -290,4 +294,37 @@ TEST_F(SettingsStore, StoredDropFilters)
     store.Load();
     EXPECT_EQ(store.DefaultFileFilter(), c.read) << c.stored.toStdString();
   }
+}
+
+TEST_F(SettingsStore, WorkerAndUserInterfaceShareTheStore)
+{
+  // The worker resolves and records an "always" answer while the user-interface
+  // thread saves and reloads the store (meaningful under ThreadSanitizer).
+  CAppSettings store(IniPath());
+  store.Load();
+  const QString existing = m_dir.filePath(QStringLiteral("w.mp4"));
+  QFile file(existing);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x");
+  file.close();
+  std::thread worker([&] {
+    for (int i = 0; i < 50; ++i) {
+      QString path = existing;
+      int decision = 0;
+      ResolveOutputConflictWithStore(
+          path, store,
+          [](const FileExistsQuestion&) {
+            return FileExistsAnswer{OVERWRITE_ALWAYS_REPLACE, {}};
+          },
+          decision);
+      store.AddRecentFolder(QStringLiteral("/from/worker/%1").arg(i % 3));
+      (void)store.StreamCopy();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    store.Save();
+    (void)store.RecentFolders().Entries();
+  }
+  worker.join();
+  EXPECT_EQ(store.Overwrite(), OVERWRITE_ALWAYS_REPLACE);
 }

@@ -1,6 +1,6 @@
-#include "app/AppSettings.h"
-#include "services/FolderTree.h"
 #include "engine/OverwritePolicy.h"
+#include "services/FolderTree.h"
+#include "support/FakeOverwriteStore.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <deque>
-#include <thread>
 
 namespace {
 
@@ -175,7 +174,7 @@ TEST_F(OutputConflict, WithoutPromptFunctionTheProposedNameIsTaken)
 
 TEST_F(OutputConflict, StoreRemembersOnlyAlwaysAnswers)
 {
-  CAppSettings store(m_dir.filePath(QStringLiteral("settings.ini")));
+  tessaly::test::FakeOverwriteStore store;
   const QString existing = Touch(QStringLiteral("a.mp4"));
   Touch(QStringLiteral("a (1).mp4"));
   ScriptedPrompt prompt({
@@ -205,35 +204,6 @@ TEST_F(OutputConflict, StoreRemembersOnlyAlwaysAnswers)
 
   path = PathOf(QStringLiteral("none.mp4"));
   EXPECT_EQ(ResolveOutputConflictWithStore(path, store, prompt.Function(), decision), 0);
-}
-
-TEST_F(OutputConflict, WorkerAndUserInterfaceShareTheStore)
-{
-  // The worker resolves and records an "always" answer while the user-interface
-  // thread saves and reloads the store (meaningful under ThreadSanitizer).
-  CAppSettings store(m_dir.filePath(QStringLiteral("settings.ini")));
-  store.Load();
-  const QString existing = Touch(QStringLiteral("w.mp4"));
-  std::thread worker([&] {
-    for (int i = 0; i < 50; ++i) {
-      QString path = existing;
-      int decision = 0;
-      ResolveOutputConflictWithStore(
-          path, store,
-          [](const FileExistsQuestion&) {
-            return FileExistsAnswer{OVERWRITE_ALWAYS_REPLACE, {}};
-          },
-          decision);
-      store.AddRecentFolder(QStringLiteral("/from/worker/%1").arg(i % 3));
-      (void)store.StreamCopy();
-    }
-  });
-  for (int i = 0; i < 20; ++i) {
-    store.Save();
-    (void)store.RecentFolders().Entries();
-  }
-  worker.join();
-  EXPECT_EQ(store.Overwrite(), OVERWRITE_ALWAYS_REPLACE);
 }
 
 TEST_F(OutputConflict, UniqueNames)

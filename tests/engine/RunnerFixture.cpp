@@ -14,7 +14,7 @@ const CMediaFormatCatalog& Catalog()
 
 void RunnerTest::SetUp()
 {
-  settings = std::make_unique<CAppSettings>(dir.filePath(QStringLiteral("settings.ini")));
+  settings = std::make_unique<FakeOverwriteStore>();
   out = dir.filePath(QStringLiteral("out"));
 }
 

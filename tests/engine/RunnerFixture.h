@@ -1,11 +1,11 @@
 #pragma once
 
 #include "EngineTestUtil.h"
-#include "app/AppSettings.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertRunner.h"
 #include "engine/ConvertTask.h"
 #include "engine/ITaskObserver.h"
+#include "support/FakeOverwriteStore.h"
 
 #include <QTemporaryDir>
 
@@ -34,7 +34,7 @@ class CountingObserver : public ITaskObserver {
   std::vector<int> stages;
 };
 
-// A folder for outputs, a settings file and a scripted file-exists prompt.
+// A folder for outputs, the stored overwrite policy and a scripted file-exists prompt.
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -45,7 +45,7 @@ class RunnerTest : public ::testing::Test {
 
   QTemporaryDir dir;
   QString out;
-  std::unique_ptr<CAppSettings> settings;
+  std::unique_ptr<FakeOverwriteStore> settings;
   CountingObserver observer;
   std::vector<FileExistsAnswer> answers;
   int prompts = 0;
