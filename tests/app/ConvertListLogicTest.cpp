@@ -6,6 +6,7 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaTypes.h"
 #include "engine/ConvertTask.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-}  // namespace
+using tessaly::test::WriteBytes;
 
 TEST(FormatList, HeadersAndInitialChoice)
 {
@@ -179,19 +170,19 @@ TEST(SourceFiles, PlaylistAndItsLocalFilesOnly)
 {
   QTemporaryDir dir;
   const QString root = dir.filePath(QStringLiteral("show"));
-  Write(root + QStringLiteral("/a.ts"), "x");
-  Write(root + QStringLiteral("/sub/b.ts"), "x");
-  Write(root + QStringLiteral("/key.bin"), "k");
-  Write(root + QStringLiteral("/init.mp4"), "i");
-  Write(root + QStringLiteral("/v1/list.m3u8"), "#EXTM3U\n#EXTINF:1,\nv.ts\n");
-  Write(root + QStringLiteral("/v1/v.ts"), "x");
-  Write(dir.filePath(QStringLiteral("outside.ts")), "x");
-  Write(root + QStringLiteral("/unrelated.ts"), "x");
-  Write(root + QStringLiteral("/master.m3u8"), "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv1/list.m3u8\n");
-  Write(root + QStringLiteral("/play.m3u8"),
-        "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n#EXT-X-MAP:URI=\"init.mp4\"\n"
-        "#EXTINF:1,\na.ts\n#EXTINF:1,\nsub/b.ts?token=1\n#EXTINF:1,\n../outside.ts\n"
-        "#EXTINF:1,\nhttp://example.invalid/c.ts\n#EXTINF:1,\nmissing.ts\n#EXTINF:1,\na.ts\n");
+  WriteBytes(root + QStringLiteral("/a.ts"), "x");
+  WriteBytes(root + QStringLiteral("/sub/b.ts"), "x");
+  WriteBytes(root + QStringLiteral("/key.bin"), "k");
+  WriteBytes(root + QStringLiteral("/init.mp4"), "i");
+  WriteBytes(root + QStringLiteral("/v1/list.m3u8"), "#EXTM3U\n#EXTINF:1,\nv.ts\n");
+  WriteBytes(root + QStringLiteral("/v1/v.ts"), "x");
+  WriteBytes(dir.filePath(QStringLiteral("outside.ts")), "x");
+  WriteBytes(root + QStringLiteral("/unrelated.ts"), "x");
+  WriteBytes(root + QStringLiteral("/master.m3u8"), "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv1/list.m3u8\n");
+  WriteBytes(root + QStringLiteral("/play.m3u8"),
+             "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n#EXT-X-MAP:URI=\"init.mp4\"\n"
+             "#EXTINF:1,\na.ts\n#EXTINF:1,\nsub/b.ts?token=1\n#EXTINF:1,\n../outside.ts\n"
+             "#EXTINF:1,\nhttp://example.invalid/c.ts\n#EXTINF:1,\nmissing.ts\n#EXTINF:1,\na.ts\n");
 
   QStringList files = CollectSourceFiles(root + QStringLiteral("/play.m3u8"));
   for (QString& file : files)

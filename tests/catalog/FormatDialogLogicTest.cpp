@@ -6,6 +6,7 @@
 #include "catalog/MediaFormatsFile.h"
 #include "catalog/PresetEditor.h"
 #include "catalog/VideoCodec.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -542,11 +543,7 @@ TEST(FormatsManagerLogic, ResetAllKeepsVisibilityNamesAndCustomPresets)
 class FormatsManagerFile : public ::testing::Test {
  protected:
   QString FilePath() const { return QDir(m_dir.path()).filePath(QStringLiteral("MediaFormats.xml")); }
-  QByteArray Bytes(const QString& path) const
-  {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray Bytes(const QString& path) const { return tessaly::test::ReadBytes(path); }
   QTemporaryDir m_dir;
 };
 

@@ -2,6 +2,7 @@
 
 #include "catalog/AudioCodec.h"
 #include "catalog/VideoCodec.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -23,18 +24,8 @@ class MediaFormatsFile : public ::testing::Test {
  protected:
   QString FilePath() const { return QDir(m_folder.path()).filePath(QStringLiteral("MediaFormats.xml")); }
 
-  QByteArray ReadBytes() const
-  {
-    QFile file(FilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-
-  void WriteBytes(const QByteArray& bytes) const
-  {
-    QFile file(FilePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-  }
+  QByteArray ReadBytes() const { return tessaly::test::ReadBytes(FilePath()); }
+  void WriteBytes(const QByteArray& bytes) const { tessaly::test::WriteBytes(FilePath(), bytes); }
 
   // Writes the file a first run leaves behind and returns it parsed, ready to be edited.
   void WriteFirstRunFile(pugi::xml_document& doc) const

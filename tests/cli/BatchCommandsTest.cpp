@@ -1,4 +1,5 @@
 #include "engine/MediaInfo.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 using tessaly::test::FixturePath;
+using tessaly::test::ReadBytes;
+using tessaly::test::WriteBytes;
 
 namespace {
 
@@ -44,19 +47,6 @@ CliRun Cli(const QStringList& args, int timeoutMs = 120000)
 QStringList Files(const QString& folder)
 {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
 }
 
 class BatchCommands : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -6,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+using tessaly::test::ReadBytes;
 
 namespace {
 
@@ -34,12 +37,6 @@ QString CatalogFile()
   return tessaly::test::IsolatedRoot() + QStringLiteral("/data/Brindlow/Tessaly/MediaFormats.xml");
 }
 
-QByteArray ReadFile(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 TEST(FormatsCommand, ListsVisibleFormatsAndWritesTheFirstCatalogueFile)
@@ -61,7 +58,7 @@ TEST(FormatsCommand, ListsVisibleFormatsAndWritesTheFirstCatalogueFile)
   EXPECT_EQ(run.out.count(QRegularExpression(QStringLiteral("^  [AV]F_"), QRegularExpression::MultilineOption)),
             15 + 12 + 14);
 
-  const QByteArray written = ReadFile(CatalogFile());
+  const QByteArray written = ReadBytes(CatalogFile());
   ASSERT_FALSE(written.isEmpty());
   EXPECT_TRUE(written.contains("<VF_apng Name=\"Animated PNG\" Flags=\"536870913\""));
 
@@ -76,7 +73,7 @@ TEST(FormatsCommand, ListsVisibleFormatsAndWritesTheFirstCatalogueFile)
   const CliResult second = RunCli({QStringLiteral("formats")});
   ASSERT_EQ(second.exitCode, 0);
   EXPECT_TRUE(second.out.contains(QStringLiteral("\n  VF_apng  APNG (.apng)\n    Auto (default): APNG; Video: ")));
-  EXPECT_EQ(ReadFile(CatalogFile()), edited);
+  EXPECT_EQ(ReadBytes(CatalogFile()), edited);
 }
 
 TEST(FormatsCommand, AllShowsHiddenFormats)
@@ -129,7 +126,7 @@ TEST(FormatsCommand, AnUnreadableCatalogueIsKeptAsideWithOneMessage)
   }
   const CliResult run = RunCli({QStringLiteral("formats")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_EQ(ReadFile(CatalogFile() + QStringLiteral(".bak")), garbage);
+  EXPECT_EQ(ReadBytes(CatalogFile() + QStringLiteral(".bak")), garbage);
   EXPECT_EQ(run.err.count(QStringLiteral("MediaFormats.xml.bak")), 1) << run.err.toStdString();
   EXPECT_TRUE(run.err.startsWith(QStringLiteral("tessaly-cli: "))) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be read")));

@@ -1,5 +1,6 @@
 // A task says "Completed" only when its output holds what was asked for.
 #include "RunnerFixture.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,23 +43,6 @@ TEST_F(RunnerTest, TheStreamCopiedIsTheStreamJudged)
   }
 }
 
-}  // namespace
-
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST_F(RunnerTest, SegmentsTheToolsWouldSkipFailLikeAMissingOne)
 {
   struct Case {
@@ -66,7 +50,7 @@ TEST_F(RunnerTest, SegmentsTheToolsWouldSkipFailLikeAMissingOne)
     std::function<void(const QString& folder, QByteArray& playlist)> spoil;
     const char* detail;
   } cases[] = {
-      {"empty", [](const QString& folder, QByteArray&) { WriteFile(folder + QStringLiteral("/seg002.ts"), {}); },
+      {"empty", [](const QString& folder, QByteArray&) { WriteBytes(folder + QStringLiteral("/seg002.ts"), {}); },
        "segment is empty: seg002.ts"},
       {"itself", [](const QString&, QByteArray& list) { list.replace("seg002.ts", "list.m3u8"); },
        "segment is the playlist itself: list.m3u8"},
@@ -80,10 +64,10 @@ TEST_F(RunnerTest, SegmentsTheToolsWouldSkipFailLikeAMissingOne)
       const QString name = QStringLiteral("seg%1.ts").arg(i, 3, 10, QLatin1Char('0'));
       ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls/") + name), folder.filePath(name)));
     }
-    QByteArray list = ReadFile(FixturePath(QStringLiteral("hls/playlist.m3u8")));
+    QByteArray list = ReadBytes(FixturePath(QStringLiteral("hls/playlist.m3u8")));
     c.spoil(folder.path(), list);
     const QString playlist = folder.filePath(QStringLiteral("list.m3u8"));
-    WriteFile(playlist, list);
+    WriteBytes(playlist, list);
     auto task = std::make_unique<CConvertTask>();
     task->SetInput(playlist, nullptr);
     task->inputPath = playlist;

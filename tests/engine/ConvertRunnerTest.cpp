@@ -1,4 +1,5 @@
 #include "RunnerFixture.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,20 +7,6 @@
 using namespace tessaly::test;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write(bytes);
-}
 
 QStringList FixtureSegments()
 {

@@ -4,6 +4,7 @@
 #include "RunnerFixture.h"
 #include "engine/ClaimLock.h"
 #include "engine/OutputFiles.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,20 +14,6 @@
 using namespace tessaly::test;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write(bytes);
-}
 
 TEST(OutputFiles, TemporaryNamesAreClaimedExclusively)
 {

@@ -4,6 +4,7 @@
 #include "engine/PreparedPlaylist.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentTimes.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 namespace {
 
 using tessaly::test::FixturePath;
+using tessaly::test::WriteBytes;
 
 // A copy of a fixture folder that a case may damage.
 QString CopyFolder(const QString& from, const QString& to)
@@ -32,13 +34,6 @@ void Truncate(const QString& path, double keep)
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.resize(static_cast<qint64>(file.size() * keep)));
-}
-
-void Replace(const QString& path, const QByteArray& bytes)
-{
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
 }
 
 QString Check(const QString& playlist)
@@ -61,7 +56,7 @@ TEST(PlaylistSegmentCheck, FindsWhatWouldLeaveAHole)
   } cases[] = {
       {"sound", "hls", "playlist.m3u8", nullptr, ""},
       {"error page", "hls", "playlist.m3u8",
-       [&](const QString& f) { Replace(QDir(f).filePath(QStringLiteral("seg002.ts")), errorPage); },
+       [&](const QString& f) { WriteBytes(QDir(f).filePath(QStringLiteral("seg002.ts")), errorPage); },
        "segment is damaged: seg002.ts (not MPEG-TS data)"},
       {"cut short in the middle", "hls", "playlist.m3u8",
        [](const QString& f) { Truncate(QDir(f).filePath(QStringLiteral("seg001.ts")), 0.2); }, "seg001.ts ends "},
@@ -108,7 +103,7 @@ TEST(PlaylistSegmentCheck, AStopEndsTheCheckWithoutAReason)
 {
   QTemporaryDir dir;
   const QString folder = CopyFolder(FixturePath(QStringLiteral("hls")), dir.filePath(QStringLiteral("in")));
-  Replace(QDir(folder).filePath(QStringLiteral("seg002.ts")), "<html></html>");
+  WriteBytes(QDir(folder).filePath(QStringLiteral("seg002.ts")), "<html></html>");
   CPreparedPlaylist prepared;
   ASSERT_EQ(prepared.Prepare(QDir(folder).filePath(QStringLiteral("playlist.m3u8"))), 0);
   const std::atomic<int> stop{2};

@@ -1,5 +1,6 @@
 #include "engine/MediaInfo.h"
 #include "engine/PreparedPlaylist.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 namespace {
 
 using tessaly::test::FixturePath;
+using tessaly::test::WriteBytes;
 
 // Copies a fixture playlist folder into `target` (created), returning the
 // playlist's text so a test can rewrite it.
@@ -30,13 +32,6 @@ QString ReadText(const QString& path)
 {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void WriteText(const QString& path, const QByteArray& bytes)
-{
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
 }
 
 int64_t ProbeDurationMs(const QString& path)
@@ -83,7 +78,7 @@ TEST(PreparedPlaylist, PlaylistsThatFailAsSavedAreProbedThroughTheirCopy)
   for (const Case& c : cases) {
     const QString folder = CopyFixtureFolder(QStringLiteral("hls"), root.filePath(QString::fromUtf8(c.folder)));
     const QString playlist = folder + QStringLiteral("/playlist.m3u8");
-    WriteText(playlist, c.rewrite(folder, original));
+    WriteBytes(playlist, c.rewrite(folder, original));
     EXPECT_NEAR(ProbeDurationMs(playlist), 4000, 100) << c.name;
 
     CPreparedPlaylist prepared;
@@ -145,7 +140,7 @@ TEST(PreparedPlaylist, ExtensionChecksAreLiftedOnlyForSelfContainedPlaylists)
     QFile::rename(renamed + QLatin1Char('/') + from, renamed + QLatin1Char('/') + to);
     text.replace(from.toUtf8(), to.toUtf8());
   }
-  WriteText(renamed + QStringLiteral("/playlist.m3u8"), text);
+  WriteBytes(renamed + QStringLiteral("/playlist.m3u8"), text);
 
   for (const QString& playlist : {encrypted + QStringLiteral("/list.m3u8"), renamed + QStringLiteral("/playlist.m3u8")}) {
     CPreparedPlaylist prepared;
@@ -164,7 +159,7 @@ TEST(PreparedPlaylist, ExtensionChecksAreLiftedOnlyForSelfContainedPlaylists)
   QFile::rename(outside + QStringLiteral("/enc.key"), root.filePath(QStringLiteral("outside/outside.key")));
   text = ReadText(outside + QStringLiteral("/list.m3u8")).toUtf8();
   text.replace("URI=\"enc.key\"", "URI=\"../outside.key\"");
-  WriteText(outside + QStringLiteral("/list.m3u8"), text);
+  WriteBytes(outside + QStringLiteral("/list.m3u8"), text);
   CPreparedPlaylist prepared;
   ASSERT_EQ(prepared.Prepare(outside + QStringLiteral("/list.m3u8")), 0);
   EXPECT_FALSE(prepared.IsSelfContained());
@@ -270,7 +265,7 @@ TEST(RealWorldPlaylists, ConvertToCompleteFiles)
   const QByteArray original = ReadText(FixturePath(QStringLiteral("hls/playlist.m3u8"))).toUtf8();
   auto scenario = [&](const char* folderName, const std::function<QByteArray(const QString&)>& rewrite) {
     const QString folder = CopyFixtureFolder(QStringLiteral("hls"), root.filePath(QString::fromUtf8(folderName)));
-    WriteText(folder + QStringLiteral("/playlist.m3u8"), rewrite(folder));
+    WriteBytes(folder + QStringLiteral("/playlist.m3u8"), rewrite(folder));
     return folder + QStringLiteral("/playlist.m3u8");
   };
   QStringList inputs{
@@ -294,7 +289,7 @@ TEST(RealWorldPlaylists, ConvertToCompleteFiles)
       QFile::rename(folder + QLatin1Char('/') + from, folder + QLatin1Char('/') + QString::fromLatin1(names[i]));
       text.replace(from.toUtf8(), names[i]);
     }
-    WriteText(folder + QStringLiteral("/playlist.m3u8"), text);
+    WriteBytes(folder + QStringLiteral("/playlist.m3u8"), text);
     inputs << folder + QStringLiteral("/playlist.m3u8");
   }
 
@@ -343,7 +338,7 @@ TEST(RealWorldPlaylists, MissingFilesAndForeignKeysFailWithAReason)
   const QString outside = CopyFixtureFolder(QStringLiteral("hls_enc"), root.filePath(QStringLiteral("outside/list")));
   QFile::rename(outside + QStringLiteral("/enc.key"), root.filePath(QStringLiteral("outside/outside.key")));
   QByteArray text = ReadText(outside + QStringLiteral("/list.m3u8")).toUtf8();
-  WriteText(outside + QStringLiteral("/list.m3u8"), text.replace("URI=\"enc.key\"", "URI=\"../outside.key\""));
+  WriteBytes(outside + QStringLiteral("/list.m3u8"), text.replace("URI=\"enc.key\"", "URI=\"../outside.key\""));
   const CliResult foreign = ConvertWithCli(outside + QStringLiteral("/list.m3u8"), out);
   EXPECT_EQ(foreign.exitCode, 1);
   EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
@@ -356,14 +351,14 @@ TEST(PreparedPlaylist, ANameWithAColonIsAFileAndAnAddressIsNot)
   ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/seg000.ts"), folder + QStringLiteral("/colon:a-seg0.ts")));
   QString text = ReadText(folder + QStringLiteral("/playlist.m3u8"));
   text.replace(QStringLiteral("seg000.ts"), QStringLiteral("colon:a-seg0.ts"));
-  WriteText(folder + QStringLiteral("/playlist.m3u8"), text.toUtf8());
+  WriteBytes(folder + QStringLiteral("/playlist.m3u8"), text.toUtf8());
   CPreparedPlaylist prepared;
   EXPECT_EQ(prepared.Prepare(folder + QStringLiteral("/playlist.m3u8")), 0) << prepared.Error().toStdString();
   EXPECT_EQ(prepared.SegmentFiles().first(), folder + QStringLiteral("/colon:a-seg0.ts"));
   EXPECT_NEAR(ProbeDurationMs(folder + QStringLiteral("/playlist.m3u8")), 4000, 200);
 
   text.replace(QStringLiteral("seg001.ts"), QStringLiteral("https://127.0.0.1:9/seg001.ts"));
-  WriteText(folder + QStringLiteral("/playlist.m3u8"), text.toUtf8());
+  WriteBytes(folder + QStringLiteral("/playlist.m3u8"), text.toUtf8());
   CPreparedPlaylist remote;
   EXPECT_EQ(remote.Prepare(folder + QStringLiteral("/playlist.m3u8")), -1);
   EXPECT_EQ(remote.Error(), QStringLiteral("segment is a remote URL: https://127.0.0.1:9/seg001.ts"));

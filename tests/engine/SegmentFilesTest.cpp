@@ -1,4 +1,5 @@
 #include "engine/SegmentFiles.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 
 #include <utility>
 #include <vector>
+
+using tessaly::test::ReadBytes;
 
 namespace {
 
@@ -21,12 +24,6 @@ QString MakeFile(const QTemporaryDir& dir, const QString& name, int64_t size, ch
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(QByteArray(size, fill));
   return path;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(SegmentFiles, TitleWithoutTrailingDigits)
@@ -69,7 +66,7 @@ TEST(SegmentFiles, AppendReportsEachChunkAndEqualsTheConcatenatedBytes)
             0);
   // Start, the 3 MiB segment, 4 MiB and 1 MiB of the second, the end.
   EXPECT_EQ(reports, (std::vector<int64_t>{0, 3 * kMiB, 7 * kMiB, 8 * kMiB, 8 * kMiB}));
-  EXPECT_EQ(ReadAll(output), ReadAll(segments[0]) + ReadAll(segments[1]));
+  EXPECT_EQ(ReadBytes(output), ReadBytes(segments[0]) + ReadBytes(segments[1]));
 }
 
 TEST(SegmentFiles, AppendStopsBeforeTheNextChunkAndFailsOnAMissingSegment)

@@ -10,6 +10,7 @@
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
 #include "catalog/gui/StreamGroupsWidget.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 #include "ui/CXListCtrl.h"
 
@@ -41,11 +42,7 @@ class FormatDialogs : public ::testing::Test {
   }
 
   QString FilePath() const { return QDir(m_dir.path()).filePath(QStringLiteral("MediaFormats.xml")); }
-  QByteArray FileBytes() const
-  {
-    QFile file(FilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray FileBytes() const { return tessaly::test::ReadBytes(FilePath()); }
   CMediaFormat& Format(const char* key) const { return *m_catalog.FindFormat(QString::fromUtf8(key)); }
 
   QTemporaryDir m_dir;

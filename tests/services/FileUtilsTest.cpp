@@ -2,6 +2,7 @@
 #include "services/FileUtils.h"
 #include "services/PathUtils.h"
 #include "services/TempFile.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -11,22 +12,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-}  // namespace
+using tessaly::test::ReadBytes;
+using tessaly::test::WriteBytes;
 
 TEST(PathUtils, Pieces)
 {

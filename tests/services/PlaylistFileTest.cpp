@@ -1,5 +1,6 @@
 #include "services/FolderScan.h"
 #include "services/PlaylistFile.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +9,7 @@
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-}  // namespace
+using tessaly::test::WriteBytes;
 
 TEST(PlaylistFile, RecognisedByExtension)
 {
