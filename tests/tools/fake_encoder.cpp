@@ -1,7 +1,9 @@
 // A stand-in for the encoder that misbehaves on request. The mode comes from
 // FAKE_ENCODER_MODE:
 //   success   (default) progress blocks, then an output file and exit 0; "q" ends it early
-//   slow      progress every 100 ms for up to a minute; "q" ends it with exit 0
+//   slow      part of the output (and the first segment of an HLS set) at once, then
+//             progress every 100 ms for up to a minute; "q" ends it with exit 0. One
+//             frame ("-frames:v 1", a thumbnail) comes at once, as from the real encoder.
 //   fail      error lines on standard error, exit 1
 //   empty     exit 0 with an empty output file
 //   hang      one progress block, then ignores "q" and SIGTERM until killed
@@ -64,7 +66,9 @@ void Progress(long long outTimeUs, long long size, bool end)
 {
   std::printf("frame=1\nfps=0.0\ntotal_size=%lld\nout_time_us=%lld\nout_time_ms=%lld\nspeed=1x\nprogress=%s\n", size,
               outTimeUs, outTimeUs, end ? "end" : "continue");
-  std::fflush(stdout);
+  // Nobody reads the progress any more: the run that started it is gone.
+  if (std::fflush(stdout) != 0)
+    std::_Exit(1);
 }
 
 // The last block says how long the output is only when FAKE_ENCODER_END_US
@@ -80,6 +84,46 @@ void WriteOutput(const std::string& path, size_t bytes)
 {
   std::ofstream out = OpenOutput(path);
   out << std::string(bytes, 'x');
+}
+
+// The value after an option, or "".
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option)
+{
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == option)
+      return args[i + 1];
+  }
+  return {};
+}
+
+// A segment name from a pattern such as "name-%04d.ts": "%[0][width]d" gets the number, "%%" is "%".
+std::string SegmentName(const std::string& pattern, int number)
+{
+  std::string name;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+      name += pattern[i];
+      continue;
+    }
+    if (pattern[i + 1] == '%') {
+      name += '%';
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9')
+      ++end;
+    if (end >= pattern.size() || pattern[end] != 'd') {
+      name += pattern[i];
+      continue;
+    }
+    const int width = std::atoi(pattern.substr(i + 1, end - i - 1).c_str());
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*d", width, number);
+    name += digits;
+    i = end;
+  }
+  return name;
 }
 
 void Sleep(int ms)
@@ -168,9 +212,18 @@ int main(int argc, char** argv)
     }
   }
 
+  const bool oneFrame = OptionValue(args, "-frames:v") == "1";
+  if (mode == "slow" && !oneFrame) {
+    // As a real encoder does, the files exist while it runs.
+    WriteOutput(output, 1000);
+    const std::string segments = OptionValue(args, "-hls_segment_filename");
+    if (!segments.empty())
+      WriteOutput(SegmentName(segments, 0), 1000);
+  }
   std::thread(WatchStandardInput).detach();
-  const int blocks = mode == "slow" ? 600 : 3;
-  const int stepMs = mode == "slow" ? 100 : 30;
+  const bool slow = mode == "slow" && !oneFrame;
+  const int blocks = slow ? 600 : 3;
+  const int stepMs = slow ? 100 : 30;
   long long time = 0;
   for (int i = 0; i < blocks && !g_quit; ++i) {
     time += 500000;
