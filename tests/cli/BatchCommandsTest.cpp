@@ -1,4 +1,5 @@
 #include "engine/MediaInfo.h"
+#include "support/FakeEncoder.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
@@ -152,11 +153,11 @@ TEST_F(BatchCommands, CtrlCStopsLikeTheStopButton)
 {
   QProcess process;
   process.setStandardInputFile(QProcess::nullDevice());
+  // The encoder converts until it is stopped; the probe is real.
+  process.setProcessEnvironment(tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
   process.start(tessaly::test::CliPath(),
-                // Encoded, not copied: a copy of the long input can end before the stop arrives.
                 {QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"), Out(),
-                 FixturePath(QStringLiteral("long.mp4")),
-                 FixturePath(QStringLiteral("clip.mp4"))});
+                 FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))});
   QString out;
   QElapsedTimer clock;
   clock.start();

@@ -1,5 +1,6 @@
 // Runs of tessaly-cli side by side, and signals to it, as a user's shell would send them.
 #include "engine/MediaInfo.h"
+#include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -28,10 +29,12 @@ QStringList Files(const QString& folder)
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-std::unique_ptr<QProcess> StartCli(const QStringList& args)
+std::unique_ptr<QProcess> StartCli(const QStringList& args,
+                                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
   auto process = std::make_unique<QProcess>();
   process->setStandardInputFile(QProcess::nullDevice());
+  process->setProcessEnvironment(environment);
   process->start(tessaly::test::CliPath(), args);
   return process;
 }
@@ -99,9 +102,10 @@ TEST(CliOutputSafety, TerminateAndHangUpStopLikeCtrlC)
     SCOPED_TRACE(signal);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
-    // Encoded, not copied: a copy of the long input can end before the signal arrives.
+    // The encoder converts until it is stopped; the probe is real.
     auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"), out,
-                             FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))});
+                             FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))},
+                            tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
     QString text = WaitForOutput(*process, QStringLiteral("Converting"));
     ASSERT_TRUE(text.contains(QStringLiteral("Converting"))) << text.toStdString();
     ::kill(static_cast<pid_t>(process->processId()), signal);
@@ -149,8 +153,10 @@ bool IsRunning(qint64 pid)
 TEST(CliOutputSafety, TheEncoderDiesWithAKilledFrontEnd)
 {
   QTemporaryDir dir;
+  // The encoder converts until it is stopped; the probe is real.
   auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"),
-                           dir.filePath(QStringLiteral("out")), FixturePath(QStringLiteral("long.mp4"))});
+                           dir.filePath(QStringLiteral("out")), FixturePath(QStringLiteral("long.mp4"))},
+                          tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
   const QString text = WaitForOutput(*process, QStringLiteral("Converting"));
   ASSERT_TRUE(text.contains(QStringLiteral("Converting"))) << text.toStdString();
   const QList<qint64> children = ChildrenOf(process->processId());

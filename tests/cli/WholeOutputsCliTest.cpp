@@ -3,6 +3,7 @@
 // segments, a full disk, a killed run's leftovers.
 #include "engine/MediaInfo.h"
 #include "engine/MediaTools.h"
+#include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -219,6 +220,8 @@ TEST(WholeOutputs, AKilledRunsTemporaryFileIsRemovedByTheNextRun)
   const QString out = dir.filePath(QStringLiteral("out"));
   QProcess killed;
   killed.setStandardInputFile(QProcess::nullDevice());
+  // The encoder converts until it is stopped; the probe is real.
+  killed.setProcessEnvironment(tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
   killed.start(tessaly::test::CliPath(), {QStringLiteral("convert"), QStringLiteral("--no-copy"),
                                           QStringLiteral("--output"), out, FixturePath(QStringLiteral("long.mp4"))});
   ASSERT_TRUE(killed.waitForStarted());

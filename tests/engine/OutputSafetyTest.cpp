@@ -251,6 +251,8 @@ TEST_F(OutputSafety, AStoppedHlsRunLeavesOnlyWhatWasThere)
   WriteBytes(Out("long-0000.ts"), "mine");
   settings->SetOverwrite(OVERWRITE_ALWAYS_REPLACE);
   auto task = ConvertTask(FixturePath(QStringLiteral("long.mp4")), "VF_hls");
+  // Writes a playlist and its first segment, then converts until it is stopped.
+  ScopedFakeEncoder fake("slow");
   std::atomic<int> stop{0};
   StopAtFirstProgress stopper(stop);
   CConvertRunner runner(*task, &stopper, Environment(), &stop);

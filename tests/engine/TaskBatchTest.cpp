@@ -151,6 +151,8 @@ TEST_F(TaskBatchTest, AStopDuringTheEncoderCancelsTheTaskAndRunsNoFurtherTask)
     batch.tasks.push_back(ConvertTask(FixturePath(QStringLiteral("long.mp4")), "VF_mp4"));
     batch.tasks.back()->options.outputName = QStringLiteral("long%1").arg(i);
   }
+  // Once the inputs and their thumbnails are read: converts until it is stopped.
+  ScopedFakeEncoder fake("slow");
   ASSERT_EQ(batch.StartWorker(&owner), 0);
   QElapsedTimer clock;
   clock.start();

@@ -8,6 +8,7 @@
 #include "app/gui/SegmentListModel.h"
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -169,11 +170,12 @@ TEST_F(AppInstanceTest, FilesHandedOverDuringABatchGoBelowIt)
   CConvertPage* page = app->ConvertPage();
   page->Destination()->SetSameAsInput(false);
   page->Destination()->SetText(dir.filePath(QStringLiteral("out")), false);
-  // Encoded at a size that keeps the encoder busy until the test stops it.
   ASSERT_TRUE(page->SelectFormat(QStringLiteral("VF_mp4"), QStringLiteral("H.264 - HD 1080p")));
   const QString running = FixturePath(QStringLiteral("long.mp4"));
   page->AddFile(running);
   ASSERT_TRUE(WaitFor([page] { return page->PendingWork() == 0; }));
+  // The encoder stays busy until the test stops it.
+  tessaly::test::ScopedFakeEncoder fake("slow");
   ASSERT_TRUE(page->Start());
 
   bool runningWhenHandedOver = false;

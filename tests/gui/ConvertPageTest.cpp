@@ -14,6 +14,7 @@
 #include "services/TextFormat.h"
 #include "services/gui/DesktopLauncher.h"
 #include "services/gui/UserMessage.h"
+#include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -203,6 +204,7 @@ TEST_F(ConvertPageTest, RemovingTheRunningRowStopsTheBatch)
   page->AddFile(other);
   ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 2; }));
   ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  tessaly::test::ScopedFakeEncoder fake("slow");  // converts until it is stopped
   ASSERT_TRUE(page->Start());
   ASSERT_TRUE(WaitFor([this] { return Row(0).task->stage.load() == kStageConverting; }));
   page->RowCommand(CConvertPage::kCmdRemove, 0);

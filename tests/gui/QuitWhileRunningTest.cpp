@@ -8,8 +8,8 @@
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
-#include "engine/MediaTools.h"
 #include "engine/OverwritePolicy.h"
+#include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,8 +49,6 @@ class QuitWhileRunning : public ::testing::Test {
     ASSERT_EQ(m_app->InitInstance(), 0);
     m_settings->SetUpdateCheckAuto(false);
     m_settings->SetOverwrite(OVERWRITE_ALWAYS_NEW_NAME);
-    // Encoding, not copying: the run has to last while the user is asked.
-    m_settings->SetStreamCopy(false);
     m_window = m_app->CreateMainWindow();
     m_window->show();
     m_window->activateWindow();
@@ -86,28 +83,6 @@ class QuitWhileRunning : public ::testing::Test {
     m_answer->start();
   }
 
-  // A long input: one MPEG-TS file named twelve times by a playlist, an hour of media.
-  QString LongPlaylist()
-  {
-    const QString folder = m_dir.filePath(u"in"_s);
-    QDir().mkpath(folder);
-    const QString ts = QDir(folder).filePath(u"long.ts"_s);
-    QProcess ffmpeg;
-    ffmpeg.start(GetMediaTools().encoderPath,
-                 {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-i"_s,
-                  tessaly::test::FixturePath(u"long.mp4"_s), u"-c"_s, u"copy"_s, u"-f"_s, u"mpegts"_s, ts});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-      return {};
-    QFile list(QDir(folder).filePath(u"hour.m3u8"_s));
-    if (!list.open(QIODevice::WriteOnly))
-      return {};
-    list.write("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:300\n#EXT-X-PLAYLIST-TYPE:VOD\n");
-    for (int i = 0; i < 12; ++i)
-      list.write("#EXT-X-DISCONTINUITY\n#EXTINF:300.0,\nlong.ts\n");
-    list.write("#EXT-X-ENDLIST\n");
-    return list.fileName();
-  }
-
   // Escape where the keyboard focus is, as the user presses it.
   void PressEscape()
   {
@@ -130,10 +105,9 @@ class QuitWhileRunning : public ::testing::Test {
 
 TEST_F(QuitWhileRunning, AskedBeforeTheBatchIsThrownAway)
 {
-  const QString playlist = LongPlaylist();
-  ASSERT_FALSE(playlist.isEmpty());
-  Page().AddFile(playlist);
+  Page().AddFile(tessaly::test::FixturePath(u"long.mp4"_s));
   ASSERT_TRUE(WaitFor([this] { return Page().PendingWork() == 0 && Page().Model()->Count() == 1; }));
+  tessaly::test::ScopedFakeEncoder fake("slow");  // converts until it is stopped
   QTest::mouseClick(Page().StartButton(), Qt::LeftButton);
   ConvertRow& row = *Page().Model()->Row(0);
   ASSERT_TRUE(WaitFor([&] { return row.task->stage.load() == kStageConverting; }));
