@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -285,7 +286,13 @@ TEST(MediaTools, LibraryGeneration)
   const MediaTools& tools = GetMediaTools();
   EXPECT_FALSE(tools.encoderPath.isEmpty());
   EXPECT_FALSE(tools.probePath.isEmpty());
-  EXPECT_EQ(GetLibraryGeneration(), 5);  // Debian 12's ffmpeg 5.1
+  // Read from the installed encoder, whichever release it is.
+  QProcess encoder;
+  encoder.start(tools.encoderPath, {QStringLiteral("-hide_banner"), QStringLiteral("-version")});
+  ASSERT_TRUE(encoder.waitForFinished(30000));
+  const QString version = QString::fromLocal8Bit(encoder.readAllStandardOutput());
+  ASSERT_TRUE(version.contains(QStringLiteral("libavcodec"))) << version.toStdString();
+  EXPECT_EQ(GetLibraryGeneration(), LibraryGenerationFromVersionText(version));
 
   // A Modules folder beside the program wins over PATH.
   QTemporaryDir app;
