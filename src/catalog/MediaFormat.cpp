@@ -213,7 +213,7 @@ int CMediaFormat::ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const
   if (!r.name.isEmpty())
     job.outputFormat = r.name;
 
-  if (!videoSource || !(r.flags & MEDIA_VIDEO) || (r.videoFlags & STREAM_DISABLED)) {
+  if (!videoSource || !(r.flags & MEDIA_VIDEO) || (r.videoFlags & kJobStreamDisabled)) {
     job.videoFlags |= kJobStreamDisabled;
   } else {
     if (!r.videoCodec.isEmpty())
@@ -250,7 +250,7 @@ int CMediaFormat::ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const
     }
   }
 
-  if (!audioSource || !(r.flags & MEDIA_AUDIO) || (r.audioFlags & STREAM_DISABLED)) {
+  if (!audioSource || !(r.flags & MEDIA_AUDIO) || (r.audioFlags & kJobStreamDisabled)) {
     job.audioFlags |= kJobStreamDisabled;
   } else {
     if (!r.audioCodec.isEmpty())

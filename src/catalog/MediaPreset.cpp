@@ -2,6 +2,7 @@
 
 #include "catalog/AudioCodec.h"
 #include "catalog/VideoCodec.h"
+#include "engine/EncodeJob.h"
 #include "services/TextFormat.h"
 
 void CMediaPreset::DescribePreset(QString& videoText, QString& audioText) const
@@ -28,10 +29,10 @@ QString GetPresetLabel(const CMediaPreset& preset, bool tabbed)
   const MediaPresetRecord& r = preset.record;
   QString detail;
   if (preset.videoCodec) {
-    if (!(r.videoFlags & STREAM_DISABLED) && r.width != 0 && r.height != 0)
+    if (!(r.videoFlags & kJobStreamDisabled) && r.width != 0 && r.height != 0)
       detail = FormatResolution(r.width, r.height, "%d x %d", false);
   } else if (preset.audioCodec) {
-    if (!(r.audioFlags & STREAM_DISABLED) && r.audioBitRate != 0)
+    if (!(r.audioFlags & kJobStreamDisabled) && r.audioBitRate != 0)
       detail = FormatBitRate(r.audioBitRate, "%.3f", true, false);
   } else {
     return {};

@@ -16,9 +16,9 @@ inline constexpr uint32_t CODEC_ANY_RATE = 0x2;
 inline constexpr uint32_t CODEC_ANY_SIZE = 0x4;
 // Record flags of a preset.
 inline constexpr uint32_t PRESET_CUSTOM = 0x100000;
-// Stream flags of a preset.
+// Stream flags of a preset. A stream that is off has kJobStreamDisabled
+// (engine/EncodeJob.h), the same bit as in the job the preset makes.
 inline constexpr uint32_t STREAM_SAME_QUALITY = 0x1;
-inline constexpr uint32_t STREAM_DISABLED = 0x20000000;
 inline constexpr uint32_t STREAM_LOCKED = 0x40000000;
 
 struct MediaSize {

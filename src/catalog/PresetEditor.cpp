@@ -3,6 +3,7 @@
 #include "catalog/AudioCodec.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/VideoCodec.h"
+#include "engine/EncodeJob.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ void CPresetEditor::Load(const CMediaFormat& format, const CMediaPreset& preset)
   m_codec[kAudio] = HasStream(kAudio) ? IndexOf(format.audioCodecs, static_cast<const CAudioCodec*>(preset.audioCodec),
                                                 format.defaultAudioCodecIndex)
                                       : -1;
-  m_on[kVideo] = HasStream(kVideo) && !(r.videoFlags & STREAM_DISABLED);
-  m_on[kAudio] = HasStream(kAudio) && !(r.audioFlags & STREAM_DISABLED);
+  m_on[kVideo] = HasStream(kVideo) && !(r.videoFlags & kJobStreamDisabled);
+  m_on[kAudio] = HasStream(kAudio) && !(r.audioFlags & kJobStreamDisabled);
   m_sameQuality[kVideo] = (r.videoFlags & STREAM_SAME_QUALITY) != 0;
   m_sameQuality[kAudio] = (r.audioFlags & STREAM_SAME_QUALITY) != 0;
   FillLists(kVideo);
@@ -148,7 +149,7 @@ bool CPresetEditor::BuildInto(CMediaPreset& out, bool strict, PresetEditError* e
       if (m_sameQuality[kVideo])
         r.videoFlags |= STREAM_SAME_QUALITY;
     } else {
-      r.videoFlags |= STREAM_DISABLED;
+      r.videoFlags |= kJobStreamDisabled;
     }
   }
   if (HasStream(kAudio)) {
@@ -166,7 +167,7 @@ bool CPresetEditor::BuildInto(CMediaPreset& out, bool strict, PresetEditError* e
       if (m_sameQuality[kAudio])
         r.audioFlags |= STREAM_SAME_QUALITY;
     } else {
-      r.audioFlags |= STREAM_DISABLED;
+      r.audioFlags |= kJobStreamDisabled;
     }
   }
   return true;

@@ -3,6 +3,7 @@
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "engine/EncodeJob.h"
 #include "engine/OutputFiles.h"
 #include "engine/SegmentFiles.h"
 #include "engine/Thumbnail.h"
@@ -432,7 +433,7 @@ int CConvertTask::GetOutputKindFromFormat(const CMediaFormatCatalog& catalog)
   int kind = format->GetMediaType();
   if (kind == 1) {
     const CMediaPreset* preset = format->FindPreset(options.presetKey);
-    if (preset && (preset->record.videoFlags & STREAM_DISABLED))
+    if (preset && (preset->record.videoFlags & kJobStreamDisabled))
       kind = 2;
   }
   outputKind = kind;

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-// Bits of videoFlags / audioFlags / subtitleFlags.
+// Bits of videoFlags / audioFlags / subtitleFlags. A stream that is off is
+// marked with the same bit in a preset's record.
 inline constexpr uint32_t kJobSameQuality = 0x1;            // bit 0
 inline constexpr uint32_t kJobStreamDisabled = 0x20000000;  // bit 29
 

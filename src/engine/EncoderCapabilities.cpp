@@ -141,8 +141,8 @@ QString MissingForPreset(const CMediaFormat& format, const CMediaPreset& preset,
   const struct {
     const CMediaCodec* codec;
     bool disabled;
-  } streams[] = {{preset.videoCodec, (record.videoFlags & STREAM_DISABLED) != 0},
-                 {preset.audioCodec, (record.audioFlags & STREAM_DISABLED) != 0}};
+  } streams[] = {{preset.videoCodec, (record.videoFlags & kJobStreamDisabled) != 0},
+                 {preset.audioCodec, (record.audioFlags & kJobStreamDisabled) != 0}};
   for (const auto& stream : streams) {
     if (stream.codec && !stream.disabled && IsEncoded(stream.codec->encoderName) &&
         !tool.encoders.contains(stream.codec->encoderName))

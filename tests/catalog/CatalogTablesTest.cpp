@@ -1,4 +1,5 @@
 #include "catalog/tables/CatalogTables.h"
+#include "engine/EncodeJob.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,8 @@ TEST(CatalogTables, PresetsResolveAgainstTheCodecTables)
 
       if (hasVideo) {
         EXPECT_NE(FindVideoCodecRow(row.videoCodec), nullptr) << row.videoCodec;
-        EXPECT_TRUE(row.videoFlags == 0 || row.videoFlags == STREAM_SAME_QUALITY || row.videoFlags == STREAM_DISABLED);
+        EXPECT_TRUE(row.videoFlags == 0 || row.videoFlags == STREAM_SAME_QUALITY ||
+                    row.videoFlags == kJobStreamDisabled);
       } else {
         EXPECT_STREQ(row.videoCodec, "");
         EXPECT_EQ(row.videoFlags | row.width | row.height | row.frameRateNum | row.frameRateDen | row.videoBitRate, 0u);
@@ -334,7 +336,7 @@ TEST(CatalogTables, VideoPresetSpotChecks)
 
   const BuiltInPresetRow* audioOnly = FindPresetRow("VF_hls", "Audio Only");
   ASSERT_NE(audioOnly, nullptr);
-  EXPECT_EQ(audioOnly->videoFlags, STREAM_DISABLED);
+  EXPECT_EQ(audioOnly->videoFlags, kJobStreamDisabled);
   EXPECT_STREQ(audioOnly->videoCodec, "VC_libx264");
   EXPECT_EQ(audioOnly->audioFlags, STREAM_SAME_QUALITY);
   const BuiltInPresetRow* hls480 = FindPresetRow("VF_hls", "480p");

@@ -2,6 +2,7 @@
 
 #include "catalog/AudioCodec.h"
 #include "catalog/VideoCodec.h"
+#include "engine/EncodeJob.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(PresetModel, PresetsEqualComparesSettingsOnly)
       {"channels", [](MediaPresetRecord& r) { r.channels = 1; }, false},
       {"sample rate", [](MediaPresetRecord& r) { r.sampleRate = 48000; }, false},
       {"audio bit rate", [](MediaPresetRecord& r) { r.audioBitRate = 192000; }, false},
-      {"audio flags", [](MediaPresetRecord& r) { r.audioFlags = STREAM_DISABLED; }, false},
+      {"audio flags", [](MediaPresetRecord& r) { r.audioFlags = kJobStreamDisabled; }, false},
   };
   for (const Case& c : cases) {
     MediaPresetRecord r = Mp4Record();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/tables/CatalogTables.h"
+#include "engine/EncodeJob.h"
 
 #include <span>
 
@@ -18,7 +19,7 @@ std::span<const BuiltInPresetTable> AudioFormatPresetTables();
 std::span<const BuiltInPresetTable> DeviceFormatPresetTables();
 
 inline constexpr uint32_t kSame = STREAM_SAME_QUALITY;
-inline constexpr uint32_t kDisabled = STREAM_DISABLED;
+inline constexpr uint32_t kDisabled = kJobStreamDisabled;
 
 // The video half of a preset, in record order; a zero or empty field means
 // "same as source" or "codec default".
