@@ -7,7 +7,6 @@
 #include "MediaTools.h"
 #include "services/Process.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -187,8 +186,9 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
     return -1;
   }
 
-  QElapsedTimer sinceStop;
-  bool terminated = false;
+  // A kept output gets the grace to be finished; a discarded one is ended at once.
+  CStopSequence stop(m_keepOutputOnStop ? m_stopGraceMs : 0,
+                     m_keepOutputOnStop ? kKillAfterTerminateMs : kKillDiscardedAfterMs);
   for (;;) {
     const bool finished = process.waitForFinished(kPollMs);
     const bool stopReply = HandleChannelBytes(process.readAllStandardOutput());
@@ -199,22 +199,10 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       // "q" makes the encoder stop reading and close the file properly.
       m_stopAsked = true;
       process.write("q");
-      sinceStop.start();
+      stop.Begin();
     }
-    if (!m_stopAsked)
-      continue;
-    const int graceMs = m_keepOutputOnStop ? m_stopGraceMs : 0;
-    const int killMs = graceMs + (m_keepOutputOnStop ? kKillAfterTerminateMs : kKillDiscardedAfterMs);
-    if (sinceStop.elapsed() < graceMs)
-      continue;
-    if (!terminated) {
-      process.terminate();
-      terminated = true;
-    } else if (sinceStop.elapsed() >= killMs) {
-      process.kill();
-      process.waitForFinished(-1);
+    if (stop.Advance(process))
       break;
-    }
   }
   HandleChannelBytes(process.readAllStandardOutput());
   AppendErrorBytes(process.readAllStandardError());

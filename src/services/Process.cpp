@@ -1,6 +1,5 @@
 #include "Process.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 
 #ifdef Q_OS_UNIX
@@ -35,6 +34,28 @@ void AppendBounded(QByteArray& target, const QByteArray& chunk, int64_t limit, b
 }
 
 }  // namespace
+
+void CStopSequence::Begin()
+{
+  if (!m_sinceStop.isValid())
+    m_sinceStop.start();
+}
+
+bool CStopSequence::Advance(QProcess& process)
+{
+  if (!m_sinceStop.isValid() || m_sinceStop.elapsed() < m_graceMs)
+    return false;
+  if (!m_terminated) {
+    process.terminate();
+    m_terminated = true;
+    return false;
+  }
+  if (m_sinceStop.elapsed() < m_graceMs + m_killAfterMs)
+    return false;
+  process.kill();
+  process.waitForFinished(-1);
+  return true;
+}
 
 void TieChildToParent(QProcess& process, bool ownProcessGroup)
 {
@@ -90,29 +111,15 @@ int RunProcess(const QString& program, const QStringList& arguments, const std::
       AppendBounded(*options.errorTail, process.readAllStandardError(), options.maxErrorBytes, true, nullptr);
   };
 
-  bool stopSeen = false;
-  bool terminated = false;
-  QElapsedTimer sinceStop;
+  CStopSequence stop(options.stopGraceMs, 2000);
   while (!process.waitForFinished(100)) {
     drain();
     if (process.state() == QProcess::NotRunning)
       break;
-    if (!stopFlag)
-      continue;
-    if (!stopSeen && stopFlag->load() != 0) {
-      stopSeen = true;
-      sinceStop.start();
-    }
-    if (stopSeen && sinceStop.elapsed() >= options.stopGraceMs) {
-      if (!terminated) {
-        process.terminate();
-        terminated = true;
-      } else if (sinceStop.elapsed() >= options.stopGraceMs + 2000) {
-        process.kill();
-        process.waitForFinished(-1);
-        break;
-      }
-    }
+    if (stopFlag && stopFlag->load() != 0)
+      stop.Begin();
+    if (stop.Advance(process))
+      break;
   }
   drain();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -20,11 +21,33 @@ struct RunProcessOptions {
 // Starts the program with its arguments (never through a shell) and waits for
 // it in 100 ms steps, watching the stop flag. 0 when it ended with exit code 0,
 // 1 when the stop flag was set, -1 when it could not start or failed. A tool
-// still running stopGraceMs after the stop request is terminated, then killed.
+// still running stopGraceMs after the stop request is terminated, then killed
+// two seconds later.
 int RunProcess(const QString& program, const QStringList& arguments, const std::atomic<int>* stopFlag,
                const RunProcessOptions& options = {});
 
 class QProcess;
+
+// How a child that was asked to stop is ended, advanced from the loop that
+// polls it: graceMs for it to end by itself, then a terminate request, then a
+// kill killAfterMs after the grace.
+class CStopSequence final {
+ public:
+  CStopSequence(int graceMs, int killAfterMs) : m_graceMs(graceMs), m_killAfterMs(killAfterMs) {}
+
+  // The stop was asked now; later calls change nothing.
+  void Begin();
+  bool Begun() const { return m_sinceStop.isValid(); }
+  // Terminates or kills the child once its time has come. True when it was
+  // killed and has ended: the caller stops polling.
+  bool Advance(QProcess& process);
+
+ private:
+  int m_graceMs;
+  int m_killAfterMs;
+  QElapsedTimer m_sinceStop;
+  bool m_terminated = false;
+};
 
 // Makes a child end with the program: on Linux it is killed when the thread
 // that started it ends, even when the program itself is killed, so that no

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,4 +78,37 @@ TEST(RunProcess, StopFlag)
   timer.start();
   EXPECT_EQ(RunProcess(Child(), {QStringLiteral("stubborn")}, &stop, options), 1);
   EXPECT_LT(timer.elapsed(), 20000);
+}
+
+TEST(StopSequence, GraceThenTerminateThenKill)
+{
+  // A child that ends when asked to terminate: asked at once without a grace.
+  QProcess polite;
+  polite.start(Child(), {QStringLiteral("sleep"), QStringLiteral("600000")});
+  ASSERT_TRUE(polite.waitForStarted());
+  CStopSequence now(0, 60000);
+  EXPECT_FALSE(now.Advance(polite));  // not begun: nothing happens
+  EXPECT_EQ(polite.state(), QProcess::Running);
+  now.Begin();
+  EXPECT_FALSE(now.Advance(polite));  // terminated, not killed
+  ASSERT_TRUE(polite.waitForFinished(20000));
+  EXPECT_EQ(polite.exitStatus(), QProcess::CrashExit);
+
+  // A child that ignores the request is left alone during the grace, then killed.
+  QProcess stubborn;
+  stubborn.start(Child(), {QStringLiteral("stubborn")});
+  ASSERT_TRUE(stubborn.waitForStarted());
+  CStopSequence later(1000, 500);
+  QElapsedTimer clock;
+  clock.start();
+  later.Begin();
+  EXPECT_FALSE(later.Advance(stubborn));
+  EXPECT_EQ(stubborn.state(), QProcess::Running);
+  bool killed = false;
+  while (!(killed = later.Advance(stubborn)) && clock.elapsed() < 20000)
+    stubborn.waitForFinished(50);
+  EXPECT_TRUE(killed);
+  EXPECT_GE(clock.elapsed(), 1500);
+  EXPECT_EQ(stubborn.state(), QProcess::NotRunning);
+  EXPECT_EQ(stubborn.exitStatus(), QProcess::CrashExit);
 }
