@@ -1,6 +1,7 @@
 // The text renditions of a master playlist, converted by tessaly-cli as a user
 // runs it: kept where the container holds text, named where it does not.
 #include "engine/MediaTools.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using tessaly::test::WriteBytes;
 
 namespace {
 
@@ -57,13 +60,6 @@ QString SubtitleCodecs(const QString& path)
                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
                  &ok)
       .trimmed();
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
 }
 
 // Six seconds of video and sound in three segments, and an English text
@@ -117,18 +113,21 @@ class SubtitleRenditions : public ::testing::Test {
     const QByteArray map =
         "X-TIMESTAMP-MAP=MPEGTS:" + QByteArray::number(qRound64(start.trimmed().toDouble() * 90000)) +
         ",LOCAL:00:00:00.000\n";
-    Write(m_folder.filePath(QStringLiteral("s0.vtt")),
-          "WEBVTT\n" + map + "\n1\n00:00:00.500 --> 00:00:01.500\nHello there\n\n00:01.800 --> 00:02.600\nAcross\n");
-    Write(m_folder.filePath(QStringLiteral("s1.vtt")),
-          "WEBVTT\n" + map + "\nNOTE made by hand\n\n00:01.800 --> 00:02.600\nAcross\n");
-    Write(m_folder.filePath(QStringLiteral("s2.vtt")),
-          "WEBVTT\r\n" + map + "\r\n00:00:04.500 --> 00:00:05.500 line:90%\r\nThird line\r\n");
-    Write(m_folder.filePath(QStringLiteral("subs.m3u8")),
-          "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:2.0,\ns0.vtt\n#EXTINF:2.0,\ns1.vtt\n"
-          "#EXTINF:2.0,\ns2.vtt\n#EXT-X-ENDLIST\n");
-    Write(Master(),
-          "#EXTM3U\n#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"subs\",NAME=\"English\",LANGUAGE=\"en-GB\",DEFAULT=YES,"
-          "URI=\"subs.m3u8\"\n#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,SUBTITLES=\"subs\"\nvideo.m3u8\n");
+    WriteBytes(
+        m_folder.filePath(QStringLiteral("s0.vtt")),
+        "WEBVTT\n" + map + "\n1\n00:00:00.500 --> 00:00:01.500\nHello there\n\n00:01.800 --> 00:02.600\nAcross\n");
+    WriteBytes(m_folder.filePath(QStringLiteral("s1.vtt")),
+               "WEBVTT\n" + map + "\nNOTE made by hand\n\n00:01.800 --> 00:02.600\nAcross\n");
+    WriteBytes(m_folder.filePath(QStringLiteral("s2.vtt")),
+               "WEBVTT\r\n" + map + "\r\n00:00:04.500 --> 00:00:05.500 line:90%\r\nThird line\r\n");
+    WriteBytes(
+        m_folder.filePath(QStringLiteral("subs.m3u8")),
+        "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:2.0,\ns0.vtt\n#EXTINF:2.0,\ns1.vtt\n"
+        "#EXTINF:2.0,\ns2.vtt\n#EXT-X-ENDLIST\n");
+    WriteBytes(
+        Master(),
+        "#EXTM3U\n#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"subs\",NAME=\"English\",LANGUAGE=\"en-GB\",DEFAULT=YES,"
+        "URI=\"subs.m3u8\"\n#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,SUBTITLES=\"subs\"\nvideo.m3u8\n");
   }
 
   QString Master() const { return m_folder.filePath(QStringLiteral("master.m3u8")); }
@@ -202,7 +201,7 @@ TEST_F(SubtitleRenditions, ContainersWithoutTextSayTheyAreLeftOut)
 
 TEST_F(SubtitleRenditions, ADamagedOrMissingTextSegmentFailsNamingIt)
 {
-  Write(m_folder.filePath(QStringLiteral("s1.vtt")), "<html><body>404 Not Found</body></html>\n");
+  WriteBytes(m_folder.filePath(QStringLiteral("s1.vtt")), "<html><body>404 Not Found</body></html>\n");
   QString out = Convert({}, 1);
   EXPECT_TRUE(out.contains(QLatin1String("segment is damaged: s1.vtt (not WebVTT text)"))) << out.toStdString();
   ASSERT_TRUE(QFile::remove(m_folder.filePath(QStringLiteral("s1.vtt"))));
