@@ -140,6 +140,8 @@ int CHttpClient::Send(CMemoryStream* sink)
   m_statusCode = 0;
   m_contentLength = 0;
   m_certificateRejected = false;
+  m_timedOut = false;
+  m_effectiveUrl.clear();
   CrackedUrl parts;
   if (CrackUrl(m_settings.url, parts) != 0 || parts.host.isEmpty() ||
       (parts.scheme != kSchemeHttp && parts.scheme != kSchemeHttps))
@@ -175,6 +177,8 @@ int CHttpClient::Send(CMemoryStream* sink)
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(kStallSeconds));
+  if (m_settings.timeoutSeconds > 0)
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(m_settings.timeoutSeconds));
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, long(std::clamp(m_settings.readChunkSize, 1024, 512 * 1024)));
   const QByteArray proxyText = proxy.toUtf8();
   if (accessType == kAccessProxy)
@@ -197,6 +201,12 @@ int CHttpClient::Send(CMemoryStream* sink)
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
   if (m_settings.noCache)
     headers = curl_slist_append(headers, "Pragma: no-cache");
+  for (const auto& [name, value] : m_settings.headers) {
+    // A line break would let a value add headers of its own.
+    const QByteArray line = (name + QStringLiteral(": ") + value).toUtf8();
+    if (!line.contains('\r') && !line.contains('\n'))
+      headers = curl_slist_append(headers, line.constData());
+  }
   std::unique_ptr<curl_slist, SlistDeleter> headerList(headers);
   if (headers)
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -217,6 +227,10 @@ int CHttpClient::Send(CMemoryStream* sink)
   curl_off_t length = -1;
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
     m_contentLength = length;
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    m_effectiveUrl = QString::fromUtf8(effective);
+  m_timedOut = code == CURLE_OPERATION_TIMEDOUT;
 
   if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK)
     return kCancelled;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
@@ -48,6 +50,10 @@ class CHttpClient final {
     bool reload = false;      // ask caches on the way for a fresh copy
     bool noCache = false;     // send a no-cache pragma
     bool noRedirect = false;  // a 3xx answer is the result
+    // Further request headers ("Cookie", "Authorization", ...), sent as given.
+    QList<QPair<QString, QString>> headers;
+    // The whole request ends as a failure after this many seconds; 0: no limit.
+    int timeoutSeconds = 0;
   };
 
   explicit CHttpClient(const std::atomic<int>* cancel = nullptr);
@@ -75,6 +81,10 @@ class CHttpClient final {
   // The last Send failed because the server's certificate is not trusted.
   bool CertificateRejected() const { return m_certificateRejected; }
   qint64 ContentLength() const { return m_contentLength; }
+  // The address the last Send ended at, after redirections.
+  const QString& EffectiveUrl() const { return m_effectiveUrl; }
+  // The last Send ended because its time limit passed.
+  bool TimedOut() const { return m_timedOut; }
 
   // 0, or -1 when the URL is empty or not absolute. Host and path are set
   // in any case (empty when absent).
@@ -91,4 +101,6 @@ class CHttpClient final {
   unsigned m_statusCode = 0;
   qint64 m_contentLength = 0;
   bool m_certificateRejected = false;
+  bool m_timedOut = false;
+  QString m_effectiveUrl;
 };

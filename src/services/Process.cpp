@@ -112,10 +112,21 @@ int RunProcess(const QString& program, const QStringList& arguments, const std::
   };
 
   CStopSequence stop(options.stopGraceMs, 2000);
+  bool overTime = false;
+  QElapsedTimer running;
+  running.start();
+  if (options.timedOut)
+    *options.timedOut = false;
   while (!process.waitForFinished(100)) {
     drain();
     if (process.state() == QProcess::NotRunning)
       break;
+    if (options.timeoutMs > 0 && running.elapsed() >= options.timeoutMs) {
+      overTime = true;
+      process.kill();
+      process.waitForFinished(-1);
+      break;
+    }
     if (stopFlag && stopFlag->load() != 0)
       stop.Begin();
     if (stop.Advance(process))
@@ -125,6 +136,11 @@ int RunProcess(const QString& program, const QStringList& arguments, const std::
 
   if (stopFlag && stopFlag->load() != 0)
     return 1;
+  if (overTime) {
+    if (options.timedOut)
+      *options.timedOut = true;
+    return -1;
+  }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     return -1;
   return 0;

@@ -16,6 +16,8 @@ struct RunProcessOptions {
   QByteArray* errorTail = nullptr;  // last bytes of standard error when set
   int64_t maxErrorBytes = 4096;
   int stopGraceMs = 10000;  // after a stop request, then terminate and kill
+  int timeoutMs = 0;        // a tool still running this long is ended as failed; 0: no limit
+  bool* timedOut = nullptr;  // set when the time limit ended it
 };
 
 // Starts the program with its arguments (never through a shell) and waits for
