@@ -21,6 +21,8 @@
 #include "engine/PlaylistSegmentCheck.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
+#include "engine/WebAddress.h"
+#include "engine/WebPlaylist.h"
 #include "services/FileUtils.h"
 #include "services/FolderTree.h"
 #include "services/PathUtils.h"
@@ -311,7 +313,7 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPa
   SetStage(kStageConverted);
   SetStage(kStageFinishing);
   if (m_environment.probeOutput) {
-    m_task.ProbeOutput(m_stopFlag);
+    m_task.ProbeOutput(m_recordingStopped ? nullptr : m_stopFlag);
     m_task.progressFlags |= kOutputProbed;
   }
   SetStage(kStageFinished);
@@ -323,7 +325,7 @@ int CConvertRunner::EndRun(int result, const QString& temporaryPath, QString& ou
   keepTemporary = false;
   if (result == 0)
     return FinishOutput(temporaryPath, outputPath, keepTemporary);
-  if (Stopped())
+  if (Stopped() && !m_recordingStopped)
     return 1;
   if (result < 0)
     SetSubResult(kSubResultConvertFailed);
@@ -395,6 +397,8 @@ int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
     }
     CEncoderProcess process(this);
     process.SetPreparedPlaylist(m_playlist.get());
+    // A recording is ended, not thrown away, by a stop.
+    process.SetKeepOutputOnStop(m_web && m_web->IsLive());
     if (const int result = process.Run(pass, m_stopFlag); result != 0)
       return Stopped() || result > 0 ? 1 : -1;
   }
@@ -408,7 +412,8 @@ int CConvertRunner::RunConvert()
   CMediaPreset* preset = nullptr;
   if (!m_environment.catalog || FindTaskFormat(*m_environment.catalog, m_task, format, preset) != 0)
     return -1;
-  if (const QString problem = LocalFileProblem(m_task.inputPath); !problem.isEmpty()) {
+  const bool web = m_task.IsWebInput();
+  if (const QString problem = web ? QString() : LocalFileProblem(m_task.inputPath); !problem.isEmpty()) {
     if (problem != QLatin1String("missing"))
       m_task.SetFailureDetail(
           QStringLiteral("input %1: %2").arg(problem, ShortenedForMessage(QFileInfo(m_task.inputPath).fileName())));
@@ -422,7 +427,31 @@ int CConvertRunner::RunConvert()
   // encoder writes a file with holes. The one normalised copy serves the
   // probe and every encoder run.
   m_playlist.reset();
-  if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
+  m_web.reset();
+  m_recordingStopped = false;
+  // The audio rendition of a web input is the run's audio source, as long as the run lasts.
+  struct WebAudioSource {
+    CConvertTask& task;
+    bool active = false;
+    ~WebAudioSource()
+    {
+      if (!active)
+        return;
+      task.secondInputPath.clear();
+      task.secondInputInfo.Reset();
+      task.probeFlags &= ~kProbedSecondInput;
+    }
+  } webAudioSource{m_task};
+  if (web) {
+    if (const int read = ReadWebInput(); read != 0)
+      return read;
+    if (!m_web->AudioAddress().isEmpty() && m_task.secondInputPath.isEmpty()) {
+      m_task.secondInputPath = m_web->AudioAddress();
+      m_task.secondInputInfo = m_webAudio;
+      m_task.probeFlags |= kProbedSecondInput;
+      webAudioSource.active = true;
+    }
+  } else if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
     m_playlist = std::make_unique<CPreparedPlaylist>();
     if (m_playlist->Prepare(m_task.inputPath) != 0) {
       m_task.SetFailureDetail(m_playlist->Error());
@@ -441,9 +470,9 @@ int CConvertRunner::RunConvert()
     }
   }
   // The probe taken when the file was added serves while the file is unchanged.
-  if ((m_task.probeFlags.load() & kProbedInput) && !m_task.InputProbeHolds())
+  if (!web && (m_task.probeFlags.load() & kProbedInput) && !m_task.InputProbeHolds())
     m_task.probeFlags &= ~kProbedInput;
-  if (!(m_task.probeFlags.load() & kProbedInput) &&
+  if (!web && !(m_task.probeFlags.load() & kProbedInput) &&
       m_task.ProbeInput(m_task.inputPath, m_stopFlag, m_playlist.get()) != 0) {
     m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
@@ -464,6 +493,11 @@ int CConvertRunner::RunConvert()
   m_hlsOutput = dynamic_cast<const CHlsFormat*>(format) != nullptr;
   m_hlsSegmentCount = 0;
   QString outputPath = m_task.MakeOutputPath(format->extension);
+  if (outputPath.isEmpty() && web && (m_task.options.flags & kOptionSameFolder)) {
+    SetSubResult(kSubResultFolderFailed);
+    m_task.SetFailureDetail(QStringLiteral("an address has no folder to write beside: choose a destination folder"));
+    return -1;
+  }
   if (outputPath.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
     return 1;
@@ -482,6 +516,7 @@ int CConvertRunner::RunConvert()
     if (m_playlist)
       AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
     job.claimedOutputPath = job.outputPath;
+    ApplyWebInput(job);
     if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
         !missing.isEmpty()) {
       m_task.SetFailureDetail(missing);
@@ -532,6 +567,7 @@ int CConvertRunner::RunConvert()
   const QString subtitleNote =
       m_playlist ? AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo) : QString();
   job.claimedOutputPath = temporaryPath;
+  ApplyWebInput(job);
   // A tool known to lack the encoder or the container would only fail later, and less clearly.
   if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
       !missing.isEmpty()) {
@@ -543,10 +579,39 @@ int CConvertRunner::RunConvert()
   m_encoderOutput = temporaryPath;
   ForgetEncoderLog();
   int result = RunPasses(*format, job);
+  // A segment the network lost on the way is fetched again by another run;
+  // an answer such as 404 or 403 will not change.
+  for (int retry = 0; retry < kWebRetries && m_web && !m_web->IsLive() && !Stopped() && IsInputDamage(m_logIssue) &&
+                      !m_failedSegment.isEmpty() && !m_failedSegmentStatus.startsWith(QLatin1Char('4'));
+       ++retry) {
+    if (m_observer)
+      m_observer->OnNotice(m_task, QStringLiteral("%1, fetching the stream again").arg(WebSegmentFailure()));
+    if (!Wait(1000 * (retry + 1)))
+      break;
+    m_task.SetFailureDetail({});
+    m_task.SetEncoderErrorTail({});
+    m_task.ClearEncoderProgress();
+    if (segmentCleanup.active)
+      segmentCleanup.Remove();
+    // The next run starts from the empty file the claim made, as the first did.
+    if (!EmptyClaimedFile(temporaryPath)) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
+      return -1;
+    }
+    m_endOutTimeUs = m_endFrames = -1;
+    ForgetEncoderLog();
+    result = RunPasses(*format, job);
+  }
+  if (m_web && m_web->IsLive() && result > 0 && QFileInfo(temporaryPath).size() > 0) {
+    // Stopping a recording ends it: what was recorded is the result.
+    m_recordingStopped = true;
+    result = 0;
+  }
   // A copy that failed, or lost part of the source, is no result: encode
   // instead, unless the log names a cause no encode cures (a full disk, a
   // refused write, a damaged input).
-  if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None &&
+  if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None && !m_recordingStopped &&
       (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs,
                                                             m_endFrames, m_stopFlag)))) {
     m_task.SetFailureDetail({});
@@ -567,14 +632,35 @@ int CConvertRunner::RunConvert()
       m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
       return -1;
     }
+    ApplyWebInput(job);
     m_endOutTimeUs = m_endFrames = -1;
     result = RunPasses(*format, job);
   }
-  if (result == 0 && !Stopped() && IsInputDamage(m_logIssue)) {
+  if (result == 0 && (!Stopped() || m_recordingStopped) && IsInputDamage(m_logIssue)) {
     // The encoder went on past input it could not read: the output has a hole.
     SetSubResult(kSubResultConvertFailed);
-    m_task.SetFailureDetail(DescribeEncoderLogIssue(m_logIssue, m_logIssueLine, temporaryPath));
+    m_task.SetFailureDetail(m_failedSegment.isEmpty()
+                                ? DescribeEncoderLogIssue(m_logIssue, m_logIssueLine, temporaryPath)
+                                : WebSegmentFailure());
+    // A recording with a hole is still worth having.
+    if (m_recordingStopped || (m_web && m_web->IsLive())) {
+      m_task.SetFailureDetail(
+          m_task.FailureDetail() +
+          QStringLiteral("; the recording is kept as \"%1\"").arg(QDir::toNativeSeparators(temporaryPath)));
+      guard.Release();
+      claimLock.MarkKept();
+    }
     return -1;
+  }
+  if (result == 0 && m_web && m_web->IsLive()) {
+    int64_t recorded = 0;
+    int64_t frames = 0;
+    if (!WrittenLength(temporaryPath, m_endOutTimeUs, m_endFrames, nullptr, recorded, frames) || recorded <= 0) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("nothing was recorded"));
+      return -1;
+    }
+    m_task.recordedUs = recorded;
   }
   if (result == 0 && !Stopped()) {
     // An encoder can end well and still have lost the end (a cut list, a
@@ -892,7 +978,59 @@ void CConvertRunner::NotifyEncoderProgress()
 
 int64_t CConvertRunner::KnownDuration(const QString& path) const
 {
-  return path == m_task.inputPath && (m_task.probeFlags.load() & kProbedInput) ? m_task.inputInfo.duration : 0;
+  const bool input = path == m_task.inputPath || (m_web && path == m_web->MediaAddress());
+  return input && (m_task.probeFlags.load() & kProbedInput) ? m_task.inputInfo.duration : 0;
+}
+
+int CConvertRunner::ReadWebInput()
+{
+  m_web = std::make_unique<CWebPlaylist>();
+  const int loaded =
+      m_web->Load(m_task.inputPath, m_task.requestHeaders, m_task.variantChoice, m_task.audioChoice, m_stopFlag);
+  if (loaded > 0 || Stopped())
+    return 1;
+  if (loaded < 0 || m_task.ProbeWebInput(*m_web, m_stopFlag) != 0) {
+    if (Stopped())
+      return 1;
+    m_task.SetFailureDetail(loaded < 0 ? m_web->Error() : m_task.inputInfo.failureDetail);
+    SetError(kErrorInputUnsupported);
+    return -1;
+  }
+  m_webAudio = CMediaInfo();
+  if (!m_web->AudioAddress().isEmpty()) {
+    CProbeRequest request;
+    request.timeoutMs = kWebProbeTimeoutMs;
+    if (RunProbe(m_webAudio, m_web->AudioAddress(), request, m_stopFlag, WebInputOptions(m_task.requestHeaders)) != 0) {
+      if (Stopped())
+        return 1;
+      m_task.SetFailureDetail(
+          QStringLiteral("the audio of the stream cannot be read: %1").arg(ShownAddress(m_web->AudioAddress())));
+      SetError(kErrorInputUnsupported);
+      return -1;
+    }
+  }
+  m_task.recording = m_web->IsLive();
+  return 0;
+}
+
+void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
+{
+  if (!m_web)
+    return;
+  job.input1Path = m_web->MediaAddress();
+  job.input1Options = WebInputOptions(m_task.requestHeaders);
+  if (IsWebAddress(job.input2Path))
+    job.input2Options = WebInputOptions(m_task.requestHeaders);
+  if (m_web->IsLive() && m_task.recordForMs > 0)
+    job.outputDuration = m_task.recordForMs;
+}
+
+QString CConvertRunner::WebSegmentFailure() const
+{
+  const QString which = m_web ? m_web->DescribeSegment(m_failedSegment) : QString();
+  const QString status = m_failedSegmentStatus.isEmpty() ? QStringLiteral("no answer") : m_failedSegmentStatus;
+  return QStringLiteral("%1 failed: %2: %3")
+      .arg(which.isEmpty() ? QStringLiteral("a segment") : which, status, ShownAddress(m_failedSegment));
 }
 
 void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const CEncoderLogScanner& log)
@@ -900,6 +1038,8 @@ void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const 
   if (m_logIssue == EncoderLogIssue::None && log.Worst() != EncoderLogIssue::None) {
     m_logIssue = log.Worst();
     m_logIssueLine = log.WorstLine();
+    m_failedSegment = log.FailedSegment();
+    m_failedSegmentStatus = log.FailedSegmentStatus();
   }
   if (result >= 0)
     return;
@@ -907,7 +1047,9 @@ void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const 
   if (!m_task.FailureDetail().isEmpty())
     return;
   // The causes a user can act on, said plainly instead of the encoder's last line.
-  if (log.Worst() != EncoderLogIssue::None)
+  if (!m_failedSegment.isEmpty())
+    m_task.SetFailureDetail(WebSegmentFailure());
+  else if (log.Worst() != EncoderLogIssue::None)
     m_task.SetFailureDetail(DescribeEncoderLogIssue(log.Worst(), log.WorstLine(), m_encoderOutput));
   else if (const QString last = errorTail.section(QLatin1Char('\n'), -1);
            last.startsWith(QLatin1String("encoder was killed")))
@@ -918,4 +1060,6 @@ void CConvertRunner::ForgetEncoderLog()
 {
   m_logIssue = EncoderLogIssue::None;
   m_logIssueLine.clear();
+  m_failedSegment.clear();
+  m_failedSegmentStatus.clear();
 }

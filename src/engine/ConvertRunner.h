@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/IEncoderProgressSink.h"
+#include "engine/MediaInfo.h"
 #include "engine/OutputFiles.h"
 #include "engine/OverwritePolicy.h"
 
@@ -14,6 +15,7 @@ class CConvertTask;
 class CEncodeJob;
 class CMediaFormat;
 class CPreparedPlaylist;
+class CWebPlaylist;
 class CMediaFormatCatalog;
 class ITaskObserver;
 
@@ -110,6 +112,12 @@ class CConvertRunner : public IEncoderProgressSink {
   void ForgetEncoderLog();
   // Waits in 100 ms steps; false when the stop flag was set meanwhile.
   bool Wait(int ms) const;
+  // The playlist of an input given by its web address, read and probed. 0, 1 stopped, -1.
+  int ReadWebInput();
+  // A job reads the chosen media of a web input over the network only.
+  void ApplyWebInput(CEncodeJob& job) const;
+  // "segment 17 of 240 failed: 404 Not Found: https://..."
+  QString WebSegmentFailure() const;
 
   CConvertTask& m_task;
   ITaskObserver* m_observer;
@@ -137,4 +145,13 @@ class CConvertRunner : public IEncoderProgressSink {
   // The input playlist, normalised once per run for the probe, the check for
   // gone files and every encoder run.
   std::unique_ptr<CPreparedPlaylist> m_playlist;
+  // An input given by its web address: its playlist as read, the probe of
+  // its separate audio, and whether a stop ended its recording.
+  std::unique_ptr<CWebPlaylist> m_web;
+  CMediaInfo m_webAudio;
+  bool m_recordingStopped = false;
+  QString m_failedSegment;
+  QString m_failedSegmentStatus;
+  // Further runs after the network lost a segment.
+  static constexpr int kWebRetries = 2;
 };

@@ -7,6 +7,8 @@
 #include "engine/OutputFiles.h"
 #include "engine/SegmentFiles.h"
 #include "engine/Thumbnail.h"
+#include "engine/WebAddress.h"
+#include "engine/WebPlaylist.h"
 #include "services/PathUtils.h"
 #include "services/TextFormat.h"
 
@@ -53,6 +55,10 @@ void CConvertTask::ResetInputs()
   thirdInputPath.clear();
   thirdInputInfo.Reset();
   segments.clear();
+  requestHeaders.clear();
+  variantChoice = -1;
+  audioChoice = -1;
+  recordForMs = 0;
   mergeMethod = kMergeUndecided;
   segmentsTotalSize = 0;
   SetInputThumbnail({});
@@ -76,6 +82,8 @@ void CConvertTask::ResetStatus()
   subResult = kSubResultNone;
   error = kErrorNone;
   progressSource = 1;
+  recording = false;
+  recordedUs = -1;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};
@@ -109,6 +117,8 @@ void CConvertTask::ResetForRun()
   stage = 0;
   videoHandling = kStreamAbsent;
   audioHandling = kStreamAbsent;
+  recording = false;
+  recordedUs = -1;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};
@@ -137,6 +147,15 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
     probeFlags &= ~(kProbedInput | kThumbnailInput);
     inputPath = path;
   }
+  if (!(probeFlags & kProbedInput) && IsWebAddress(path)) {
+    CWebPlaylist web;
+    if (const int loaded = web.Load(path, requestHeaders, variantChoice, audioChoice, stopFlag); loaded != 0) {
+      inputInfo.Reset();
+      inputInfo.failureDetail = web.Error();
+      return -1;
+    }
+    return ProbeWebInput(web, stopFlag);
+  }
   if (!(probeFlags & kProbedInput)) {
     const QString identity = CMediaInfo::IdentityOf(path);
     if ((prepared ? inputInfo.Probe(path, *prepared, stopFlag) : inputInfo.Probe(path, stopFlag)) != 0)
@@ -151,11 +170,23 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
   return 0;
 }
 
+int CConvertTask::ProbeWebInput(const CWebPlaylist& web, const std::atomic<int>* stopFlag)
+{
+  if (inputInfo.ProbeWeb(web, requestHeaders, stopFlag) != 0)
+    return -1;
+  inputIdentity.clear();
+  probeFlags |= kProbedInput;
+  inputSize = -1;
+  inputKind = KindOf(inputInfo);
+  return 0;
+}
+
 int CConvertTask::SetInput(const QString& path, const std::atomic<int>* stopFlag)
 {
   if (ProbeInput(path, stopFlag) != 0)
     return -1;
-  if (takeThumbnails && !(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
+  // The picture tool reads without the network's safeguards: an address gets no thumbnail.
+  if (takeThumbnails && !IsWebAddress(path) && !(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
     QImage image;
     if (MakeThumbnail(path, image, ThumbnailTime(inputInfo), stopFlag) == 0) {
       SetInputThumbnail(image);
@@ -238,6 +269,13 @@ int CConvertTask::ProbeOutput(const std::atomic<int>* stopFlag)
   return 0;
 }
 
+QString RecordedClock(int64_t us)
+{
+  const int64_t seconds = std::max<int64_t>(0, us / 1000000);
+  return QString::asprintf("%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+}
+
 TaskStatus CConvertTask::GetStatus() const
 {
   TaskStatus status;
@@ -248,7 +286,10 @@ TaskStatus CConvertTask::GetStatus() const
         status = {kImageBusy, kProgressBusy, QStringLiteral("Preparing"), {}};
         break;
       case kStageConverting:
-        status = {kImageConverting, kProgressConverting, QStringLiteral("Converting"), {}};
+        status = {kImageConverting,
+                  kProgressConverting,
+                  recording.load() ? QStringLiteral("Recording") : QStringLiteral("Converting"),
+                  {}};
         break;
       case kStageFinishing:
         status = {kImageBusy, kProgressBusy, QStringLiteral("Finishing"), {}};
@@ -264,6 +305,8 @@ TaskStatus CConvertTask::GetStatus() const
     case kResultCompleted:
       status.image = kImageCompleted;
       status.text = QStringLiteral("Completed");
+      if (const int64_t recorded = recordedUs.load(); recorded >= 0)
+        status.text += QStringLiteral(" (recorded %1)").arg(RecordedClock(recorded));
       status.detail = ResultNote();
       break;
     case kResultCanceled:
@@ -314,7 +357,7 @@ TaskStatus CConvertTask::GetStatus() const
 TaskStatus CConvertTask::GetProgressText() const
 {
   TaskStatus status;
-  status.text = QStringLiteral("Converting");
+  status.text = recording.load() ? QStringLiteral("Recording") : QStringLiteral("Converting");
   if (progressSource == 1) {
     const EncoderProgress p = GetEncoderProgress();
     const int64_t segmentsTotal = segmentsTotalSize;
@@ -337,7 +380,7 @@ TaskStatus CConvertTask::GetProgressText() const
 InputDisplayTexts CConvertTask::DescribeInput() const
 {
   InputDisplayTexts texts;
-  texts.name = QFileInfo(inputPath).fileName();
+  texts.name = IsWebInput() ? ShownAddress(inputPath) : QFileInfo(inputPath).fileName();
   if (inputSize >= 0)
     texts.size = FormatKBSize(inputSize);
   texts.duration = FormatDurationMicro(inputInfo.duration, false, false, false);
@@ -351,13 +394,18 @@ InputDisplayTexts CConvertTask::DescribeInput() const
 
 QString CConvertTask::MakeOutputPath(const QString& extension) const
 {
-  QString folder = (options.flags & kOptionSameFolder) ? GetFolderOfPath(inputPath) : options.outputFolder;
+  const bool web = IsWebInput();
+  // An address has no folder of its own to write beside.
+  QString folder =
+      (options.flags & kOptionSameFolder) ? (web ? QString() : GetFolderOfPath(inputPath)) : options.outputFolder;
   // Without a destination the name would land in the file system's root.
   if (folder.isEmpty())
     return {};
   if (!options.outputSubfolder.isEmpty())
     folder = JoinPath(folder, options.outputSubfolder);
-  const QString title = GetFileTitle(options.outputName.isEmpty() ? inputPath : options.outputName);
+  const QString title = !options.outputName.isEmpty() ? GetFileTitle(options.outputName)
+                        : web                         ? TitleFromAddress(inputPath)
+                                                      : GetFileTitle(inputPath);
   return JoinPath(folder, title + extension);
 }
 

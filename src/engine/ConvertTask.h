@@ -3,6 +3,7 @@
 #include "engine/ConvertOptions.h"
 #include "engine/EncoderProgress.h"
 #include "engine/MediaInfo.h"
+#include "engine/WebAddress.h"
 
 #include <QImage>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 class CPreparedPlaylist;
+class CWebPlaylist;
 class CMediaFormatCatalog;
 
 enum TaskKind { kTaskConvert = 1, kTaskMerge = 3 };
@@ -96,6 +98,9 @@ struct InputDisplayTexts {
   QString resolution;  // "320 x 240"; empty without video
 };
 
+// "0:12:34": how long a recording is.
+QString RecordedClock(int64_t us);
+
 // One conversion or merge job: one row of a batch list.
 //
 // Threads: the worker writes the status fields (atomics) and the output; the
@@ -152,6 +157,9 @@ class CConvertTask {
     return (probeFlags.load() & kProbedInput) && !inputIdentity.isEmpty() &&
            inputIdentity == CMediaInfo::IdentityOf(inputPath);
   }
+  // The probe of an input given by its web address, from its read playlist.
+  int ProbeWebInput(const CWebPlaylist& web, const std::atomic<int>* stopFlag);
+  bool IsWebInput() const { return IsWebAddress(inputPath); }
   // SetInput without the thumbnail (enough to fill an encoder job).
   int ProbeInput(const QString& path, const std::atomic<int>* stopFlag, const CPreparedPlaylist* prepared = nullptr);
   // Text "Converting" and the time and size detail of a running task.
@@ -210,6 +218,14 @@ class CConvertTask {
   std::atomic<int64_t> segmentsTotalSize{0};
 
   CConvertOptions options;
+  // An input given by its web address: the headers every request sends, the
+  // variant and audio rendition of a master playlist (-1: the playlist's
+  // best), and how long a live stream is recorded (0: until stopped). Never
+  // written to the settings.
+  RequestHeaders requestHeaders;
+  int variantChoice = -1;
+  int audioChoice = -1;
+  int64_t recordForMs = 0;
 
   // Output; outputInfo is written by ProbeOutput on the worker and read once the task has finished.
   CMediaInfo outputInfo;
@@ -225,6 +241,9 @@ class CConvertTask {
   std::atomic<int> subResult{kSubResultNone};
   std::atomic<int> error{kErrorNone};
   std::atomic<int> progressSource{1};  // 1 encoder, 0 binary merge
+  // A live stream is being recorded; how long the finished recording is (-1: no recording).
+  std::atomic<bool> recording{false};
+  std::atomic<int64_t> recordedUs{-1};
   // Pictures of input and output for the lists; a front end without a list
   // (the command line) turns them off and saves two encoder runs.
   bool takeThumbnails = true;

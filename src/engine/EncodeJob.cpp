@@ -1,5 +1,7 @@
 #include "EncodeJob.h"
 
+#include "WebAddress.h"
+
 #include "engine/ShellWords.h"
 #include "services/TextFormat.h"
 
@@ -66,6 +68,7 @@ enum class TokenKind {
   Bare,    // codec names, numbers, container names
   Quoted,  // paths, filter chains, profiles, preset files, bitstream filters
   Raw,     // option text given by a preset or the user, split like a shell would
+  Secret,  // request headers: given as they are, shown with their values masked
 };
 
 struct Token {
@@ -118,6 +121,10 @@ class TokenList final {
           out.arguments.append(SplitShellWords(token.text));
           out.display += token.text;
           break;
+        case TokenKind::Secret:
+          out.arguments.append(token.text);
+          out.display += QLatin1Char('"') + MaskedHeadersOptionValue(token.text) + QLatin1Char('"');
+          break;
       }
     }
     return out;
@@ -163,11 +170,19 @@ QString PictureChain(const CEncodeJob& job)
   return items.join(QLatin1Char(','));
 }
 
+// Reader options before an input; the headers' values never reach the display form.
+void AddInputOptions(TokenList& t, const QStringList& options)
+{
+  for (qsizetype i = 0; i < options.size(); ++i) {
+    const bool secret = i > 0 && options[i - 1] == QLatin1String("-headers");
+    t.Add(options[i], secret ? TokenKind::Secret : TokenKind::Bare);
+  }
+}
+
 void AddInputs(TokenList& t, const CEncodeJob& job)
 {
   if (!job.input1Path.isEmpty()) {
-    for (const QString& option : job.input1Options)
-      t.Add(option);
+    AddInputOptions(t, job.input1Options);
     t.AddPair("-f", job.input1Format);
     if (job.input1Safe != 1)
       t.AddPair("-safe", job.input1Safe);
@@ -175,6 +190,8 @@ void AddInputs(TokenList& t, const CEncodeJob& job)
     t.AddTime("-t", job.input1Duration);
     t.AddPair("-i", job.input1Path, TokenKind::Quoted);
   }
+  if (!job.input2Path.isEmpty())
+    AddInputOptions(t, job.input2Options);
   t.AddPair("-i", job.input2Path, TokenKind::Quoted);
   t.AddPair("-i", job.input3Path, TokenKind::Quoted);
   t.AddPair("-i", job.input4Path, TokenKind::Quoted);

@@ -118,6 +118,8 @@ class CEncodeJob {
   // Options of input 1's reader, given before its "-i" (a playlist's lifted
   // extension checks).
   QStringList input1Options;
+  // The same for input 2 (an address's separate audio).
+  QStringList input2Options;
   // Streams may be copied instead of encoded (the user's setting, and an input
   // that allows it); set before the preset is applied.
   bool streamCopyAllowed = false;

@@ -43,8 +43,11 @@ EncoderLogIssue ClassifyEncoderLogLine(const QString& line)
     return EncoderLogIssue::ReadOnlyFileSystem;
   if (line.contains(QLatin1String("Permission denied")))
     return EncoderLogIssue::PermissionDenied;
+  // A segment that could not be opened, or whose body ended before its
+  // announced length, leaves a hole the encoder passes over.
   if (line.contains(QLatin1String("Failed to open segment")) ||
-      line.contains(QLatin1String("Failed to reload playlist")))
+      line.contains(QLatin1String("Failed to reload playlist")) ||
+      line.contains(QLatin1String("Stream ends prematurely")))
     return EncoderLogIssue::SegmentUnreadable;
   if (line.contains(QLatin1String("Invalid data found when processing input")))
     return EncoderLogIssue::InvalidInput;
@@ -92,6 +95,7 @@ void CEncoderLogScanner::TakeLine(const QByteArray& bytes)
 {
   const QString line = QString::fromLocal8Bit(bytes).trimmed();
   const EncoderLogIssue issue = ClassifyEncoderLogLine(line);
+  NoteNetworkLine(line, issue);
   if (issue == EncoderLogIssue::None)
     return;
   if (IsInputDamage(issue) && m_damageLine.isEmpty())
@@ -101,6 +105,28 @@ void CEncoderLogScanner::TakeLine(const QByteArray& bytes)
     m_worst = issue;
     m_worstLine = line;
   }
+}
+
+void CEncoderLogScanner::NoteNetworkLine(const QString& line, EncoderLogIssue issue)
+{
+  static const QRegularExpression opening(QStringLiteral("Opening '(.+)' for reading$"));
+  static const QRegularExpression httpError(QStringLiteral("HTTP error (\\d{3}.*)$"));
+  if (const QRegularExpressionMatch match = opening.match(line); match.hasMatch()) {
+    m_lastOpened = match.captured(1);
+    m_lastHttpError.clear();
+    return;
+  }
+  if (const QRegularExpressionMatch match = httpError.match(line); match.hasMatch()) {
+    m_lastHttpError = match.captured(1).trimmed();
+    return;
+  }
+  if (issue != EncoderLogIssue::SegmentUnreadable || !m_failedSegment.isEmpty() || m_lastOpened.isEmpty())
+    return;
+  if (!m_lastOpened.contains(QLatin1String("://")))
+    return;
+  m_failedSegment = m_lastOpened;
+  m_failedStatus =
+      line.contains(QLatin1String("Stream ends prematurely")) ? QStringLiteral("cut short") : m_lastHttpError;
 }
 
 QString DescribeEncoderLogIssue(EncoderLogIssue issue, const QString& line, const QString& outputPath)

@@ -36,14 +36,25 @@ class CEncoderLogScanner final {
   const QString& WorstLine() const { return m_worstLine; }
   // The first line that says the input was damaged, or empty.
   const QString& InputDamageLine() const { return m_damageLine; }
+  // The first segment of a playlist read over the network that could not be
+  // fetched whole: its address, and the server's answer ("404 Not Found"),
+  // "cut short", or empty when the connection failed without one.
+  const QString& FailedSegment() const { return m_failedSegment; }
+  const QString& FailedSegmentStatus() const { return m_failedStatus; }
 
  private:
   void TakeLine(const QByteArray& line);
+  // The reader's own account of what it opens and what the server answered.
+  void NoteNetworkLine(const QString& line, EncoderLogIssue issue);
 
   QByteArray m_pending;
   EncoderLogIssue m_worst = EncoderLogIssue::None;
   QString m_worstLine;
   QString m_damageLine;
+  QString m_lastOpened;
+  QString m_lastHttpError;
+  QString m_failedSegment;
+  QString m_failedStatus;
 };
 
 // The failure a user reads for an issue: "disk full: /videos" and the like.

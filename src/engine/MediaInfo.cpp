@@ -1,6 +1,7 @@
 #include "MediaInfo.h"
 
 #include "MediaTools.h"
+#include "WebAddress.h"
 #include "services/Process.h"
 
 #include <QDateTime>
@@ -366,6 +367,34 @@ int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopF
   return 0;
 }
 
+int CMediaInfo::ProbeWeb(const CWebPlaylist& web, const RequestHeaders& headers, const std::atomic<int>* stopFlag)
+{
+  Reset();
+  CProbeRequest request;
+  request.inputPath = web.MediaAddress();
+  request.timeoutMs = kWebProbeTimeoutMs;
+  const int result = RunProbe(*this, web.MediaAddress(), request, stopFlag, WebInputOptions(headers));
+  if (result != 0) {
+    if (failureDetail.isEmpty() && result < 0)
+      failureDetail = QStringLiteral("the stream cannot be read: %1").arg(ShownAddress(web.MediaAddress()));
+    return -1;
+  }
+  // A live stream has no length yet; a finished one is as long as its list says.
+  if (web.IsLive())
+    duration = 0;
+  else if (duration <= 0)
+    duration = web.DurationUs();
+  playlist.isPlaylist = !web.IsPlainMedia();
+  playlist.isWeb = true;
+  playlist.isLive = web.IsLive();
+  playlist.hasDiscontinuity = web.HasDiscontinuity();
+  playlist.isEncrypted = web.IsEncrypted();
+  playlist.fileCount = static_cast<int>(web.Segments().size());
+  playlist.variants = web.Variants();
+  playlist.audioRenditions = web.AudioRenditions();
+  return 0;
+}
+
 void CMediaInfo::Finalize()
 {
   BuildTypeLists();
@@ -553,11 +582,12 @@ int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request
 {
   const QFileInfo file(path);
   const QString probe = GetMediaTools().probePath;
-  if (probe.isEmpty() || !file.exists())
+  const bool web = IsWebAddress(path);
+  if (probe.isEmpty() || (!web && !file.exists()))
     return -1;
 
   QStringList arguments = inputOptions;
-  arguments << file.absoluteFilePath() << QStringLiteral("-loglevel") << QStringLiteral("quiet");
+  arguments << (web ? path : file.absoluteFilePath()) << QStringLiteral("-loglevel") << QStringLiteral("quiet");
   if (request.showFormat)
     arguments << QStringLiteral("-show_format");
   if (request.showStreams)
@@ -570,20 +600,26 @@ int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request
   bool truncated = false;
   RunProcessOptions options;
   // Relative references inside a playlist resolve from its own folder.
-  options.workingDirectory = file.absolutePath();
+  if (!web)
+    options.workingDirectory = file.absolutePath();
+  options.timeoutMs = request.timeoutMs;
+  bool timedOut = false;
+  options.timedOut = &timedOut;
   // A probe writes nothing worth finishing: a stop ends it at once.
   options.stopGraceMs = 0;
   options.standardOutput = &report;
   options.maxOutputBytes = kMaxProbeReportBytes;
   options.outputTruncated = &truncated;
   const int result = RunProcess(probe, arguments, stopFlag, options);
+  if (timedOut)
+    info.failureDetail = QStringLiteral("the probe gave no answer within %1 s").arg(request.timeoutMs / 1000);
   if (result != 0)
     return result;
   if (truncated || report.isEmpty())
     return -1;
   if (info.FillFromReport(report) != 0)
     return -1;
-  if (info.size == 0)
+  if (info.size == 0 && !web)
     info.size = file.size();
   info.Finalize();
   return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PreparedPlaylist.h"
+#include "WebPlaylist.h"
 
 namespace Json {
 class Value;
@@ -59,7 +60,11 @@ struct CProbeRequest {
   bool showFormat = true;
   bool showStreams = true;
   bool countFrames = false;
+  int timeoutMs = 0;  // 0: as long as the probe takes
 };
+
+// How long the probe of a web address may take.
+inline constexpr int kWebProbeTimeoutMs = 60000;
 
 // What the probe found in a file. Times are microseconds.
 class CMediaInfo {
@@ -76,6 +81,9 @@ public:
   virtual int Probe(const QString& path, const std::atomic<int>* stopFlag);
   // The same for a playlist the caller has prepared: the probe reads its copy.
   int Probe(const QString& path, const CPreparedPlaylist& prepared, const std::atomic<int>* stopFlag);
+  // The same for the media a web address's playlist has chosen, read with the
+  // headers and only over the network; never cached.
+  int ProbeWeb(const CWebPlaylist& web, const RequestHeaders& headers, const std::atomic<int>* stopFlag);
   virtual void Finalize();
   virtual void BuildTypeLists();
   virtual void ClassifyKind();
@@ -127,6 +135,9 @@ public:
     bool isEncrypted = false;
     int fileCount = 0;
     std::vector<PlaylistVariantInfo> variants;  // of a master playlist
+    bool isWeb = false;                         // read from a web address
+    bool isLive = false;                        // a web playlist without an end: recorded, not converted
+    std::vector<WebAudioRendition> audioRenditions;  // of the chosen variant
   } playlist;
   // Why the last Probe failed, when there is more to say than "not supported"
   // ("segment missing: part7.ts (3 of 120 missing)").

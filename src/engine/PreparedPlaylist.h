@@ -18,6 +18,7 @@ struct PlaylistVariantInfo {
   int width = 0;
   int height = 0;
   int64_t bandwidth = 0;
+  QString codecs;  // as the playlist states them; may be empty
   bool hasSeparateAudio = false;
   bool chosen = false;
 };

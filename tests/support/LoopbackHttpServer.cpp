@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -46,7 +48,17 @@ class LoopbackHttpWorker final : public QObject {
     }
     m_owner.Record(request);
     const QByteArray path = request.target.split('?').value(0);
-    const CLoopbackHttpServer::Reply reply = m_owner.ReplyFor(path);
+    CLoopbackHttpServer::Reply reply = m_owner.ReplyFor(path);
+    if (reply.status == 0) {
+      socket->abort();
+      socket->deleteLater();
+      return;
+    }
+    if (!reply.requiredHeader.isEmpty() && request.headers.value(reply.requiredHeader) != reply.requiredValue) {
+      reply = CLoopbackHttpServer::Reply();
+      reply.status = 403;
+      reply.body = "forbidden";
+    }
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\n";
     if (reply.stall)
@@ -107,13 +119,34 @@ void CLoopbackHttpServer::SetReply(const QString& path, int status, const QByteA
   SetReply(path, reply);
 }
 
-CLoopbackHttpServer::Reply CLoopbackHttpServer::ReplyFor(const QByteArray& path) const
+void CLoopbackHttpServer::ServeFolder(const QString& prefix, const QString& folder, const Reply& model)
+{
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+      continue;
+    Reply reply = model;
+    reply.body = file.readAll();
+    SetReply(prefix + name, reply);
+  }
+}
+
+CLoopbackHttpServer::Reply CLoopbackHttpServer::ReplyFor(const QByteArray& path)
 {
   std::lock_guard lock(m_mutex);
   Reply missing;
   missing.status = 404;
   missing.body = "not here";
-  return m_replies.value(path, missing);
+  Reply reply = m_replies.value(path, missing);
+  if (reply.dropFirst > 0 && m_dropped.value(path) < reply.dropFirst) {
+    ++m_dropped[path];
+    reply.status = 0;
+    return reply;
+  }
+  if (!reply.laterBody.isEmpty() && m_served[path]++ > 0)
+    reply.body = reply.laterBody;
+  return reply;
 }
 
 void CLoopbackHttpServer::Record(const Request& request)

@@ -28,6 +28,14 @@ class CLoopbackHttpServer final {
     // Send the headers and the body, then keep the connection open without
     // ever finishing the announced length: a server that has gone quiet.
     bool stall = false;
+    // A request without this header and value (name in lower case) gets 403.
+    QByteArray requiredHeader;
+    QByteArray requiredValue;
+    // The first this many requests are dropped: the connection closes unanswered.
+    int dropFirst = 0;
+    // When set, the body of every request after the first: a file that
+    // changes once it has been looked at.
+    QByteArray laterBody;
   };
   struct Request {
     QByteArray method;
@@ -46,8 +54,12 @@ class CLoopbackHttpServer final {
   QString Url(const QString& path) const { return Site() + path; }
 
   // The reply for a path (without its query); any other path gets 404.
+  // Replies may be changed while the server runs (a live playlist grows).
   void SetReply(const QString& path, const Reply& reply);
   void SetReply(const QString& path, int status, const QByteArray& body);
+  // Every file of a folder, with its name under a path prefix ("/hls/").
+  // `model` gives everything of each reply but its body.
+  void ServeFolder(const QString& prefix, const QString& folder, const Reply& model);
 
   QList<Request> Requests() const;
   // Waits (at most timeoutMs) until count requests have come in.
@@ -58,7 +70,8 @@ class CLoopbackHttpServer final {
 
  private:
   friend class LoopbackHttpWorker;
-  Reply ReplyFor(const QByteArray& path) const;
+  // The reply for a request; a dropped one comes back with status 0.
+  Reply ReplyFor(const QByteArray& path);
   void Record(const Request& request);
 
   std::unique_ptr<QThread> m_thread;
@@ -66,6 +79,8 @@ class CLoopbackHttpServer final {
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_arrived;
   QMap<QByteArray, Reply> m_replies;
+  QMap<QByteArray, int> m_dropped;
+  QMap<QByteArray, int> m_served;
   QList<Request> m_requests;
 };
 

@@ -1,0 +1,277 @@
+#include "WebPlaylist.h"
+
+#include "engine/HlsPlaylist.h"
+#include "services/HttpClient.h"
+#include "services/MemoryStream.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+QString Resolved(const QString& base, const QString& uri)
+{
+  return QUrl(base).resolved(QUrl(uri.trimmed())).toString(QUrl::FullyEncoded);
+}
+
+QString KindWord(HlsReference::Kind kind)
+{
+  switch (kind) {
+    case HlsReference::Kind::Segment:
+      return QStringLiteral("segment");
+    case HlsReference::Kind::Key:
+      return QStringLiteral("key");
+    case HlsReference::Kind::InitSegment:
+      return QStringLiteral("initialisation segment");
+    case HlsReference::Kind::Variant:
+    case HlsReference::Kind::Rendition:
+      return QStringLiteral("playlist");
+  }
+  return QStringLiteral("file");
+}
+
+// The status a failed request names: "404 Not Found".
+QString StatusText(unsigned status)
+{
+  static const struct {
+    unsigned code;
+    const char* text;
+  } kTexts[] = {{400, "Bad Request"},
+                {401, "Unauthorized"},
+                {403, "Forbidden"},
+                {404, "Not Found"},
+                {410, "Gone"},
+                {429, "Too Many Requests"},
+                {500, "Internal Server Error"},
+                {502, "Bad Gateway"},
+                {503, "Service Unavailable"},
+                {504, "Gateway Timeout"}};
+  for (const auto& entry : kTexts) {
+    if (entry.code == status)
+      return QStringLiteral("%1 %2").arg(status).arg(QLatin1String(entry.text));
+  }
+  return QStringLiteral("HTTP status %1").arg(status);
+}
+
+}  // namespace
+
+int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& finalAddress)
+{
+  CHttpClient client(m_stopFlag);
+  client.Config().timeoutSeconds = kFetchTimeoutSeconds;
+  for (const RequestHeader& header : m_headers) {
+    // The client's own fields carry these two, so that they are not sent twice.
+    if (header.name.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0)
+      client.Config().agent = header.value;
+    else if (header.name.compare(QLatin1String("Referer"), Qt::CaseInsensitive) == 0)
+      client.Config().referrer = header.value;
+    else
+      client.Config().headers.append({header.name, header.value});
+  }
+  client.Config().url = address;
+  CMemoryStream stream(64 * 1024, kMaxPlaylistBytes);
+  const int result = client.Send(&stream);
+  const QString shown = ShownAddress(address);
+  if (result == CHttpClient::kCancelled)
+    return 1;
+  if (result != CHttpClient::kOk) {
+    if (client.StatusCode() >= 400)
+      m_error = QStringLiteral("%1: %2").arg(StatusText(client.StatusCode()), shown);
+    else if (client.TimedOut())
+      m_error = QStringLiteral("no answer within %1 s: %2").arg(kFetchTimeoutSeconds).arg(shown);
+    else if (client.CertificateRejected())
+      m_error = QStringLiteral("the server's certificate is not trusted: %1").arg(shown);
+    else if (client.ContentLength() > kMaxPlaylistBytes || stream.Size() >= kMaxPlaylistBytes)
+      m_error = QStringLiteral("the playlist is larger than %1 MB: %2").arg(kMaxPlaylistBytes >> 20).arg(shown);
+    else
+      m_error = QStringLiteral("the address cannot be read: %1").arg(shown);
+    return -1;
+  }
+  bytes = stream.Data();
+  finalAddress = client.EffectiveUrl().isEmpty() ? address : client.EffectiveUrl();
+  // A redirection may only lead to another web address.
+  if (!IsWebAddress(finalAddress)) {
+    m_error = QStringLiteral("redirected to an address that is not http or https: %1").arg(ShownAddress(finalAddress));
+    return -1;
+  }
+  return 0;
+}
+
+int CWebPlaylist::Load(const QString& address, const RequestHeaders& headers, int variant, int audio,
+                       const std::atomic<int>* stopFlag)
+{
+  *this = CWebPlaylist();
+  m_headers = headers;
+  m_stopFlag = stopFlag;
+  if (const QString problem = WebAddressProblem(address); !problem.isEmpty()) {
+    m_error = problem;
+    return -1;
+  }
+  QByteArray bytes;
+  QString base;
+  if (const int fetched = Fetch(address, bytes, base); fetched != 0)
+    return fetched;
+  if (!HlsPlaylist::LooksLikePlaylist(bytes.left(64))) {
+    // A media file served as it is: the tools read it straight.
+    m_plainMedia = true;
+    m_mediaAddress = base;
+    return 0;
+  }
+  HlsPlaylist playlist = HlsPlaylist::Parse(bytes);
+  for (const QString& line : playlist.lines) {
+    if (line.startsWith(QLatin1String("#EXT-X-SESSION-DATA:")) &&
+        HlsAttribute(line.mid(20), QStringLiteral("DATA-ID")) == QLatin1String("com.apple.hls.title"))
+      m_title = HlsAttribute(line.mid(20), QStringLiteral("VALUE")).trimmed();
+  }
+  if (!playlist.IsMaster()) {
+    m_mediaAddress = base;
+    return ReadMedia(bytes, base, true) ? 0 : -1;
+  }
+
+  // Every playlist a master names is checked, chosen or not: a stranger's
+  // master could otherwise point the tools elsewhere later.
+  for (const HlsReference& reference : playlist.references) {
+    const QString target = Resolved(base, reference.uri);
+    if (!IsWebAddress(target)) {
+      m_error = QStringLiteral("the playlist names a %1 that is not a web address: %2")
+                    .arg(KindWord(reference.kind), reference.uri.trimmed());
+      return -1;
+    }
+  }
+  int chosen = 0;
+  for (int i = 1; i < static_cast<int>(playlist.variants.size()); ++i) {
+    if (playlist.variants[i].bandwidth > playlist.variants[chosen].bandwidth)
+      chosen = i;
+  }
+  if (variant >= 0) {
+    if (variant >= static_cast<int>(playlist.variants.size())) {
+      m_error = QStringLiteral("the playlist has %1 variants, not %2").arg(playlist.variants.size()).arg(variant + 1);
+      return -1;
+    }
+    chosen = variant;
+  }
+  for (int i = 0; i < static_cast<int>(playlist.variants.size()); ++i) {
+    const HlsVariant& v = playlist.variants[i];
+    PlaylistVariantInfo info;
+    info.uri = Resolved(base, playlist.references[v.reference].uri);
+    info.width = v.width;
+    info.height = v.height;
+    info.bandwidth = v.bandwidth;
+    if (v.tagLine >= 0) {
+      const QString line = playlist.lines[v.tagLine].trimmed();
+      info.codecs = HlsAttribute(line.mid(line.indexOf(QLatin1Char(':')) + 1), QStringLiteral("CODECS"));
+    }
+    info.chosen = i == chosen;
+    for (const HlsRendition& r : playlist.renditions)
+      info.hasSeparateAudio |= r.type == QLatin1String("AUDIO") && r.groupId == v.audioGroup && r.reference >= 0;
+    m_variants.push_back(info);
+  }
+  const HlsVariant& picked = playlist.variants[chosen];
+  // The audio renditions of the chosen variant's group: the asked one, else the default, else the first.
+  int audioChoice = -1;
+  for (const HlsRendition& r : playlist.renditions) {
+    if (r.type != QLatin1String("AUDIO") || picked.audioGroup.isEmpty() || r.groupId != picked.audioGroup)
+      continue;
+    WebAudioRendition rendition;
+    rendition.name = r.name;
+    rendition.groupId = r.groupId;
+    rendition.isDefault = r.isDefault;
+    if (r.tagLine >= 0) {
+      const QString line = playlist.lines[r.tagLine].trimmed();
+      rendition.language = HlsAttribute(line.mid(line.indexOf(QLatin1Char(':')) + 1), QStringLiteral("LANGUAGE"));
+    }
+    if (r.reference >= 0)
+      rendition.address = Resolved(base, playlist.references[r.reference].uri);
+    const int index = static_cast<int>(m_renditions.size());
+    if (audioChoice < 0 || (r.isDefault && !m_renditions[audioChoice].isDefault))
+      audioChoice = index;
+    m_renditions.push_back(rendition);
+  }
+  if (audio >= 0) {
+    if (audio >= static_cast<int>(m_renditions.size())) {
+      m_error = QStringLiteral("the variant has %1 audio renditions, not %2").arg(m_renditions.size()).arg(audio + 1);
+      return -1;
+    }
+    audioChoice = audio;
+  }
+  if (audioChoice >= 0) {
+    m_renditions[audioChoice].chosen = true;
+    m_audioAddress = m_renditions[audioChoice].address;
+  }
+
+  QString mediaBase;
+  if (const int fetched = Fetch(m_variants[chosen].uri, bytes, mediaBase); fetched != 0)
+    return fetched;
+  if (HlsPlaylist::Parse(bytes).IsMaster()) {
+    m_error = QStringLiteral("playlists nested too deeply");
+    return -1;
+  }
+  m_mediaAddress = mediaBase;
+  if (!ReadMedia(bytes, mediaBase, true))
+    return -1;
+  if (!m_audioAddress.isEmpty()) {
+    QString audioBase;
+    if (const int fetched = Fetch(m_audioAddress, bytes, audioBase); fetched != 0)
+      return fetched;
+    m_audioAddress = audioBase;
+    if (!ReadMedia(bytes, audioBase, false))
+      return -1;
+  }
+  return 0;
+}
+
+bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool chosen)
+{
+  const HlsPlaylist playlist = HlsPlaylist::Parse(bytes);
+  if (!playlist.hasHeader) {
+    m_error = QStringLiteral("not an HLS playlist: %1").arg(ShownAddress(base));
+    return false;
+  }
+  const int segmentCount = playlist.SegmentCount();
+  int segment = 0;
+  QStringList segments;
+  double seconds = 0;
+  for (const HlsReference& reference : playlist.references) {
+    if (reference.kind == HlsReference::Kind::Segment)
+      ++segment;
+    const QString target = Resolved(base, reference.uri);
+    if (!IsWebAddress(target)) {
+      // The tools would not read it either; refusing says why instead of leaving a hole.
+      m_error = reference.kind == HlsReference::Kind::Segment
+                    ? QStringLiteral("segment %1 of %2 is not a web address: %3")
+                          .arg(segment)
+                          .arg(segmentCount)
+                          .arg(reference.uri.trimmed())
+                    : QStringLiteral("the playlist names a %1 that is not a web address: %2")
+                          .arg(KindWord(reference.kind), reference.uri.trimmed());
+      return false;
+    }
+    if (reference.kind == HlsReference::Kind::Segment) {
+      segments << target;
+      if (reference.duration > 0 && std::isfinite(reference.duration))
+        seconds += reference.duration;
+    }
+  }
+  if (!chosen)
+    return true;
+  m_segments = segments;
+  m_durationUs = static_cast<int64_t>(seconds * 1e6);
+  m_live = !playlist.hasEndList;
+  m_discontinuity = playlist.hasDiscontinuity;
+  m_encrypted = playlist.isEncrypted;
+  if (segments.isEmpty() && !m_live) {
+    m_error = QStringLiteral("the playlist names no segment: %1").arg(ShownAddress(base));
+    return false;
+  }
+  return true;
+}
+
+QString CWebPlaylist::DescribeSegment(const QString& address) const
+{
+  const QString wanted = QUrl(address.trimmed()).toString(QUrl::FullyEncoded);
+  const qsizetype at = m_segments.indexOf(wanted);
+  if (at < 0 || m_live)
+    return {};
+  return QStringLiteral("segment %1 of %2").arg(at + 1).arg(m_segments.size());
+}

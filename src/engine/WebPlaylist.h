@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/PreparedPlaylist.h"
+#include "engine/WebAddress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// An alternate audio rendition a master playlist offers.
+struct WebAudioRendition {
+  QString name;
+  QString language;
+  QString groupId;
+  QString address;  // empty when the variant carries this audio itself
+  bool isDefault = false;
+  bool chosen = false;
+};
+
+// What a playlist at a web address holds, read before any tool sees it: the
+// chosen variant of a master playlist (the highest bandwidth unless told
+// otherwise) and its audio, every segment's address, the total duration and
+// whether the stream is live (no #EXT-X-ENDLIST). Every address a playlist
+// names must be http or https; anything else refuses the whole playlist.
+class CWebPlaylist final {
+ public:
+  // Reads the address with the headers. `variant` is the index of a master
+  // playlist's variant in the playlist's order (-1: the highest bandwidth),
+  // `audio` the index of its audio rendition (-1: the default). 0, 1 when
+  // stopped, -1 with Error() set.
+  int Load(const QString& address, const RequestHeaders& headers, int variant, int audio,
+           const std::atomic<int>* stopFlag);
+
+  // Not an HLS playlist at all: a single media file the tools read as it is.
+  bool IsPlainMedia() const { return m_plainMedia; }
+  bool IsMaster() const { return !m_variants.empty(); }
+  bool IsLive() const { return m_live; }
+  // The media playlist (or file) the tools read for the picture, and the
+  // audio rendition they read beside it (empty when the variant carries it).
+  const QString& MediaAddress() const { return m_mediaAddress; }
+  const QString& AudioAddress() const { return m_audioAddress; }
+  const std::vector<PlaylistVariantInfo>& Variants() const { return m_variants; }
+  const std::vector<WebAudioRendition>& AudioRenditions() const { return m_renditions; }
+  // The segments of the chosen media playlist, in order, as absolute addresses.
+  const QStringList& Segments() const { return m_segments; }
+  // The sum of the segments' #EXTINF durations.
+  int64_t DurationUs() const { return m_durationUs; }
+  bool HasDiscontinuity() const { return m_discontinuity; }
+  bool IsEncrypted() const { return m_encrypted; }
+  // "#EXT-X-SESSION-DATA" title or empty.
+  const QString& Title() const { return m_title; }
+  const QString& Error() const { return m_error; }
+
+  // "segment 17 of 240" for a segment address of the chosen playlist; empty when it names none.
+  QString DescribeSegment(const QString& address) const;
+
+  // The largest playlist read, and how long one read may take.
+  static constexpr int64_t kMaxPlaylistBytes = 4 * 1024 * 1024;
+  static constexpr int kFetchTimeoutSeconds = 30;
+
+ private:
+  // The playlist's bytes and the address it ended at. 0, 1 stopped, -1 with m_error.
+  int Fetch(const QString& address, QByteArray& bytes, QString& finalAddress);
+  // Every address a media playlist names must be a web address. False with m_error.
+  bool ReadMedia(const QByteArray& bytes, const QString& base, bool chosen);
+
+  RequestHeaders m_headers;
+  const std::atomic<int>* m_stopFlag = nullptr;
+  bool m_plainMedia = false;
+  bool m_live = false;
+  bool m_discontinuity = false;
+  bool m_encrypted = false;
+  QString m_mediaAddress;
+  QString m_audioAddress;
+  std::vector<PlaylistVariantInfo> m_variants;
+  std::vector<WebAudioRendition> m_renditions;
+  QStringList m_segments;
+  int64_t m_durationUs = 0;
+  QString m_title;
+  QString m_error;
+};

@@ -1,0 +1,294 @@
+// Inputs given by their web address, against a server on 127.0.0.1 only:
+// playlists read and converted over the network, variants, failures that
+// name their segment, a lost connection fetched again, required headers,
+// live recordings stopped with the file kept, and playlists that try to
+// reach a local file.
+#include "RunnerFixture.h"
+#include "engine/MediaInfo.h"
+#include "engine/WebAddress.h"
+#include "support/HlsSite.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <chrono>
+#include <thread>
+
+namespace tessaly::test {
+namespace {
+
+QStringList Files(const QString& folder)
+{
+  return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+int64_t ProbedDurationMs(const QString& path, int* width = nullptr, int* videoStreams = nullptr)
+{
+  CMediaInfo info;
+  if (info.Probe(path, nullptr) != 0)
+    return -1;
+  if (width)
+    *width = info.videoStreams.empty() ? 0 : info.videoStreams.front()->width;
+  if (videoStreams)
+    *videoStreams = static_cast<int>(info.videoStreams.size());
+  return info.duration / 1000;
+}
+
+class WebInput : public RunnerTest {
+ protected:
+  void SetUp() override
+  {
+    RunnerTest::SetUp();
+    ASSERT_FALSE(WebSegmentFolder(120).isEmpty());
+  }
+
+  // A task for an address, probed on this thread as the front ends do off theirs.
+  std::unique_ptr<CConvertTask> WebTask(const QString& address, const char* format, const RequestHeaders& headers = {},
+                                        int variant = -1)
+  {
+    auto task = std::make_unique<CConvertTask>();
+    task->inputPath = address;
+    task->requestHeaders = headers;
+    task->variantChoice = variant;
+    task->options.outputFolder = out;
+    task->options.formatKey = QString::fromLatin1(format);
+    return task;
+  }
+
+  CLoopbackHttpServer server;
+};
+
+TEST_F(WebInput, FinishedPlaylistConvertsToVideoAndToSound)
+{
+  ServeSegments(server, QStringLiteral("/vod/"), 120);
+  server.SetReply(QStringLiteral("/vod/show.m3u8"), 200, MediaPlaylist(0, 6, true));
+  struct Case {
+    const char* format;
+    const char* file;
+    int videoStreams;
+  } cases[] = {{"VF_mp4", "show.mp4", 1}, {"AF_mp3", "show.mp3", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    auto task = WebTask(server.Url(QStringLiteral("/vod/show.m3u8")), c.format);
+    observer.progress = 0;
+    ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+    EXPECT_EQ(task->result.load(), kResultCompleted);
+    EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromLatin1(c.file)));
+    int videoStreams = -1;
+    const int64_t ms = ProbedDurationMs(task->OutputPath(), nullptr, &videoStreams);
+    EXPECT_NEAR(ms, 6000, 500);
+    EXPECT_EQ(videoStreams, c.videoStreams);
+    // Progress measures against the playlist's length.
+    EXPECT_GT(observer.progress.load(), 0);
+    EXPECT_NEAR(task->GetEncoderProgress().totalDuration / 1000, 6000, 500);
+    EXPECT_TRUE(task->inputInfo.playlist.isWeb);
+    EXPECT_FALSE(task->inputInfo.playlist.isLive);
+  }
+  EXPECT_EQ(Files(out), (QStringList{QStringLiteral("show.mp3"), QStringLiteral("show.mp4")}));
+}
+
+TEST_F(WebInput, MasterPlaylistTakesTheHighestBandwidthOrTheChosenVariant)
+{
+  ASSERT_FALSE(WebSegmentFolder(240).isEmpty());
+  ServeSegments(server, QStringLiteral("/m/low/"), 120);
+  ServeSegments(server, QStringLiteral("/m/high/"), 240);
+  server.SetReply(QStringLiteral("/m/low/index.m3u8"), 200, MediaPlaylist(0, 4, true));
+  server.SetReply(QStringLiteral("/m/high/index.m3u8"), 200, MediaPlaylist(0, 4, true));
+  // The better variant is listed first and the larger one second: bandwidth decides.
+  server.SetReply(QStringLiteral("/m/master.m3u8"), 200,
+                  "#EXTM3U\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240,CODECS=\"avc1.42c00d,mp4a.40.2\"\n"
+                  "high/index.m3u8\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,CODECS=\"avc1.42c00d,mp4a.40.2\"\n"
+                  "low/index.m3u8\n");
+  struct Case {
+    int variant;
+    int width;
+  } cases[] = {{-1, 320}, {1, 160}, {0, 320}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    auto task = WebTask(server.Url(QStringLiteral("/m/master.m3u8")), "VF_mp4", {}, c.variant);
+    answers = {{OVERWRITE_REPLACE, {}}};
+    ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+    int width = 0;
+    EXPECT_NEAR(ProbedDurationMs(task->OutputPath(), &width), 4000, 500);
+    EXPECT_EQ(width, c.width);
+    ASSERT_EQ(task->inputInfo.playlist.variants.size(), 2u);
+    EXPECT_EQ(task->inputInfo.playlist.variants[0].codecs, QStringLiteral("avc1.42c00d,mp4a.40.2"));
+    EXPECT_EQ(task->inputInfo.playlist.variants[c.variant < 0 ? 0 : c.variant].chosen, true);
+    EXPECT_EQ(QFileInfo(task->OutputPath()).fileName(), QStringLiteral("master.mp4"));
+  }
+  // Audio the playlist names beside the variant is read from there.
+  server.SetReply(QStringLiteral("/m/split.m3u8"), 200,
+                  "#EXTM3U\n"
+                  "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\",LANGUAGE=\"en\",DEFAULT=YES,"
+                  "URI=\"low/index.m3u8\"\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240,AUDIO=\"aud\"\n"
+                  "high/index.m3u8\n");
+  auto split = WebTask(server.Url(QStringLiteral("/m/split.m3u8")), "VF_mp4");
+  const int before = server.Requests().size();
+  ASSERT_EQ(Run(*split), 0) << split->FailureDetail().toStdString();
+  int width = 0;
+  EXPECT_NEAR(ProbedDurationMs(split->OutputPath(), &width), 4000, 500);
+  EXPECT_EQ(width, 320);
+  ASSERT_EQ(split->inputInfo.playlist.audioRenditions.size(), 1u);
+  EXPECT_EQ(split->inputInfo.playlist.audioRenditions[0].language, QStringLiteral("en"));
+  int audioSegments = 0;
+  for (const auto& request : server.Requests().mid(before))
+    audioSegments += request.target.startsWith("/m/low/s");
+  EXPECT_GE(audioSegments, 4);
+  EXPECT_TRUE(split->secondInputPath.isEmpty());
+
+  auto beyond = WebTask(server.Url(QStringLiteral("/m/master.m3u8")), "VF_mp4", {}, 2);
+  EXPECT_EQ(Run(*beyond), -1);
+  EXPECT_EQ(beyond->FailureDetail(), QStringLiteral("the playlist has 2 variants, not 3"));
+}
+
+TEST_F(WebInput, SegmentThatCannotBeFetchedFailsNamingItAndItsStatus)
+{
+  ServeSegments(server, QStringLiteral("/vod/"), 120);
+  server.SetReply(QStringLiteral("/vod/s3.ts"), 404, "gone");
+  server.SetReply(QStringLiteral("/vod/show.m3u8"), 200, MediaPlaylist(0, 6, true));
+  auto task = WebTask(server.Url(QStringLiteral("/vod/show.m3u8")), "VF_mp4");
+  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(task->result.load(), kResultFailed);
+  EXPECT_TRUE(task->FailureDetail().startsWith(QStringLiteral("segment 4 of 6 failed: 404")))
+      << task->FailureDetail().toStdString();
+  EXPECT_TRUE(task->FailureDetail().endsWith(server.Url(QStringLiteral("/vod/s3.ts"))));
+  EXPECT_TRUE(Files(out).isEmpty()) << Files(out).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(WebInput, ConnectionLostOnceIsFetchedAgainAndCompletes)
+{
+  ServeSegments(server, QStringLiteral("/vod/"), 120);
+  // The last segment: the probe before the run reads only the first seconds.
+  CLoopbackHttpServer::Reply model;
+  model.dropFirst = 1;
+  QFile last(QDir(WebSegmentFolder(120)).filePath(QStringLiteral("s7.ts")));
+  ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+  model.body = last.readAll();
+  server.SetReply(QStringLiteral("/vod/s7.ts"), model);
+  server.SetReply(QStringLiteral("/vod/show.m3u8"), 200, MediaPlaylist(0, 8, true));
+  auto task = WebTask(server.Url(QStringLiteral("/vod/show.m3u8")), "VF_mp4");
+  ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+  EXPECT_NEAR(ProbedDurationMs(task->OutputPath()), 8000, 500);
+  int asked = 0;
+  for (const auto& request : server.Requests())
+    asked += request.target == "/vod/s7.ts";
+  EXPECT_GE(asked, 2);
+}
+
+TEST_F(WebInput, HeaderTheServerRequiresIsSentWithEveryRequest)
+{
+  CLoopbackHttpServer::Reply model;
+  model.requiredHeader = "cookie";
+  model.requiredValue = "session=s3cr3t";
+  ServeSegments(server, QStringLiteral("/p/"), 120, model);
+  model.body = MediaPlaylist(0, 4, true);
+  server.SetReply(QStringLiteral("/p/show.m3u8"), model);
+  const QString address = server.Url(QStringLiteral("/p/show.m3u8"));
+
+  auto without = WebTask(address, "VF_mp4");
+  EXPECT_EQ(Run(*without), -1);
+  EXPECT_EQ(without->FailureDetail(), QStringLiteral("403 Forbidden: %1").arg(address));
+
+  const RequestHeaders headers{{QStringLiteral("Cookie"), QStringLiteral("session=s3cr3t")},
+                               {QStringLiteral("User-Agent"), QStringLiteral("TestAgent/1")}};
+  auto with = WebTask(address, "VF_mp4", headers);
+  ASSERT_EQ(Run(*with), 0) << with->FailureDetail().toStdString();
+  EXPECT_NEAR(ProbedDurationMs(with->OutputPath()), 4000, 500);
+  int segments = 0;
+  for (const auto& request : server.Requests()) {
+    if (!request.headers.contains("cookie"))
+      continue;
+    EXPECT_EQ(request.headers.value("cookie"), "session=s3cr3t");
+    EXPECT_EQ(request.headers.value("user-agent"), "TestAgent/1") << request.target.toStdString();
+    segments += request.target.endsWith(".ts");
+  }
+  EXPECT_GE(segments, 4);
+}
+
+TEST_F(WebInput, PlaylistNamingALocalFileIsRefusedBeforeAnythingIsRead)
+{
+  ServeSegments(server, QStringLiteral("/x/"), 120);
+  QByteArray playlist = MediaPlaylist(0, 4, true);
+  playlist.replace("s2.ts", "file:///etc/passwd");
+  server.SetReply(QStringLiteral("/x/show.m3u8"), 200, playlist);
+  auto task = WebTask(server.Url(QStringLiteral("/x/show.m3u8")), "VF_mp4");
+  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(task->FailureDetail(), QStringLiteral("segment 3 of 4 is not a web address: file:///etc/passwd"));
+  EXPECT_TRUE(Files(out).isEmpty());
+  // Only the playlist was asked for: no tool ran.
+  ASSERT_EQ(server.Requests().size(), 1);
+  EXPECT_EQ(server.Requests().front().target, "/x/show.m3u8");
+
+  // A master whose variant is a local file is refused the same way.
+  server.SetReply(QStringLiteral("/x/master.m3u8"), 200,
+                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile:///etc/passwd\n");
+  auto master = WebTask(server.Url(QStringLiteral("/x/master.m3u8")), "VF_mp4");
+  EXPECT_EQ(Run(*master), -1);
+  EXPECT_EQ(master->FailureDetail(), QStringLiteral("the playlist names a playlist that is not a web address: "
+                                                    "file:///etc/passwd"));
+}
+
+TEST_F(WebInput, PlaylistThatChangesAfterTheCheckStillReachesNoLocalFile)
+{
+  // The first read passes the check; what the tools read next names a local
+  // segment, which they must not open.
+  const QString local = QDir(WebSegmentFolder(120)).filePath(QStringLiteral("s0.ts"));
+  ServeSegments(server, QStringLiteral("/x/"), 120);
+  CLoopbackHttpServer::Reply reply;
+  reply.body = MediaPlaylist(0, 2, true);
+  reply.laterBody = MediaPlaylist(0, 2, true).replace("s0.ts", QUrl::fromLocalFile(local).toEncoded());
+  reply.laterBody.replace("s1.ts", QUrl::fromLocalFile(local).toEncoded());
+  server.SetReply(QStringLiteral("/x/turning.m3u8"), reply);
+  auto task = WebTask(server.Url(QStringLiteral("/x/turning.m3u8")), "VF_mp4");
+  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(task->result.load(), kResultFailed);
+  EXPECT_TRUE(Files(out).isEmpty());
+  for (const auto& request : server.Requests())
+    EXPECT_FALSE(request.target.endsWith(".ts")) << request.target.toStdString();
+  // The tools are told so on every command line they get.
+  const QStringList options = WebInputOptions({});
+  ASSERT_EQ(options.mid(0, 2),
+            (QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("http,https,tls,tcp,crypto")}));
+}
+
+TEST_F(WebInput, LiveStreamIsRecordedUntilStoppedAndTheFileKept)
+{
+  ServeSegments(server, QStringLiteral("/live/"), 120);
+  CGrowingPlaylist live(server, QStringLiteral("/live/stream.m3u8"));
+  auto task = WebTask(server.Url(QStringLiteral("/live/stream.m3u8")), "VF_mp4");
+  std::atomic<int> stop{0};
+  int result = 99;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread worker([&] { result = Run(*task, &stop); });
+  // Stop once a few seconds are recorded (or after a long while on a slow machine).
+  for (int waited = 0; waited < 600; ++waited) {
+    if (task->recording.load() && task->GetEncoderProgress().currentTime >= 3'000'000)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(task->recording.load());
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
+  stop = 2;
+  const auto stopped = std::chrono::steady_clock::now();
+  worker.join();
+  ASSERT_EQ(result, 0) << task->FailureDetail().toStdString();
+  EXPECT_EQ(task->result.load(), kResultCompleted);
+  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:")))
+      << task->GetStatus().text.toStdString();
+  ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
+  const int64_t ms = ProbedDurationMs(task->OutputPath());
+  EXPECT_GT(ms, 0);
+  // The tool starts three segments back from the live edge: allow for them.
+  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(stopped - start).count();
+  EXPECT_LE(ms, wall + 4000);
+  EXPECT_GT(task->recordedUs.load(), 0);
+}
+
+}  // namespace
+}  // namespace tessaly::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "LoopbackHttpServer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+namespace tessaly::test {
+
+// One continuous stream of 1-second MPEG-TS segments (H.264 + AAC, 20 s),
+// made once per test program at a picture height of 120 or 240: "s0.ts" ...
+// "s19.ts" in the returned folder. Empty when the encoder failed.
+QString WebSegmentFolder(int height);
+inline constexpr int kWebSegmentCount = 20;
+
+// A media playlist of `count` segments from `first` on, named with `prefix`
+// ("", "../high/", "http://..."), ended with #EXT-X-ENDLIST when `end`.
+QByteArray MediaPlaylist(int first, int count, bool end, const QString& prefix = {});
+
+// Every segment of the stream at `height` under `path` ("/vod/") on the server.
+void ServeSegments(CLoopbackHttpServer& server, const QString& path, int height,
+                   const CLoopbackHttpServer::Reply& model = CLoopbackHttpServer::Reply());
+
+// A live playlist at `path` that starts with three segments and gains one
+// each second, without an end, until the object goes.
+class CGrowingPlaylist final {
+ public:
+  CGrowingPlaylist(CLoopbackHttpServer& server, const QString& path);
+  ~CGrowingPlaylist();
+  CGrowingPlaylist(const CGrowingPlaylist&) = delete;
+  CGrowingPlaylist& operator=(const CGrowingPlaylist&) = delete;
+
+ private:
+  std::atomic<bool> m_end{false};
+  std::thread m_thread;
+};
+
+}  // namespace tessaly::test
