@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -224,7 +225,11 @@ int CCliBatch::Execute()
     loop.exec();
   m_loop = nullptr;
   PrintSummary();
-  if (InterruptRequested())
+  const bool allCompleted = std::all_of(m_entries.cbegin(), m_entries.cend(), [](const auto& entry) {
+    return entry->task->state.load() == kStateFinished && entry->task->result.load() == kResultCompleted;
+  });
+  // Ctrl+C that ended the recording of a live stream ended it as asked.
+  if (InterruptRequested() && !allCompleted)
     return InterruptExitCode();
   for (const auto& entry : m_entries) {
     if (entry->task->state.load() != kStateFinished || entry->task->result.load() != kResultCompleted)

@@ -16,14 +16,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
 namespace {
 
 const char kUsage[] =
-    "Usage: tessaly-cli convert [OPTIONS] FILE...\n"
-    "Converts each file (an HLS playlist or any media file) in turn.\n"
+    "Usage: tessaly-cli convert [OPTIONS] FILE|URL...\n"
+    "Converts each file (an HLS playlist or any media file) or http(s) address in turn.\n"
     "\n"
     "  --format KEY        output format (default VF_mp4; see tessaly-cli formats)\n"
     "  --preset NAME       preset of the format (default: the format's default preset)\n"
@@ -39,7 +40,14 @@ const char kUsage[] =
     "  --overwrite MODE    prompt, rename, overwrite or skip when an output exists\n"
     "                      (default: the stored setting; prompt renames when standard\n"
     "                      input is not a terminal)\n"
-    "  --dry-run           print the command lines without running anything\n";
+    "  --dry-run           print the command lines without running anything\n"
+    "\n"
+    "For addresses:\n"
+    "  --header \"NAME: VALUE\"  send this request header (repeatable; values are never shown)\n"
+    "  --variant N         take the Nth variant of a master playlist (default: the highest bandwidth)\n"
+    "  --audio N           take the Nth audio rendition of the variant (default: the playlist's default)\n"
+    "  --record-for TIME   end the recording of a live stream after TIME ([[HH:]MM:]SS);\n"
+    "                      without it a live stream is recorded until Ctrl+C, and kept\n";
 
 // A time in milliseconds; -1 when the text is not a time or too large.
 int ParseCutTime(const QString& text)
@@ -116,7 +124,15 @@ int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options,
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& arg = args[i];
     if (filesOnly || !arg.startsWith(QLatin1Char('-')) || arg == QStringLiteral("-")) {
-      options.files << AbsolutePath(arg);
+      if (LooksLikeAddress(arg)) {
+        if (const QString problem = WebAddressProblem(arg); !problem.isEmpty()) {
+          error = QStringLiteral("%1: %2").arg(arg, problem);
+          return -1;
+        }
+        options.files << arg.trimmed();
+      } else {
+        options.files << AbsolutePath(arg);
+      }
       continue;
     }
     // "--name=value" and "--name value" both work.
@@ -211,6 +227,29 @@ int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options,
         error = QStringLiteral("--volume takes a percentage from 0 to 1000");
         return -1;
       }
+    } else if (name == QStringLiteral("--header")) {
+      RequestHeader header;
+      if (!takeValue() || !ParseRequestHeader(value, header, error))
+        return -1;
+      options.headers << header;
+    } else if (name == QStringLiteral("--variant") || name == QStringLiteral("--audio")) {
+      int number = 0;
+      if (!takeValue())
+        return -1;
+      if (!ParseInt(value, number) || number < 1) {
+        error = QStringLiteral("%1 takes a number from 1 on").arg(name);
+        return -1;
+      }
+      (name == QStringLiteral("--variant") ? options.variant : options.audio) = number - 1;
+    } else if (name == QStringLiteral("--record-for")) {
+      if (!takeValue())
+        return -1;
+      const int ms = ParseCutTime(value);
+      if (ms <= 0) {
+        error = QStringLiteral("--record-for takes a time as [[HH:]MM:]SS, for example 30:00");
+        return -1;
+      }
+      options.recordForMs = ms;
     } else if (name == QStringLiteral("--overwrite")) {
       if (!takeValue() || ParseOverwriteMode(value, options.overwrite, error) != 0)
         return -1;
@@ -229,6 +268,10 @@ int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options,
   }
   if (options.files.isEmpty()) {
     error = QStringLiteral("no file given");
+    return -1;
+  }
+  if (options.sameFolder && std::any_of(options.files.cbegin(), options.files.cend(), IsWebAddress)) {
+    error = QStringLiteral("an address has no folder to write beside: give --output DIR");
     return -1;
   }
   return 0;
@@ -269,7 +312,19 @@ std::unique_ptr<CConvertTask> MakeTask(const ConvertCommandOptions& options, con
   task->inputPath = file;  // probed by the run, which reports an unreadable input
   task->takeThumbnails = false;
   options.ApplyTo(task->options);
+  if (IsWebAddress(file)) {
+    task->requestHeaders = options.headers;
+    task->variantChoice = options.variant;
+    task->audioChoice = options.audio;
+    task->recordForMs = options.recordForMs;
+  }
   return task;
+}
+
+// What the lines show of an input: a file's name, an address without its query.
+QString InputName(const QString& file)
+{
+  return IsWebAddress(file) ? ShownAddress(file) : QFileInfo(file).fileName();
 }
 
 // Converts every file on the engine's worker, as the convert page does.
@@ -279,7 +334,7 @@ int RunBatch(const ConvertCommandOptions& options, const CMediaFormatCatalog& ca
   InstallInterruptHandler();
   CCliBatch batch(terminal, MakeCliEnvironment(catalog, settings, terminal, options.overwrite));
   for (const QString& file : options.files)
-    batch.AddTask(MakeTask(options, file), QFileInfo(file).fileName());
+    batch.AddTask(MakeTask(options, file), InputName(file));
   return batch.Execute();
 }
 
@@ -315,8 +370,8 @@ int RunDry(const ConvertCommandOptions& options, const CMediaFormatCatalog& cata
     const std::unique_ptr<CConvertTask> task = MakeTask(options, file);
     CConvertRunner runner(*task, nullptr, environment, nullptr);
     if (runner.Run() != 0) {
-      CliErr(
-          QStringLiteral("tessaly-cli convert: %1: %2\n").arg(CliShown(Native(file)), CliShown(DryRunFailure(*task))));
+      const QString shown = IsWebAddress(file) ? ShownAddress(file) : Native(file);
+      CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(CliShown(shown), CliShown(DryRunFailure(*task))));
       status = 1;
     }
   }
@@ -367,9 +422,8 @@ int RunConvert(const QStringList& args)
   return options.dryRun ? RunDry(options, catalog, settings) : RunBatch(options, catalog, settings);
 }
 
-const CliCommandRegistration registration({QStringLiteral("convert"),
-                                           QStringLiteral("convert [--dry-run] [OPTIONS] FILE..."),
-                                           QStringLiteral("Converts each file, or shows the encoder command lines."),
-                                           RunConvert});
+const CliCommandRegistration registration(
+    {QStringLiteral("convert"), QStringLiteral("convert [--dry-run] [OPTIONS] FILE|URL..."),
+     QStringLiteral("Converts each file or address, or shows the encoder command lines."), RunConvert});
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/WebAddress.h"
+
+#include <cstdint>
+
 class CConvertOptions;
 
 // The options of "tessaly-cli convert", parsed from its arguments.
@@ -24,7 +28,14 @@ struct ConvertCommandOptions {
   int overwrite = -1;  // stored overwrite policy for this run; -1: the settings' own
   bool noCopy = false;     // --no-copy: encode every stream for this run
   bool streamCopy = true;  // the settings' "StreamCopy" unless --no-copy
-  QStringList files;  // absolute paths, in the order given
+  QStringList files;       // absolute paths and web addresses, in the order given
+  // For web addresses: request headers, the variant and audio rendition of a
+  // master playlist (-1: the playlist's best) and how long a live stream is
+  // recorded (0: until Ctrl+C).
+  RequestHeaders headers;
+  int variant = -1;
+  int audio = -1;
+  int64_t recordForMs = 0;
 
   // Destination, format, preset and edits into a task's options.
   void ApplyTo(CConvertOptions& options) const;

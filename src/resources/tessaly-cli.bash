@@ -67,7 +67,8 @@ _tessaly_cli()
             COMPREPLY=($(compgen -W "90 180 270" -- "$cur"))
             return 0
             ;;
-        convert:--cut | convert:--volume | merge:--name)
+        convert:--cut | convert:--volume | convert:--header | convert:--variant | convert:--audio | \
+            convert:--record-for | merge:--name)
             return 0
             ;;
     esac
@@ -76,7 +77,7 @@ _tessaly_cli()
     case $command in
         convert)
             options="--format --preset --output --same-folder --cut --rotate --flip-h --flip-v --grayscale
-                --negate --volume --no-copy --overwrite --dry-run --help"
+                --negate --volume --no-copy --overwrite --dry-run --header --variant --audio --record-for --help"
             ;;
         merge) options="--output --same-folder --name --keep-order --overwrite --help" ;;
         probe) options="--help" ;;

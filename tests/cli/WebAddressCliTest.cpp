@@ -1,0 +1,158 @@
+// tessaly-cli with web addresses, against a server on 127.0.0.1 only: what
+// is refused, what the shown command lines hide, and live recordings that
+// end by their limit or by Ctrl+C with the file kept.
+#include "engine/MediaInfo.h"
+#include "support/HlsSite.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using tessaly::test::CGrowingPlaylist;
+using tessaly::test::CLoopbackHttpServer;
+using tessaly::test::MediaPlaylist;
+using tessaly::test::ServeSegments;
+
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+CliRun Convert(const QStringList& args)
+{
+  QProcess process;
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert")} + args);
+  CliRun run;
+  if (!process.waitForFinished(180000)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+int64_t DurationMs(const QString& path)
+{
+  CMediaInfo info;
+  return info.Probe(path, nullptr) == 0 ? info.duration / 1000 : -1;
+}
+
+TEST(WebAddressCli, AddressesThatAreNotTakenAreRefusedWithTheReason)
+{
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out"));
+  struct Case {
+    QStringList args;
+    const char* reason;
+  } cases[] = {
+      {{QStringLiteral("ftp://example.invalid/a.m3u8")},
+       "ftp://example.invalid/a.m3u8: only http and https addresses are taken, not ftp:"},
+      {{QStringLiteral("file:///etc/passwd")},
+       "file:///etc/passwd: only http and https addresses are taken, not file:"},
+      {{QStringLiteral("--header"), QStringLiteral("no colon"), QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+       "a header is written \"Name: value\""},
+      {{QStringLiteral("--record-for"), QStringLiteral("soon"), QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+       "--record-for takes a time"},
+      {{QStringLiteral("--variant"), QStringLiteral("0"), QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+       "--variant takes a number from 1 on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const CliRun run = Convert(QStringList{QStringLiteral("--output"), out} + c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+  }
+  const CliRun beside = Convert({QStringLiteral("--same-folder"), QStringLiteral("http://127.0.0.1:9/a.m3u8")});
+  EXPECT_EQ(beside.exitCode, 2);
+  EXPECT_TRUE(beside.err.contains(QStringLiteral("an address has no folder to write beside: give --output DIR")));
+  EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+TEST(WebAddressCli, DryRunShowsTheNetworkOnlyReaderAndMasksHeaderValues)
+{
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());
+  CLoopbackHttpServer server;
+  CLoopbackHttpServer::Reply model;
+  model.requiredHeader = "cookie";
+  model.requiredValue = "token=s3cr3t";
+  ServeSegments(server, QStringLiteral("/v/"), 120, model);
+  model.body = MediaPlaylist(0, 3, true);
+  server.SetReply(QStringLiteral("/v/clip.m3u8"), model);
+  QTemporaryDir dir;
+  const CliRun run =
+      Convert({QStringLiteral("--dry-run"), QStringLiteral("--output"), dir.path(), QStringLiteral("--header"),
+               QStringLiteral("Cookie: token=s3cr3t"), server.Url(QStringLiteral("/v/clip.m3u8"))});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("-protocol_whitelist http,https,tls,tcp,crypto ")))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("-reconnect 1 -reconnect_streamed 1 -reconnect_delay_max ")));
+  EXPECT_TRUE(run.out.contains(QStringLiteral("-headers \"Cookie: ***\"")));
+  EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("s3cr3t")));
+  EXPECT_TRUE(run.out.contains(QStringLiteral("clip.mp4\"")));
+}
+
+TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)
+{
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());
+  CLoopbackHttpServer server;
+  ServeSegments(server, QStringLiteral("/live/"), 120);
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out"));
+  {
+    CGrowingPlaylist live(server, QStringLiteral("/live/limited.m3u8"));
+    const CliRun run = Convert({QStringLiteral("--output"), out, QStringLiteral("--record-for"), QStringLiteral("3"),
+                                server.Url(QStringLiteral("/live/limited.m3u8"))});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Completed (recorded 0:00:0"))) << run.out.toStdString();
+    const int64_t ms = DurationMs(QDir(out).filePath(QStringLiteral("limited.mp4")));
+    EXPECT_GT(ms, 2000);
+    EXPECT_LE(ms, 3600);
+  }
+  {
+    CGrowingPlaylist live(server, QStringLiteral("/live/open.m3u8"));
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(tessaly::test::CliPath(), {QStringLiteral("convert"), QStringLiteral("--output"), out,
+                                             server.Url(QStringLiteral("/live/open.m3u8"))});
+    ASSERT_TRUE(process.waitForStarted());
+    QString seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains(QStringLiteral("Recording")) && clock.elapsed() < 120000 &&
+           process.state() == QProcess::Running) {
+      process.waitForReadyRead(200);
+      seen += QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+    ASSERT_TRUE(seen.contains(QStringLiteral("Recording"))) << seen.toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    QThread::msleep(3000);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    seen += QString::fromLocal8Bit(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Completed (recorded 0:00:"))) << seen.toStdString();
+    const int64_t ms = DurationMs(QDir(out).filePath(QStringLiteral("open.mp4")));
+    EXPECT_GT(ms, 0);
+    // The tool starts three segments back from the live edge.
+    EXPECT_LE(ms, recording.elapsed() + 5000);
+  }
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{QStringLiteral("limited.mp4"), QStringLiteral("open.mp4")}));
+}
+
+}  // namespace
