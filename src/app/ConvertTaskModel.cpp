@@ -1,6 +1,7 @@
 #include "ConvertTaskModel.h"
 
 #include "engine/ConvertTask.h"
+#include "engine/WebAddress.h"
 
 #include <QFileInfo>
 #include <QSize>
@@ -28,7 +29,7 @@ std::vector<quint64> CConvertTaskModel::AppendReadingRows(const QStringList& pat
     row->id = m_nextId++;
     row->path = paths[i];
     row->task = tasks[i];
-    row->view.inputName = QFileInfo(paths[i]).fileName();
+    row->view.inputName = IsWebAddress(paths[i]) ? ShownAddress(paths[i]) : QFileInfo(paths[i]).fileName();
     row->view.statusText = QStringLiteral("Reading...");
     ids.push_back(row->id);
     m_rows.push_back(std::move(row));

@@ -114,7 +114,14 @@ void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elap
                       : QStringLiteral("%1 / %2").arg(current.isEmpty() ? QStringLiteral("0:00") : current, total);
   if (progress.currentSize > 0)
     view.outputSize = FormatKBSize(progress.currentSize);
-  if (task.state.load() == kStateRunning && task.stage.load() == kStageConverting && percent >= 0) {
+  if (task.state.load() == kStateRunning && task.stage.load() == kStageConverting && task.recording.load()) {
+    // A live stream has no end to measure against: what is recorded so far.
+    QString text = QStringLiteral("Recording %1").arg(current.isEmpty() ? QStringLiteral("0:00") : current);
+    if (progress.currentSize > 0)
+      text += QStringLiteral(" \u00b7 ") + FormatKBSize(progress.currentSize);
+    view.statusText = text;
+    view.statusToolTip = text;
+  } else if (task.state.load() == kStateRunning && task.stage.load() == kStageConverting && percent >= 0) {
     QString text = QStringLiteral("Converting %1%").arg(percent);
     view.timeLeft.Add(elapsedMs, progress.currentTime);
     const QString left = view.timeLeft.Text(progress.totalDuration);

@@ -3,9 +3,11 @@
 #include "Player.h"
 #include "TaskListCtrl.h"
 #include "TaskPictures.h"
+#include "app/AddressList.h"
 #include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/SourceFiles.h"
+#include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertSettingsDlg.h"
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
@@ -13,6 +15,7 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatSettingsDlg.h"
 #include "engine/ConvertTask.h"
+#include "engine/WebAddress.h"
 #include "services/ShellFileOps.h"
 #include "services/gui/FileSelectDlg.h"
 #include "services/gui/FolderSelectDlg.h"
@@ -23,10 +26,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -155,6 +160,10 @@ void CConvertPage::CreateCommands()
       kCmdAddFiles, QStringLiteral("Add Files..."), [this] { AddFilesFromDialog(); }, [] { return true; });
   QAction* addFolder = AddCommand(
       kCmdAddFolder, QStringLiteral("Add Folder..."), [this] { AddFolderFromDialog(); }, [] { return true; });
+  QAction* addUrl = AddCommand(
+      kCmdAddUrl, QStringLiteral("Add URL..."), [this] { AddUrlFromDialog(); }, [] { return true; });
+  QAction* paste = AddCommand(
+      kCmdPasteAddresses, QStringLiteral("Paste Addresses\tCtrl+V"), [this] { PasteAddresses(); }, [] { return true; });
   QAction* remove = AddCommand(
       kCmdRemove, QStringLiteral("Remove\tDel"), [this] { RemoveSelected(); }, selected);
   QAction* removeAll = AddCommand(
@@ -220,6 +229,7 @@ void CConvertPage::CreateCommands()
   const std::pair<QAction*, QKeySequence> windowKeys[] = {
       {addFiles, QKeySequence(Qt::CTRL | Qt::Key_O)},
       {addFolder, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {addUrl, QKeySequence(Qt::CTRL | Qt::Key_U)},
       {openDestination, QKeySequence(Qt::CTRL | Qt::Key_D)},
       {playAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
       {playSource, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
@@ -234,7 +244,8 @@ void CConvertPage::CreateCommands()
   }
   remove->setShortcut(QKeySequence(Qt::Key_Delete));
   removeAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  for (QAction* action : {remove, removeAll}) {
+  paste->setShortcut(QKeySequence::Paste);
+  for (QAction* action : {remove, removeAll, paste}) {
     action->setShortcutContext(Qt::WidgetShortcut);
     m_list->addAction(action);
   }
@@ -275,6 +286,7 @@ void CConvertPage::CreateControls()
   const Tool tools[] = {
       {kCmdAddFiles, "Add M3U8 Files", "Add M3U8 files (.m3u8) (Ctrl+O)", TaskPictures::AddFiles},
       {kCmdAddFolder, "Add Folder", "Add M3U8 files (.m3u8) in a folder (Ctrl+Shift+O)", TaskPictures::AddFolder},
+      {kCmdAddUrl, "Add URL", "Add HLS playlists by their web address (Ctrl+U)", TaskPictures::AddFiles},
       {kCmdRemove, "Remove", "Remove selected items (Delete)", TaskPictures::Remove},
       {kCmdRemoveAll, "Remove All", "Remove all items (Ctrl+Delete)", TaskPictures::RemoveAll},
   };
@@ -391,6 +403,7 @@ void CConvertPage::CreateMenus()
                              0,
                              kCmdAddFiles,
                              kCmdAddFolder,
+                             kCmdAddUrl,
                              0,
                              kCmdRemove,
                              kCmdRemoveAll,
@@ -405,7 +418,8 @@ void CConvertPage::CreateMenus()
   }
   m_listMenu = new QMenu(this);
   m_listMenu->setObjectName(QStringLiteral("listMenu"));
-  const int listCommands[] = {kCmdAddFiles, kCmdAddFolder, 0, kCmdRemoveAll, kCmdSelectAll, 0, kCmdPlayAllDestination};
+  const int listCommands[] = {kCmdAddFiles,  kCmdAddFolder, kCmdAddUrl, 0,
+                              kCmdRemoveAll, kCmdSelectAll, 0,          kCmdPlayAllDestination};
   for (int command : listCommands) {
     if (command == 0)
       m_listMenu->addSeparator();
@@ -625,6 +639,26 @@ void CConvertPage::AddFolderFromDialog()
   m_settings.Convert().SetLastScanSubfolders(dialog.ScanSubfolders());
 }
 
+void CConvertPage::AddUrlFromDialog(const QString& text)
+{
+  CAddUrlDlg dialog(this);
+  if (!text.isEmpty())
+    dialog.SetAddressText(text);
+  // Addresses and headers live in the rows only: nothing of them is stored.
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  AddAddresses(dialog.Addresses(), dialog.Headers(), dialog.RecordForMs());
+}
+
+void CConvertPage::PasteAddresses()
+{
+  const QString text = QGuiApplication::clipboard()->text();
+  const AddressLines lines = ReadAddressLines(text);
+  if (lines.addresses.isEmpty())
+    return;
+  AddUrlFromDialog(lines.addresses.join(QLatin1Char('\n')));
+}
+
 void CConvertPage::PlayDestination(const QList<int>& rows)
 {
   QStringList files;
@@ -649,7 +683,8 @@ void CConvertPage::PlaySources(const QList<int>& rows)
 
 void CConvertPage::OpenSourceFolderOf(int row)
 {
-  if (const ConvertRow* entry = m_model->Row(row))
+  // An address has no folder to open.
+  if (const ConvertRow* entry = m_model->Row(row); entry && !IsWebAddress(entry->path))
     OpenSourceFolder(this, entry->path);
 }
 

@@ -35,6 +35,8 @@ class CConvertPage final : public CFormatChoice {
     kCmdOpenSourceFolder = 32830,
     kCmdMediaInfo = 32829,
     kCmdConversionSettings = 32820,
+    kCmdAddUrl = 32846,
+    kCmdPasteAddresses = 32847,
   };
 
   CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent = nullptr);
@@ -63,6 +65,10 @@ class CConvertPage final : public CFormatChoice {
   void Stop();
   void AddFilesFromDialog();
   void AddFolderFromDialog();
+  // "Add URL": the dialog, with `text` in its address field.
+  void AddUrlFromDialog(const QString& text = {});
+  // Ctrl+V over the list: text with addresses opens "Add URL" with them.
+  void PasteAddresses();
 
   QToolBar* ToolBar() const { return m_toolBar; }
   CDestinationGroup* Destination() const { return m_destination; }

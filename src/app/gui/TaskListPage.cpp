@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "engine/ConvertTask.h"
+#include "engine/WebAddress.h"
 #include "services/FolderScan.h"
 #include "services/PlaylistFile.h"
 
@@ -25,6 +26,8 @@ constexpr int kNoticeNames = 3;
 // Why a file could not be added, in a few words.
 QString ReadFailureReason(const QString& path, const CConvertTask& task)
 {
+  if (IsWebAddress(path))
+    return task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("cannot be read") : task.inputInfo.failureDetail;
   const QFileInfo info(path);
   if (!info.exists())
     return QStringLiteral("file not found");
@@ -151,6 +154,37 @@ void CTaskListPage::AddFiles(const QStringList& paths)
   }
 }
 
+void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs)
+{
+  std::vector<std::shared_ptr<CConvertTask>> tasks;
+  QStringList taken;
+  for (const QString& address : addresses) {
+    if (!IsWebAddress(address))
+      continue;
+    auto task = std::make_shared<CConvertTask>();
+    task->requestHeaders = headers;
+    task->recordForMs = recordForMs;
+    tasks.push_back(task);
+    taken << address.trimmed();
+  }
+  const std::vector<quint64> ids = m_model->AppendReadingRows(taken, tasks);
+  if (ids.empty())
+    return;
+  m_list->scrollToBottom();
+  m_list->setFocus();
+  QObject* guard = &m_mailbox;
+  std::atomic<int>* stop = &m_readStop;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    // The playlist is fetched and probed here, never on this thread.
+    m_readers.start(QRunnable::create([this, guard, stop, task = tasks[i], address = taken[i], id = ids[i]] {
+      const bool ok = task->SetInput(address, stop) == 0;
+      const QString reason = ok ? QString() : ReadFailureReason(address, *task);
+      QMetaObject::invokeMethod(
+          guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
+    }));
+  }
+}
+
 void CTaskListPage::OnRowRead(quint64 id, bool ok, const QString& reason)
 {
   const int row = m_model->RowOfId(id);
@@ -166,7 +200,8 @@ void CTaskListPage::OnRowRead(quint64 id, bool ok, const QString& reason)
 
 void CTaskListPage::NoteLeftOut(const QString& path, const QString& reason)
 {
-  m_leftOut << QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), reason);
+  m_leftOut << QStringLiteral("%1 (%2)").arg(IsWebAddress(path) ? ShownAddress(path) : QFileInfo(path).fileName(),
+                                             reason);
   UpdateNotice();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/ITaskObserver.h"
 #include "engine/TaskBatch.h"
 #include "engine/TaskBatchMailbox.h"
+#include "engine/WebAddress.h"
 #include "ui/CXDialog.h"
 
 #include <QStringList>
@@ -39,6 +40,9 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   void AddFile(const QString& path);
   // The same for many files, in order.
   void AddFiles(const QStringList& paths);
+  // Rows for web addresses, each read with the headers; `recordForMs` limits
+  // the recording of a live stream (0: until stopped).
+  void AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs);
   // Adds files and folders the way a drop does: playlists give their
   // entries, folders are scanned with the filter (sub-folders too when asked).
   // The scan runs in the background.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/WebAddress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// What the Add URL dialog and a paste into the list take: the web addresses
+// of a text, one a line (blank lines and surrounding blanks ignored), and the
+// lines that are not web addresses with the reason.
+struct AddressLines {
+  QStringList addresses;
+  QStringList refused;  // "ftp://x: only http and https addresses are taken, not ftp:"
+};
+AddressLines ReadAddressLines(const QString& text);
+
+// The headers of the dialog's fields, in the order User-Agent, Referer,
+// Cookie; empty fields send nothing. False with `error` for a value with a
+// line break.
+bool HeadersFromFields(const QString& userAgent, const QString& referer, const QString& cookie, RequestHeaders& headers,
+                       QString& error);
+
+// "30:00", "1:00:00", "90" to milliseconds; 0 for an empty text, -1 when it is no time.
+int64_t ParseRecordDuration(const QString& text);

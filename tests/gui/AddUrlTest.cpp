@@ -1,0 +1,187 @@
+// "Add URL" on the convert page, driven as a user does: the dialog by Ctrl+U
+// and by pasting addresses, the rows read off this thread, Start and Stop
+// against a server on 127.0.0.1, the real ffmpeg at the end.
+#include "app/AddressList.h"
+#include "app/AppSettings.h"
+#include "app/ConvertTaskModel.h"
+#include "app/gui/AddUrlDlg.h"
+#include "app/gui/ConvertPage.h"
+#include "app/gui/DestinationGroup.h"
+#include "app/gui/TaskListCtrl.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ConvertTask.h"
+#include "engine/MediaInfo.h"
+#include "support/HlsSite.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using tessaly::test::CLoopbackHttpServer;
+using tessaly::test::WaitFor;
+
+namespace {
+
+class AddUrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());
+    settings = std::make_unique<CAppSettings>(dir.filePath(QStringLiteral("settings.ini")));
+    settings->Load();
+    settings->SetOverwrite(OVERWRITE_ALWAYS_NEW_NAME);
+    ASSERT_EQ(catalog.Load(QString()), 0);
+    out = dir.filePath(QStringLiteral("out"));
+    page = std::make_unique<CConvertPage>(*settings, catalog);
+    page->resize(1000, 700);
+    page->show();
+    page->Destination()->SetSameAsInput(false);
+    page->Destination()->SetText(out, false);
+    // Keys reach the page's shortcuts only in the active window.
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  }
+  void TearDown() override { page.reset(); }
+
+  int Rows() const { return page->Model()->Count(); }
+  const ConvertRow& Row(int row) const { return *page->Model()->Row(row); }
+
+  // Answers the Add URL dialog the next key or command opens.
+  void WhenTheDialogOpens(const std::function<void(CAddUrlDlg&)>& answer)
+  {
+    QTimer::singleShot(0, [answer] {
+      auto* dialog = qobject_cast<CAddUrlDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      answer(*dialog);
+    });
+  }
+  static QPushButton* Ok(CAddUrlDlg& dialog) { return dialog.findChild<QPushButton*>(QStringLiteral("okButton")); }
+
+  QTemporaryDir dir;
+  QString out;
+  std::unique_ptr<CAppSettings> settings;
+  CMediaFormatCatalog catalog;
+  std::unique_ptr<CConvertPage> page;
+  CLoopbackHttpServer server;
+};
+
+TEST(AddressLines, TakesWebAddressesAndNamesTheRest)
+{
+  const AddressLines lines = ReadAddressLines(QStringLiteral(
+      "  https://a.example/x.m3u8 \r\n\nftp://b.example/y.m3u8\nhttp://c.example/z.m3u8\nhttps://a.example/x.m3u8\n"
+      "not an address"));
+  EXPECT_EQ(lines.addresses,
+            (QStringList{QStringLiteral("https://a.example/x.m3u8"), QStringLiteral("http://c.example/z.m3u8")}));
+  ASSERT_EQ(lines.refused.size(), 2);
+  EXPECT_TRUE(lines.refused[0].startsWith(QStringLiteral("ftp://b.example/y.m3u8: only http and https")));
+  EXPECT_EQ(ParseRecordDuration(QString()), 0);
+  EXPECT_EQ(ParseRecordDuration(QStringLiteral("1:30")), 90000);
+  EXPECT_EQ(ParseRecordDuration(QStringLiteral("half an hour")), -1);
+  RequestHeaders headers;
+  QString error;
+  ASSERT_TRUE(HeadersFromFields(QStringLiteral("Agent/1"), QString(), QStringLiteral("a=1"), headers, error));
+  EXPECT_EQ(headers, (RequestHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Agent/1")},
+                                     {QStringLiteral("Cookie"), QStringLiteral("a=1")}}));
+}
+
+TEST_F(AddUrlTest, AnAddressWithACookieIsAddedReadAndConverted)
+{
+  CLoopbackHttpServer::Reply model;
+  model.requiredHeader = "cookie";
+  model.requiredValue = "id=7";
+  tessaly::test::ServeSegments(server, QStringLiteral("/v/"), 120, model);
+  model.body = tessaly::test::MediaPlaylist(0, 3, true);
+  server.SetReply(QStringLiteral("/v/clip.m3u8"), model);
+  const QString address = server.Url(QStringLiteral("/v/clip.m3u8"));
+
+  bool refusedFirst = false;
+  WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+      if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(widget))
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+    auto* addresses = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit"));
+    addresses->setFocus();
+    QTest::keyClicks(addresses, QStringLiteral("ftp://127.0.0.1/clip.m3u8"));
+    QTest::mouseClick(Ok(dialog), Qt::LeftButton);
+    // Refused with its reason; the dialog stays.
+    refusedFirst = dialog.isVisible() &&
+                   dialog.findChild<QLabel*>(QStringLiteral("addUrlProblem"))->text().contains(QStringLiteral("ftp:"));
+    addresses->clear();
+    QTest::keyClicks(addresses, address);
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("cookieEdit")), QStringLiteral("id=7"));
+    QTest::mouseClick(Ok(dialog), Qt::LeftButton);
+  });
+  QTest::keyClick(page.get(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_TRUE(refusedFirst);
+  ASSERT_EQ(Rows(), 1);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  EXPECT_EQ(Row(0).view.inputName, address);
+  EXPECT_FALSE(Row(0).view.inputDuration.isEmpty());
+
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 120000));
+  EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("clip.mp4"))));
+  // Nothing of the address or its cookie went into the settings.
+  page->Shutdown();
+  settings->Save();
+  QFile stored(dir.filePath(QStringLiteral("settings.ini")));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QByteArray text = stored.readAll();
+  EXPECT_FALSE(text.contains("id=7"));
+  EXPECT_FALSE(text.contains("clip.m3u8"));
+}
+
+TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
+{
+  tessaly::test::ServeSegments(server, QStringLiteral("/live/"), 120);
+  tessaly::test::CGrowingPlaylist live(server, QStringLiteral("/live/cam.m3u8"));
+  QGuiApplication::clipboard()->setText(
+      QStringLiteral("watch this:\n%1\n").arg(server.Url(QStringLiteral("/live/cam.m3u8"))));
+  WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
+    EXPECT_EQ(dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit"))->toPlainText(),
+              server.Url(QStringLiteral("/live/cam.m3u8")));
+    QTest::mouseClick(Ok(dialog), Qt::LeftButton);
+  });
+  page->List()->setFocus();
+  QTest::keyClick(page->List(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(Rows(), 1);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return Row(0).task->recording.load() && Row(0).task->GetEncoderProgress().currentTime >= 2'000'000 &&
+               Row(0).view.statusText.startsWith(QStringLiteral("Recording "));
+      },
+      120000))
+      << Row(0).view.statusText.toStdString();
+  QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:00:")))
+      << Row(0).view.statusText.toStdString();
+  const QString file = QDir(out).filePath(QStringLiteral("cam.mp4"));
+  CMediaInfo info;
+  ASSERT_EQ(info.Probe(file, nullptr), 0);
+  EXPECT_GT(info.duration, 0);
+}
+
+}  // namespace
