@@ -1,5 +1,6 @@
 #include "AddressList.h"
 
+#include "engine/MediaInfo.h"
 #include "services/TextFormat.h"
 
 #include <QRegularExpression>
@@ -46,4 +47,40 @@ int64_t ParseRecordDuration(const QString& text)
     return -1;
   const int64_t ms = ParseTimecode(trimmed);
   return ms > 0 ? ms : -1;
+}
+
+QStringList VariantItems(const CMediaInfo& info, int& current)
+{
+  QStringList items;
+  current = -1;
+  for (const PlaylistVariantInfo& variant : info.playlist.variants) {
+    QStringList parts;
+    if (variant.width > 0 && variant.height > 0)
+      parts << QStringLiteral("%1 x %2").arg(variant.width).arg(variant.height);
+    if (variant.bandwidth > 0)
+      parts << QStringLiteral("%1 kb/s").arg((variant.bandwidth + 500) / 1000);
+    if (!variant.codecs.isEmpty())
+      parts << variant.codecs;
+    if (parts.isEmpty())
+      parts << QStringLiteral("variant %1").arg(items.size() + 1);
+    if (variant.chosen)
+      current = static_cast<int>(items.size());
+    items << parts.join(QStringLiteral(", "));
+  }
+  return items;
+}
+
+QStringList AudioRenditionItems(const CMediaInfo& info, int& current)
+{
+  QStringList items;
+  current = -1;
+  for (const WebAudioRendition& rendition : info.playlist.audioRenditions) {
+    QString text = rendition.name.isEmpty() ? QStringLiteral("audio %1").arg(items.size() + 1) : rendition.name;
+    if (!rendition.language.isEmpty())
+      text += QStringLiteral(" (%1)").arg(rendition.language);
+    if (rendition.chosen)
+      current = static_cast<int>(items.size());
+    items << text;
+  }
+  return items;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/WebAddress.h"
 
+class CMediaInfo;
+
 #include <QString>
 #include <QStringList>
 
@@ -24,3 +26,9 @@ bool HeadersFromFields(const QString& userAgent, const QString& referer, const Q
 
 // "30:00", "1:00:00", "90" to milliseconds; 0 for an empty text, -1 when it is no time.
 int64_t ParseRecordDuration(const QString& text);
+
+// The variants of a web input's master playlist as the Conversion dialog
+// lists them ("320 x 240, 900 kb/s, avc1.42c00d,mp4a.40.2"), and the audio
+// renditions of the chosen one ("English (en)"); the index of the one in use.
+QStringList VariantItems(const CMediaInfo& info, int& current);
+QStringList AudioRenditionItems(const CMediaInfo& info, int& current);

@@ -165,7 +165,8 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
   }
   if (inputInfo.mediaKind == kMediaVideo && inputInfo.mediaSubtype == kSubtypeStillImage)
     return -1;
-  inputSize = inputInfo.size;
+  // A stream read over the network has no size to tell beforehand.
+  inputSize = inputInfo.playlist.isWeb && inputInfo.size <= 0 ? -1 : inputInfo.size;
   inputKind = KindOf(inputInfo);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "TaskMediaInfo.h"
 
 #include "engine/ConvertTask.h"
+#include "engine/WebAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,9 @@ namespace {
 MediaInfoSide DescribeSide(const QString& path, bool probed, const CMediaInfo& info)
 {
   MediaInfoSide side;
-  if (!path.isEmpty())
+  if (IsWebAddress(path))
+    side.path = ShownAddress(path);
+  else if (!path.isEmpty())
     side.path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
   side.valid = probed;
   if (probed)

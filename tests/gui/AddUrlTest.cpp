@@ -6,6 +6,7 @@
 #include "app/ConvertTaskModel.h"
 #include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertPage.h"
+#include "app/gui/ConvertSettingsDlg.h"
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/TaskListCtrl.h"
 #include "catalog/MediaFormatCatalog.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +184,44 @@ TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
   CMediaInfo info;
   ASSERT_EQ(info.Probe(file, nullptr), 0);
   EXPECT_GT(info.duration, 0);
+}
+
+TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
+{
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(240).isEmpty());
+  tessaly::test::ServeSegments(server, QStringLiteral("/m/low/"), 120);
+  tessaly::test::ServeSegments(server, QStringLiteral("/m/high/"), 240);
+  server.SetReply(QStringLiteral("/m/low/index.m3u8"), 200, tessaly::test::MediaPlaylist(0, 3, true));
+  server.SetReply(QStringLiteral("/m/high/index.m3u8"), 200, tessaly::test::MediaPlaylist(0, 3, true));
+  server.SetReply(QStringLiteral("/m/show.m3u8"), 200,
+                  "#EXTM3U\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120\nlow/index.m3u8\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240\nhigh/index.m3u8\n");
+  page->AddAddresses({server.Url(QStringLiteral("/m/show.m3u8"))}, {}, 0);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("320 x 240"));
+  {
+    CConvertSettingsDlg dialog(*Row(0).task, page.get());
+    QComboBox* variant = dialog.VariantCombo();
+    ASSERT_NE(variant, nullptr);
+    EXPECT_EQ(variant->count(), 2);
+    EXPECT_EQ(variant->currentText(), QStringLiteral("320 x 240, 900 kb/s"));
+    EXPECT_EQ(dialog.AudioRenditionCombo(), nullptr);
+    dialog.show();
+    variant->setFocus();
+    QTest::keyClick(variant, Qt::Key_Up);
+    EXPECT_EQ(variant->currentText(), QStringLiteral("160 x 120, 300 kb/s"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+  }
+  EXPECT_EQ(Row(0).task->variantChoice, 0);
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 120000));
+  EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  CMediaInfo info;
+  ASSERT_EQ(info.Probe(QDir(out).filePath(QStringLiteral("show.mp4")), nullptr), 0);
+  ASSERT_FALSE(info.videoStreams.empty());
+  EXPECT_EQ(info.videoStreams.front()->width, 160);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/gui/AboutDlg.h"
+#include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertSettingsDlg.h"
 #include "app/gui/FileExistsDlg.h"
 #include "app/gui/MediaInfoDlg.h"
@@ -69,6 +70,11 @@ void ForEachDialog(CAppSettings& settings, CMediaFormatCatalog& catalog, const Q
   }
   {
     CFolderSelectDlg dialog(parent);
+    visit(dialog);
+  }
+  {
+    CAddUrlDlg dialog(parent);
+    dialog.SetAddressText(QStringLiteral("https://example.com/show/master.m3u8"));
     visit(dialog);
   }
 }

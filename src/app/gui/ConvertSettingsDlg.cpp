@@ -1,9 +1,12 @@
 #include "ConvertSettingsDlg.h"
 
-#include "services/gui/FramePreview.h"
+#include "app/AddressList.h"
+
 #include "engine/ConvertTask.h"
 #include "engine/FrameGrabber.h"
+#include "engine/WebAddress.h"
 #include "services/TextFormat.h"
+#include "services/gui/FramePreview.h"
 #include "ui/DialogButtons.h"
 #include "ui/TimeEdit.h"
 
@@ -50,7 +53,7 @@ CConvertSettingsDlg::CConvertSettingsDlg(CConvertTask& task, QWidget* parent)
   BuildControls();
 
   AddTool(m_reset, QStringLiteral("Reset all options"));
-  m_source->setText(QDir::toNativeSeparators(task.inputPath));
+  m_source->setText(task.IsWebInput() ? ShownAddress(task.inputPath) : QDir::toNativeSeparators(task.inputPath));
   m_source->setCursorPosition(0);
   m_source->setToolTip(m_source->text());
 
@@ -65,13 +68,19 @@ CConvertSettingsDlg::CConvertSettingsDlg(CConvertTask& task, QWidget* parent)
     m_ok->setToolTip(QStringLiteral("The task is being converted"));
   }
 
+  if (m_streamGroup && !m_editable)
+    m_streamGroup->setEnabled(false);
+
   m_grabber = new CFrameGrabber(this);
   m_previewDelay = new QTimer(this);
   m_previewDelay->setSingleShot(true);
   m_previewDelay->setInterval(kPreviewDelayMs);
   connect(m_previewDelay, &QTimer::timeout, this, &CConvertSettingsDlg::RequestFrame);
   connect(m_grabber, &CFrameGrabber::frameReady, this, &CConvertSettingsDlg::ShowFrame);
-  if (m_logic.HasVideo())
+  // The picture tool reads without the network's safeguards: an address shows none.
+  if (task.IsWebInput())
+    m_preview->SetText(QStringLiteral("No preview of a web address"));
+  else if (m_logic.HasVideo())
     RequestFrame();
   else
     m_preview->SetText(QStringLiteral("No video"));
@@ -184,6 +193,36 @@ void CConvertSettingsDlg::BuildControls()
 
   auto* right = new QVBoxLayout;
   right->setSpacing(10);
+  int variantCurrent = -1;
+  int audioCurrent = -1;
+  const QStringList variants = VariantItems(m_task.inputInfo, variantCurrent);
+  const QStringList renditions = AudioRenditionItems(m_task.inputInfo, audioCurrent);
+  if (m_task.IsWebInput() && (variants.size() > 1 || renditions.size() > 1)) {
+    m_streamGroup = new QGroupBox(QStringLiteral("Stream"), this);
+    m_streamGroup->setObjectName(QStringLiteral("streamGroup"));
+    auto* streamGrid = new QGridLayout(m_streamGroup);
+    if (variants.size() > 1) {
+      m_variant = new QComboBox(m_streamGroup);
+      m_variant->setObjectName(QStringLiteral("variantCombo"));
+      m_variant->setAccessibleName(QStringLiteral("Variant"));
+      m_variant->addItems(variants);
+      m_variant->setCurrentIndex(std::max(0, variantCurrent));
+      m_variantShown = m_variant->currentIndex();
+      streamGrid->addWidget(Label("Variant:", m_variant, m_streamGroup), 0, 0);
+      streamGrid->addWidget(m_variant, 0, 1);
+    }
+    if (renditions.size() > 1) {
+      m_audioRendition = new QComboBox(m_streamGroup);
+      m_audioRendition->setObjectName(QStringLiteral("audioRenditionCombo"));
+      m_audioRendition->setAccessibleName(QStringLiteral("Audio rendition"));
+      m_audioRendition->addItems(renditions);
+      m_audioRendition->setCurrentIndex(std::max(0, audioCurrent));
+      m_audioShown = m_audioRendition->currentIndex();
+      streamGrid->addWidget(Label("Audio:", m_audioRendition, m_streamGroup), 1, 0);
+      streamGrid->addWidget(m_audioRendition, 1, 1);
+    }
+    right->addWidget(m_streamGroup);
+  }
   right->addWidget(m_videoGroup);
   right->addWidget(m_audioGroup);
   right->addStretch(1);
@@ -318,8 +357,21 @@ void CConvertSettingsDlg::ShowFrame(qint64 atMs, const QImage& image)
 void CConvertSettingsDlg::SaveData()
 {
   // A run reads the options on its worker: a task that started meanwhile keeps them.
-  if (m_editable && !IsRunning(m_task))
-    m_logic.Apply(Values(), m_task.options);
+  if (!m_editable || IsRunning(m_task))
+    return;
+  m_logic.Apply(Values(), m_task.options);
+  // Another variant has other streams: the run reads the playlist and probes it again.
+  bool streamChanged = false;
+  if (m_variant && m_variant->currentIndex() != m_variantShown) {
+    m_task.variantChoice = m_variant->currentIndex();
+    m_task.audioChoice = -1;
+    streamChanged = true;
+  } else if (m_audioRendition && m_audioRendition->currentIndex() != m_audioShown) {
+    m_task.audioChoice = m_audioRendition->currentIndex();
+    streamChanged = true;
+  }
+  if (streamChanged)
+    m_task.probeFlags &= ~kProbedInput;
 }
 
 void CConvertSettingsDlg::accept()

@@ -35,6 +35,9 @@ class CConvertSettingsDlg final : public CCXDialog {
   void SetValues(const ConvertSettingsValues& values);
   const CConvertSettingsLogic& Logic() const { return m_logic; }
   bool IsEditable() const { return m_editable; }
+  // Null unless the input is a web address whose playlist offers a choice.
+  QComboBox* VariantCombo() const { return m_variant; }
+  QComboBox* AudioRenditionCombo() const { return m_audioRendition; }
 
   void SaveData() override;
 
@@ -74,6 +77,12 @@ class CConvertSettingsDlg final : public CCXDialog {
   QSlider* m_volume = nullptr;
   QPushButton* m_reset = nullptr;
   QPushButton* m_ok = nullptr;
+  // The variant and audio rendition of a web input's master playlist.
+  QGroupBox* m_streamGroup = nullptr;
+  QComboBox* m_variant = nullptr;
+  QComboBox* m_audioRendition = nullptr;
+  int m_variantShown = -1;
+  int m_audioShown = -1;
 
   CFramePreview* m_preview = nullptr;
   CFrameGrabber* m_grabber = nullptr;
