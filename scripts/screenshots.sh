@@ -1,7 +1,8 @@
 #!/bin/sh
 # Takes pictures of the desktop program under a virtual display: the main
 # window (both pages: the convert page empty, converting and with a failed
-# row; the merge page filled and merging), the main menu, the Settings and
+# row, rows read from web addresses reading, recording and failed; the merge
+# page filled and merging), the main menu, the Settings and
 # About dialogs, a row's Conversion and Media Info dialogs, the format
 # dialogs and the update windows; then the window as "Open With" leaves it,
 # started with two playlists on its command line. The tour is taken three
@@ -42,6 +43,26 @@ ff -f lavfi -i "mandelbrot=size=640x360:rate=25" -f lavfi -i "sine=frequency=660
 ff -f lavfi -i "smptebars=size=640x360:rate=25:duration=5" -f lavfi -i "sine=duration=5" \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$pages/short/clip.mp4"
 
+# Addresses for the rows read from the web, served on 127.0.0.1 only: a live
+# stream (a playlist without its end) and a playlist with a segment the server
+# does not have.
+site=""
+if command -v python3 >/dev/null 2>&1; then
+  mkdir -p "$pages/web"
+  cp "$pages/short/"h*.ts "$pages/web/"
+  sed '/#EXT-X-ENDLIST/d; /#EXT-X-PLAYLIST-TYPE/d' "$pages/short/holiday_2024_evening.m3u8" >"$pages/web/studio_live.m3u8"
+  sed 's/h002\.ts/h002-gone.ts/' "$pages/short/holiday_2024_evening.m3u8" >"$pages/web/concert.m3u8"
+  python3 -u -m http.server --bind 127.0.0.1 --directory "$pages/web" 0 >"$private/site.log" 2>&1 &
+  site_pid=$!
+  trap 'kill $site_pid 2>/dev/null; rm -rf "$private"' EXIT INT TERM
+  for _ in $(seq 50); do
+    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$private/site.log" | head -n 1)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] && site="http://127.0.0.1:$port"
+fi
+
 # A sample row for the row's dialogs: a playlist and its converted file.
 input= output=
 if command -v ffmpeg >/dev/null 2>&1; then
@@ -79,7 +100,7 @@ tour() {
   rm -rf "$pages" "$private/segments"
   cp -a "$pages.made" "$pages"
   cp -a "$private/segments.made" "$private/segments"
-  env ${scale:+QT_SCALE_FACTOR=$scale} xvfb-run -a -s "-screen 0 ${screen}x24" "$build/tools/screenshot_tour" \
+  env ${scale:+QT_SCALE_FACTOR=$scale} TESSALY_SCREENSHOT_SITE="$site" xvfb-run -a -s "-screen 0 ${screen}x24" "$build/tools/screenshot_tour" \
     --media "$pages" --segments "$private/segments" --input "$input" --output "$output" "$@" "$pictures"
 }
 

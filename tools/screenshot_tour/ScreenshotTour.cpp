@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/AboutDlg.h"
+#include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/ConvertSettingsDlg.h"
 #include "app/gui/DestinationGroup.h"
@@ -23,6 +24,7 @@
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
 #include "engine/ConvertTask.h"
+#include "engine/WebAddress.h"
 #include "services/gui/FolderSelectDlg.h"
 #include "services/gui/FramePreview.h"
 
@@ -33,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -355,6 +358,60 @@ void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder
       });
 }
 
+// Rows read from web addresses, served on 127.0.0.1 by the screenshot script:
+// reading, recording a live stream, the recording kept, and a row whose
+// segment the server does not have.
+void GrabAddressRows(CConvertPage& page, CMainDlg& window, const QString& folder, std::function<void()> next)
+{
+  const QString site = qEnvironmentVariable("TESSALY_SCREENSHOT_SITE");
+  if (!IsWebAddress(site)) {
+    next();
+    return;
+  }
+  page.RemoveAll();
+  page.SelectFormat(QStringLiteral("VF_mp4"), QString());
+  const RequestHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("Tessaly")}};
+  page.AddAddresses({site + QStringLiteral("/studio_live.m3u8"), site + QStringLiteral("/concert.m3u8")}, headers, 0);
+  page.List()->clearSelection();
+  Grab(window, folder, QStringLiteral("convert-url-reading.png"));
+  When(
+      &page, [&page] { return page.PendingWork() == 0; },
+      [&page, &window, folder, next] {
+        page.Start();
+        When(
+            &page,
+            [&page] {
+              const ConvertRow* row = page.Model()->Row(0);
+              return row && row->task->recording.load() && row->task->GetEncoderProgress().currentTime > 3'000'000 &&
+                     row->view.statusText.startsWith(QStringLiteral("Recording"));
+            },
+            [&page, &window, folder, next] {
+              page.List()->clearSelection();
+              Grab(window, folder, QStringLiteral("convert-url-recording.png"));
+              page.Stop();
+              When(
+                  &page, [&page] { return !page.IsRunning(); },
+                  [&page, &window, folder, next] {
+                    page.List()->clearSelection();
+                    Grab(window, folder, QStringLiteral("convert-url-recorded.png"));
+                    // The stop ended the recording; the next row is started on its own.
+                    page.RemoveTaskAt(0);
+                    page.Start();
+                    When(
+                        &page, [&page] { return !page.IsRunning(); },
+                        [&page, &window, folder, next] {
+                          page.List()->clearSelection();
+                          QTimer::singleShot(kSettleMs / 2, &window, [&page, &window, folder, next] {
+                            Grab(window, folder, QStringLiteral("convert-url-failed.png"));
+                            page.RemoveAll();
+                            next();
+                          });
+                        });
+                  });
+            });
+      });
+}
+
 // The rest of the tour: the merge page, the main menu and the dialogs.
 void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
 {
@@ -379,6 +436,17 @@ void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
       addFolder.SetInitialFolder(s_tour->media);
       addFolder.SetUp();
       GrabDialog(addFolder, folder, QStringLiteral("add-folder.png"));
+    }
+    {
+      CAddUrlDlg addUrl(window);
+      addUrl.SetAddressText(
+          QStringLiteral("https://media.example.com/shows/harbour/master.m3u8\n"
+                         "https://live.example.com/studio/index.m3u8"));
+      if (auto* cookie = addUrl.findChild<QLineEdit*>(QStringLiteral("cookieEdit")))
+        cookie->setText(QStringLiteral("session=8f2c41e9"));
+      if (auto* referer = addUrl.findChild<QLineEdit*>(QStringLiteral("refererEdit")))
+        referer->setText(QStringLiteral("https://media.example.com/shows/harbour"));
+      GrabDialog(addUrl, folder, QStringLiteral("add-url.png"));
     }
     GrabTaskDialogs(window, folder);
     GrabCatalogDialogs(app, window, folder);
@@ -416,6 +484,9 @@ void StartScreenshotTour(CTessalyApp& app, const ScreenshotTourOptions& tour)
     window->resize(window->minimumSize());
   QTimer::singleShot(kSettleMs, window, [&app, window, folder] {
     Grab(*window, folder, QStringLiteral("main-window.png"));
-    GrabConvertPage(*app.ConvertPage(), *window, folder, [&app, window, folder] { ContinueTour(app, window, folder); });
+    GrabConvertPage(*app.ConvertPage(), *window, folder, [&app, window, folder] {
+      GrabAddressRows(*app.ConvertPage(), *window, folder,
+                      [&app, window, folder] { ContinueTour(app, window, folder); });
+    });
   });
 }
