@@ -38,7 +38,7 @@ ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=120" -f lavfi -i "sine=fr
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f hls -hls_time 4 -hls_list_size 0 \
   -hls_playlist_type vod -hls_segment_filename "$pages/long/s%03d.ts" "$pages/long/long_stream.m3u8"
 ff -f lavfi -i "mandelbrot=size=640x360:rate=25" -f lavfi -i "sine=frequency=660:duration=8" -t 8 \
-  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f hls -hls_time 2 -hls_list_size 0 \
+  -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -f hls -hls_time 2 -hls_list_size 0 \
   -hls_playlist_type vod -hls_segment_filename "$pages/short/h%03d.ts" "$pages/short/holiday_2024_evening.m3u8"
 ff -f lavfi -i "smptebars=size=640x360:rate=25:duration=5" -f lavfi -i "sine=duration=5" \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$pages/short/clip.mp4"
