@@ -188,7 +188,9 @@ void CTaskListCtrl::DrawLink(QPainter& painter, const QRect& rect, const QString
 
 void CTaskListCtrl::DrawCard(QPainter& painter, const QRect& cell, const TaskRowView& view, bool input, int row) const
 {
-  const bool links = input ? !view.inputName.isEmpty() && !RowData(row)->reading : view.completed;
+  // An address has no file to play here and no folder to open.
+  const bool links =
+      input ? !view.inputName.isEmpty() && !RowData(row)->reading && !RowData(row)->task->IsWebInput() : view.completed;
   const TaskCardLayout card = LayoutCard(cell, links);
   const QImage& thumb = input ? view.inputThumbnail : view.outputThumbnail;
   const qreal dpr = devicePixelRatioF();
@@ -331,7 +333,7 @@ int CTaskListCtrl::HitCellButton(int row, const QPoint& pos) const
     return 0;
   if (RemoveButtonRect(row).contains(pos))
     return kRemove;
-  if (!data->reading) {
+  if (!data->reading && !data->task->IsWebInput()) {
     const TaskCardLayout input = LayoutCard(CellRect(row, CConvertTaskModel::kColumnInput), true);
     if (input.playLink.contains(pos))
       return kInputPlay;
