@@ -59,7 +59,8 @@ void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
   }
   view.running = state == kStateRunning;
   view.completed = state == kStateFinished && result == kResultCompleted;
-  if (state == kStateFinished && result == kResultCanceled) {
+  // No output was kept: what the encoder had written is not shown as if it were.
+  if (state == kStateFinished && (result == kResultCanceled || result == kResultFailed)) {
     view.outputSize.clear();
     view.outputDuration.clear();
   }

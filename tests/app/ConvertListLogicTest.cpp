@@ -156,7 +156,12 @@ TEST(TaskRowView, FailedTaskShowsItsReason)
   task.subResult = kSubResultConvertFailed;
   task.SetEncoderErrorTail(QStringLiteral("Opening input\nNo space left on device"));
   TaskRowView view;
+  // The size and time the encoder reached belong to a file that is gone.
+  view.outputSize = QStringLiteral("2,716 KB");
+  view.outputDuration = QStringLiteral("0:08 / 0:08");
   ApplyTaskChange(view, task);
+  EXPECT_TRUE(view.outputSize.isEmpty());
+  EXPECT_TRUE(view.outputDuration.isEmpty());
   EXPECT_EQ(view.image, 240);
   EXPECT_EQ(view.statusText, QStringLiteral("Failed to convert: No space left on device"));
   EXPECT_TRUE(view.statusToolTip.startsWith(view.statusText));
