@@ -136,7 +136,13 @@ void CTaskListPage::AddFiles(const QStringList& paths)
     absolute << QFileInfo(path).absoluteFilePath();
     tasks.push_back(std::make_shared<CConvertTask>());
   }
-  const std::vector<quint64> ids = m_model->AppendReadingRows(absolute, tasks);
+  ReadNewRows(absolute, tasks, true);
+}
+
+void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks,
+                                bool localFiles)
+{
+  const std::vector<quint64> ids = m_model->AppendReadingRows(inputs, tasks);
   if (ids.empty())
     return;
   m_list->scrollToBottom();
@@ -144,9 +150,10 @@ void CTaskListPage::AddFiles(const QStringList& paths)
   QObject* guard = &m_mailbox;
   std::atomic<int>* stop = &m_readStop;
   for (size_t i = 0; i < ids.size(); ++i) {
-    m_readers.start(QRunnable::create([this, guard, stop, task = tasks[i], path = absolute[i], id = ids[i]] {
-      const bool ok = QFileInfo(path).isFile() && task->SetInput(path, stop) == 0;
-      const QString reason = ok ? QString() : ReadFailureReason(path, *task);
+    // Files are probed and addresses fetched here, never on this thread.
+    m_readers.start(QRunnable::create([this, guard, stop, localFiles, task = tasks[i], input = inputs[i], id = ids[i]] {
+      const bool ok = (!localFiles || QFileInfo(input).isFile()) && task->SetInput(input, stop) == 0;
+      const QString reason = ok ? QString() : ReadFailureReason(input, *task);
       // Dropped unrun when the page is gone.
       QMetaObject::invokeMethod(
           guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
@@ -167,22 +174,7 @@ void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHead
     tasks.push_back(task);
     taken << address.trimmed();
   }
-  const std::vector<quint64> ids = m_model->AppendReadingRows(taken, tasks);
-  if (ids.empty())
-    return;
-  m_list->scrollToBottom();
-  m_list->setFocus();
-  QObject* guard = &m_mailbox;
-  std::atomic<int>* stop = &m_readStop;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    // The playlist is fetched and probed here, never on this thread.
-    m_readers.start(QRunnable::create([this, guard, stop, task = tasks[i], address = taken[i], id = ids[i]] {
-      const bool ok = task->SetInput(address, stop) == 0;
-      const QString reason = ok ? QString() : ReadFailureReason(address, *task);
-      QMetaObject::invokeMethod(
-          guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
-    }));
-  }
+  ReadNewRows(taken, tasks, false);
 }
 
 void CTaskListPage::OnRowRead(quint64 id, bool ok, const QString& reason)

@@ -112,6 +112,9 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   void ReadFinishedOutput(quint64 id, const CConvertTask& task);
   void OnOutputRead(quint64 id, const OutputReading& reading);
   void RefreshRunningRow(quint64 id, bool progress);
+  // Appends reading rows for the inputs (files when `localFiles`, else
+  // addresses) and reads each on the reader pool.
+  void ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks, bool localFiles);
   void OnRowRead(quint64 id, bool ok, const QString& reason);
   void NoteLeftOut(const QString& path, const QString& reason);
   void NoteEmptyFolders(const QStringList& folders, const QString& filter);
