@@ -143,3 +143,8 @@ QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList&
 #endif
   return removed;
 }
+
+bool EmptyClaimedFile(const QString& path)
+{
+  return QFile::resize(path, 0);
+}

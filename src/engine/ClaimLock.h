@@ -31,3 +31,7 @@ class CClaimLock final {
 // `prefixes`) whose lock nobody holds, with the segments of a temporary HLS
 // playlist. Returns the names removed. Never touches a locked file.
 QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList& prefixes);
+
+// Encoder runs write into their claimed file without truncating it: a second
+// run into the same file starts by emptying it.
+bool EmptyClaimedFile(const QString& path);

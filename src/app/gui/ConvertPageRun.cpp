@@ -1,0 +1,132 @@
+// The convert page's batch: starting and stopping it, and what happens to each row before and after its run.
+#include "ConvertPage.h"
+
+#include "app/AppSettings.h"
+#include "app/ConvertTaskModel.h"
+#include "app/SourceFiles.h"
+#include "app/gui/DestinationGroup.h"
+#include "engine/ConvertTask.h"
+#include "services/ShellFileOps.h"
+#include "services/gui/UserMessage.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPushButton>
+
+void CConvertPage::EnterRunningState(bool running)
+{
+  SetFormatControlsEnabled(!running);
+  m_destination->SetRunning(running);
+  m_deleteSources->setEnabled(!running);
+  m_start->setVisible(!running);
+  m_stop->setVisible(running);
+  m_stop->setEnabled(true);
+  m_start->setDefault(!running);
+  m_stop->setDefault(running);
+  if (isVisible())
+    (running ? m_stop : m_start)->setFocus();
+  UpdateCommands();
+}
+
+void CConvertPage::CommitControls()
+{
+  m_committed.sameAsInput = m_destination->SameAsInput();
+  m_committed.deleteSources = m_deleteSources->isChecked();
+  m_committed.destination = m_destination->Text().trimmed();
+  m_committed.formatKey = ChosenFormatKey();
+  m_committed.presetName = ChosenPresetName();
+}
+
+bool CConvertPage::Start()
+{
+  if (IsRunning())
+    return false;
+  CommitControls();
+  // Start with nothing to run says what to do instead of doing nothing.
+  if (m_model->Count() == 0) {
+    ShowMessage(this, QStringLiteral("Please add M3U8 files."));
+    return false;
+  }
+  if (!ChosenFormat()) {
+    ShowMessage(this, QStringLiteral("Please choose an output format."));
+    return false;
+  }
+  if (RefuseUnavailablePreset())
+    return false;
+  if (m_destination->CheckDestination(this) != 0)
+    return false;
+  m_start->setEnabled(false);
+  EnterRunningState(true);
+  const bool started = StartWorker(this) == 0;
+  m_start->setEnabled(true);
+  if (!started)
+    EnterRunningState(false);
+  else
+    emit runningChanged(true);
+  return started;
+}
+
+bool CConvertPage::RefuseUnavailablePreset()
+{
+  const QString missing = ChosenPresetUnavailable();
+  if (missing.isEmpty())
+    return false;
+  ShowMessage(this, QStringLiteral("The preset \"%1\" cannot be used.\n%2\nPlease choose another preset or format.")
+                        .arg(ChosenPresetName(), missing));
+  return true;
+}
+
+void CConvertPage::Stop()
+{
+  if (!IsRunning())
+    return;
+  m_stop->setEnabled(false);
+  m_stop->setText(QStringLiteral("Stopping"));
+  StopWorker();
+  m_stop->setText(QStringLiteral("Stop"));
+  m_stop->setEnabled(true);
+}
+
+void CConvertPage::reject()
+{
+  // Close and Escape close the program's window, which asks first while the
+  // batch runs and stops it when it closes.
+  if (auto* top = qobject_cast<QDialog*>(window()); top && top != this) {
+    top->reject();
+    return;
+  }
+  StopWorker();
+}
+
+void CConvertPage::PrepareRowTask(CConvertTask& task)
+{
+  CConvertOptions& options = task.options;
+  options.flags = m_committed.sameAsInput ? kOptionSameFolder : 0;
+  options.formatKey = m_committed.formatKey;
+  options.presetKey = m_committed.presetName;
+  options.outputFolder = m_committed.destination;
+  options.outputSubfolder.clear();
+  options.streamCopy = m_settings.StreamCopy();
+  // The output card shows the right kind of picture before the output exists.
+  task.GetOutputKindFromFormat(m_catalog);
+}
+
+void CConvertPage::AfterTaskRun(CConvertTask& task)
+{
+  // The source goes only after a converted output is where it belongs.
+  if (!m_committed.deleteSources || task.state.load() != kStateFinished || task.result.load() != kResultCompleted)
+    return;
+  const QFileInfo output(task.OutputPath());
+  if (!output.isFile() || output.size() <= 0)
+    return;
+  QStringList files = CollectSourceFiles(task.inputPath);
+  files.removeAll(output.canonicalFilePath());
+  TrashFiles(files);
+}
+
+void CConvertPage::OnBatchEnded()
+{
+  if (!m_committed.sameAsInput && !m_committed.destination.isEmpty())
+    m_destination->AddToRecent();
+}

@@ -1,0 +1,424 @@
+// One conversion: the encoder runs, the copy fallback and the checks of what they wrote.
+#include "ConvertRunner.h"
+
+#include "engine/PreparedPlaylist.h"
+
+#include "catalog/HlsFormat.h"
+#include "catalog/MediaFormat.h"
+#include "catalog/MediaFormatCatalog.h"
+#include "engine/ClaimLock.h"
+#include "engine/ConvertJob.h"
+#include "engine/ConvertTask.h"
+#include "engine/EncodeJob.h"
+#include "engine/EncoderCapabilities.h"
+#include "engine/EncoderProcess.h"
+#include "engine/HlsOutputSet.h"
+#include "engine/ITaskObserver.h"
+#include "engine/MediaInfo.h"
+#include "engine/MediaTools.h"
+#include "engine/Mp4TrackLengths.h"
+#include "engine/PlaylistSegmentCheck.h"
+#include "engine/SegmentCheck.h"
+#include "engine/SegmentFiles.h"
+#include "engine/WebPlaylist.h"
+#include "services/FileUtils.h"
+#include "services/FolderTree.h"
+#include "services/PathUtils.h"
+#include "services/TempFile.h"
+#include "services/TextFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// How long an output is and how many video frames it holds: what the encoder
+// said at its end, else what the probe finds. False when neither can tell.
+bool WrittenLength(const QString& output, int64_t endOutTimeUs, int64_t endFrames, const std::atomic<int>* stopFlag,
+                   int64_t& durationUs, int64_t& frames)
+{
+  if (endOutTimeUs >= 0) {
+    durationUs = endOutTimeUs;
+    frames = endFrames > 0 ? endFrames : 0;
+    return true;
+  }
+  CMediaInfo written;
+  if (written.Probe(output, stopFlag) != 0)
+    return false;
+  durationUs = written.duration;
+  const CMediaStreamInfo* video = written.SelectedVideo();
+  frames = video ? video->frameCount : 0;
+  return true;
+}
+
+// Whether a stream-copied output is shorter than its source by more than half
+// a second, or by more than a second's worth of frames.
+bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int64_t endOutTimeUs, int64_t endFrames,
+                            const std::atomic<int>* stopFlag)
+{
+  int64_t duration = 0;
+  int64_t frames = 0;
+  if (!WrittenLength(output, endOutTimeUs, endFrames, stopFlag, duration, frames))
+    return true;
+  if (source.duration > 0 && duration < source.duration - 500000)
+    return true;
+  const CMediaStreamInfo* in = source.SelectedVideo();
+  if (in && in->frameCount > 0 && frames > 0 && in->frameRateNum > 0 && in->frameRateDen > 0) {
+    const int64_t framesPerSecond = (in->frameRateNum + in->frameRateDen - 1) / in->frameRateDen;
+    if (frames < in->frameCount - framesPerSecond)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
+{
+  // The file one pass hands to the next is this run's own, removed whatever happens.
+  CTempFileGuard scratch;
+  if (const QString suffix = format.ScratchSuffix(); !suffix.isEmpty())
+    scratch.Reset(MakeOwnedTempPath(suffix), true, true);
+  for (CEncodeJob& pass : format.Passes(job, scratch.Path())) {
+    if (Stopped())
+      return 1;
+    if (m_environment.dryRun) {
+      pass.Normalize();
+      CEncodeJob shown = pass;
+      if (m_playlist && ApplyPreparedPlaylist(shown, *m_playlist))
+        shown.input1Path = pass.input1Path;
+      m_environment.dryRun(shown);
+      continue;
+    }
+    CEncoderProcess process(this);
+    process.SetPreparedPlaylist(m_playlist.get());
+    // A recording is ended, not thrown away, by a stop.
+    process.SetKeepOutputOnStop(m_web && m_web->IsLive());
+    if (const int result = process.Run(pass, m_stopFlag); result != 0)
+      return Stopped() || result > 0 ? 1 : -1;
+  }
+  return 0;
+}
+
+int CConvertRunner::RunConvert()
+{
+  m_task.ClearEncoderProgress();
+  CMediaFormat* format = nullptr;
+  CMediaPreset* preset = nullptr;
+  if (!m_environment.catalog || FindTaskFormat(*m_environment.catalog, m_task, format, preset) != 0)
+    return -1;
+  const bool web = m_task.IsWebInput();
+  if (const QString problem = web ? QString() : LocalFileProblem(m_task.inputPath); !problem.isEmpty()) {
+    if (problem != QLatin1String("missing"))
+      m_task.SetFailureDetail(
+          QStringLiteral("input %1: %2").arg(problem, ShortenedForMessage(QFileInfo(m_task.inputPath).fileName())));
+    SetError(kErrorInputMissing);
+    return -1;
+  }
+  SetStage(kStagePreparing);
+  m_inputs = CFileIdentitySet();
+  m_inputs.Add({m_task.inputPath, m_task.secondInputPath, m_task.thirdInputPath});
+  // Files of a playlist may have gone since it was added: fail before the
+  // encoder writes a file with holes. The one normalised copy serves the
+  // probe and every encoder run.
+  m_playlist.reset();
+  m_web.reset();
+  m_recordingStopped = false;
+  // The audio rendition of a web input is the run's audio source, as long as the run lasts.
+  struct WebAudioSource {
+    CConvertTask& task;
+    bool active = false;
+    ~WebAudioSource()
+    {
+      if (!active)
+        return;
+      task.secondInputPath.clear();
+      task.secondInputInfo.Reset();
+      task.probeFlags &= ~kProbedSecondInput;
+    }
+  } webAudioSource{m_task};
+  if (web) {
+    if (const int read = ReadWebInput(); read != 0)
+      return read;
+    if (!m_web->AudioAddress().isEmpty() && m_task.secondInputPath.isEmpty()) {
+      m_task.secondInputPath = m_web->AudioAddress();
+      m_task.secondInputInfo = m_webAudio;
+      m_task.probeFlags |= kProbedSecondInput;
+      webAudioSource.active = true;
+    }
+  } else if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
+    m_playlist = std::make_unique<CPreparedPlaylist>();
+    if (m_playlist->Prepare(m_task.inputPath) != 0) {
+      m_task.SetFailureDetail(m_playlist->Error());
+      SetError(kErrorInputUnsupported);
+      return -1;
+    }
+    m_inputs.Add(m_playlist->SegmentFiles());
+    // A damaged or cut-off download would leave a hole that the encoder passes over without a word.
+    const QString damage = CheckPlaylistSegments(m_playlist->Segments(), m_playlist->IsEncrypted(), m_stopFlag);
+    if (Stopped())
+      return 1;
+    if (!damage.isEmpty()) {
+      m_task.SetFailureDetail(damage);
+      SetError(kErrorInputUnsupported);
+      return -1;
+    }
+  }
+  // The probe taken when the file was added serves while the file is unchanged.
+  if (!web && (m_task.probeFlags.load() & kProbedInput) && !m_task.InputProbeHolds())
+    m_task.probeFlags &= ~kProbedInput;
+  if (!web && !(m_task.probeFlags.load() & kProbedInput) &&
+      m_task.ProbeInput(m_task.inputPath, m_stopFlag, m_playlist.get()) != 0) {
+    m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
+    SetError(kErrorInputUnsupported);
+    return -1;
+  }
+  // A cut that starts where the input has ended would give a file without streams.
+  if (const int64_t startUs = int64_t(m_task.options.cutStart) * 1000;
+      startUs > 0 && m_task.inputInfo.duration > 0 && startUs >= m_task.inputInfo.duration) {
+    m_task.SetFailureDetail(QStringLiteral("the cut starts at %1 s, but the input lasts only %2 s")
+                                .arg(startUs / 1e6, 0, 'f', 1)
+                                .arg(m_task.inputInfo.duration / 1e6, 0, 'f', 1));
+    return -1;
+  }
+  // A second input that cannot be read leaves the audio to the first, as before it was chosen.
+  if (!m_task.secondInputPath.isEmpty() && !(m_task.probeFlags.load() & kProbedSecondInput))
+    m_task.SetSecondInput(m_task.secondInputPath, m_stopFlag);
+
+  m_hlsOutput = dynamic_cast<const CHlsFormat*>(format) != nullptr;
+  m_hlsSegmentCount = 0;
+  QString outputPath = m_task.MakeOutputPath(format->extension);
+  if (outputPath.isEmpty() && web && (m_task.options.flags & kOptionSameFolder)) {
+    SetSubResult(kSubResultFolderFailed);
+    m_task.SetFailureDetail(QStringLiteral("an address has no folder to write beside: choose a destination folder"));
+    return -1;
+  }
+  if (outputPath.isEmpty()) {
+    SetSubResult(kSubResultFolderFailed);
+    return 1;
+  }
+  if (const int prepared = PrepareOutput(outputPath); prepared != 0)
+    return prepared;
+
+  CEncodeJob job;
+  QString failure;
+  if (m_environment.dryRun) {
+    // The name a run claims first; nothing is created.
+    if (BuildConvertJob(m_task, *format, *preset, CConvertTask::TemporaryOutputPath(outputPath), job, &failure) != 0) {
+      m_task.SetFailureDetail(failure);
+      return -1;
+    }
+    if (m_playlist)
+      AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
+    job.claimedOutputPath = job.outputPath;
+    ApplyWebInput(job);
+    if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
+        !missing.isEmpty()) {
+      m_task.SetFailureDetail(missing);
+      return -1;
+    }
+    return RunPasses(*format, job);
+  }
+
+  // A name of its own: another run that aims at the same output never shares it.
+  QString claimFailure;
+  const bool hls = m_hlsOutput;
+  RemoveLeftovers(GetFolderOfPath(outputPath));
+  CClaimLock claimLock;
+  const QString temporaryPath = ClaimTemporaryOutput(
+      outputPath, QStringLiteral("[converting] "), &claimFailure,
+      [hls](const QString& candidate) {
+        return !hls || !QFileInfo::exists(HlsSegmentPath(HlsSegmentPattern(candidate), 0));
+      },
+      &claimLock);
+  if (temporaryPath.isEmpty()) {
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
+                                .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
+    return -1;
+  }
+  CTempFileGuard guard(temporaryPath, true, true);
+  // Segments of an HLS output go under the temporary title too; only this
+  // run's are removed when it does not finish.
+  struct SegmentCleanup {
+    QString pattern;
+    bool active = false;
+    void Remove() const
+    {
+      for (const QString& segment : ExistingHlsSegments(pattern))
+        DeleteFileIfExists(segment);
+    }
+    ~SegmentCleanup()
+    {
+      if (active)
+        Remove();
+    }
+  } segmentCleanup{HlsSegmentPattern(temporaryPath), m_hlsOutput};
+  if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure) != 0) {
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(failure);
+    return -1;
+  }
+  const QString subtitleNote =
+      m_playlist ? AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo) : QString();
+  job.claimedOutputPath = temporaryPath;
+  ApplyWebInput(job);
+  // A tool known to lack the encoder or the container would only fail later, and less clearly.
+  if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
+      !missing.isEmpty()) {
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(missing);
+    return -1;
+  }
+  m_endOutTimeUs = m_endFrames = -1;
+  m_encoderOutput = temporaryPath;
+  ForgetEncoderLog();
+  int result = RunPasses(*format, job);
+  // A segment the network lost on the way is fetched again by another run;
+  // an answer such as 404 or 403 will not change.
+  for (int retry = 0; retry < kWebRetries && m_web && !m_web->IsLive() && !Stopped() && IsInputDamage(m_logIssue) &&
+                      !m_failedSegment.isEmpty() && !m_failedSegmentStatus.startsWith(QLatin1Char('4'));
+       ++retry) {
+    if (m_observer)
+      m_observer->OnNotice(m_task, QStringLiteral("%1, fetching the stream again").arg(WebSegmentFailure()));
+    if (!Wait(1000 * (retry + 1)))
+      break;
+    m_task.SetFailureDetail({});
+    m_task.SetEncoderErrorTail({});
+    m_task.ClearEncoderProgress();
+    if (segmentCleanup.active)
+      segmentCleanup.Remove();
+    // The next run starts from the empty file the claim made, as the first did.
+    if (!EmptyClaimedFile(temporaryPath)) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
+      return -1;
+    }
+    m_endOutTimeUs = m_endFrames = -1;
+    ForgetEncoderLog();
+    result = RunPasses(*format, job);
+  }
+  if (m_web && m_web->IsLive() && result > 0 && QFileInfo(temporaryPath).size() > 0) {
+    // Stopping a recording ends it: what was recorded is the result.
+    m_recordingStopped = true;
+    result = 0;
+  }
+  // A copy that failed, or lost part of the source, is no result: encode
+  // instead, unless the log names a cause no encode cures (a full disk, a
+  // refused write, a damaged input).
+  if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None && !m_recordingStopped &&
+      (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs,
+                                                            m_endFrames, m_stopFlag)))) {
+    m_task.SetFailureDetail({});
+    if (segmentCleanup.active)
+      segmentCleanup.Remove();
+    m_task.ClearEncoderProgress();
+    if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure, false) != 0) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(failure);
+      return -1;
+    }
+    if (m_playlist)
+      AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
+    // The encode starts from the empty file the claim made, as the copy did.
+    job.claimedOutputPath = temporaryPath;
+    if (!EmptyClaimedFile(temporaryPath)) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
+      return -1;
+    }
+    ApplyWebInput(job);
+    m_endOutTimeUs = m_endFrames = -1;
+    result = RunPasses(*format, job);
+  }
+  if (result == 0 && (!Stopped() || m_recordingStopped) && IsInputDamage(m_logIssue)) {
+    // The encoder went on past input it could not read: the output has a hole.
+    SetSubResult(kSubResultConvertFailed);
+    m_task.SetFailureDetail(m_failedSegment.isEmpty()
+                                ? DescribeEncoderLogIssue(m_logIssue, m_logIssueLine, temporaryPath)
+                                : WebSegmentFailure());
+    // A recording with a hole is still worth having.
+    if (m_recordingStopped || (m_web && m_web->IsLive())) {
+      m_task.SetFailureDetail(
+          m_task.FailureDetail() +
+          QStringLiteral("; the recording is kept as \"%1\"").arg(QDir::toNativeSeparators(temporaryPath)));
+      guard.Release();
+      claimLock.MarkKept();
+    }
+    return -1;
+  }
+  if (result == 0 && m_web && m_web->IsLive()) {
+    int64_t recorded = 0;
+    int64_t frames = 0;
+    if (!WrittenLength(temporaryPath, m_endOutTimeUs, m_endFrames, nullptr, recorded, frames) || recorded <= 0) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("nothing was recorded"));
+      return -1;
+    }
+    m_task.recordedUs = recorded;
+  }
+  if (result == 0 && !Stopped()) {
+    // An encoder can end well and still have lost the end (a cut list, a
+    // broken input): an output a second shorter than asked for is no result.
+    const int64_t seekUs = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;
+    const int64_t expected =
+        job.outputDuration > 0 ? job.outputDuration * 1000 : std::max<int64_t>(0, m_task.inputInfo.duration - seekUs);
+    int64_t written = 0;
+    int64_t frames = 0;
+    if (expected > 1'000'000 &&
+        WrittenLength(temporaryPath, m_endOutTimeUs, m_endFrames, m_stopFlag, written, frames) && written > 0 &&
+        written < expected - 1'000'000) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(QStringLiteral("the output is truncated: %1 s of %2 s")
+                                  .arg(written / 1e6, 0, 'f', 1)
+                                  .arg(expected / 1e6, 0, 'f', 1));
+      return -1;
+    }
+    // The end time is the longest stream's: one stream may still stop early.
+    if (expected > 1'000'000 && IsMp4FamilyExtension(GetFileExtension(temporaryPath))) {
+      for (const Mp4TrackLength& track : ReadMp4TrackLengths(temporaryPath)) {
+        // A stream the input itself ends early is kept as it is.
+        const CMediaStreamInfo* source =
+            track.video ? m_task.inputInfo.SelectedVideo() : m_task.inputInfo.SelectedAudio();
+        const int64_t due = source && source->duration > 0 ? std::min(expected, source->duration - seekUs) : expected;
+        if (track.durationUs <= 0 || track.durationUs >= due - 1'000'000)
+          continue;
+        SetSubResult(kSubResultConvertFailed);
+        m_task.SetFailureDetail(QStringLiteral("the output's %1 ends at %2 s of %3 s")
+                                    .arg(track.video ? QStringLiteral("video") : QStringLiteral("audio"))
+                                    .arg(track.durationUs / 1e6, 0, 'f', 1)
+                                    .arg(expected / 1e6, 0, 'f', 1));
+        return -1;
+      }
+    }
+  }
+  auto handling = [result](uint32_t flags, int stream, bool copied) {
+    if (result != 0 || (flags & kJobStreamDisabled) || stream == -2)
+      return int(CConvertTask::kStreamAbsent);
+    return int(copied ? CConvertTask::kStreamCopied : CConvertTask::kStreamEncoded);
+  };
+  m_task.videoHandling = handling(job.videoFlags, job.videoStream, job.videoCopied);
+  m_task.audioHandling = handling(job.audioFlags, job.audioStream, job.audioCopied);
+  for (const EncodeAudioTrack& track : job.moreAudioTracks) {
+    if (m_task.audioHandling.load() != handling(job.audioFlags, job.audioStream, track.copied))
+      m_task.audioHandling = CConvertTask::kStreamCopiedAndEncoded;
+  }
+  QStringList notes;
+  if (const int kept = job.AudioTracksKept(); result == 0 && kept > 0 && kept < job.audioTracksInInput)
+    notes << QStringLiteral("%1 of %2 audio tracks kept").arg(kept).arg(job.audioTracksInInput);
+  if (result == 0 && !subtitleNote.isEmpty())
+    notes << subtitleNote;
+  if (!notes.isEmpty())
+    m_task.SetResultNote(notes.join(QStringLiteral("; ")));
+  bool keep = false;
+  const int ended = EndRun(result, temporaryPath, outputPath, keep);
+  if (keep) {
+    guard.Release();
+    claimLock.MarkKept();
+    segmentCleanup.active = false;
+  }
+  return ended;
+}

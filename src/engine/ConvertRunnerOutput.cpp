@@ -1,0 +1,245 @@
+// Where a task's output goes: the overwrite policy, the claim and the final placement.
+#include "ConvertRunner.h"
+
+#include "engine/ConvertTask.h"
+#include "engine/HlsOutputSet.h"
+#include "engine/SegmentCheck.h"
+#include "engine/SegmentFiles.h"
+#include "services/FileUtils.h"
+#include "services/FolderTree.h"
+#include "services/PathUtils.h"
+#include "services/TempFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Why a folder could not be made: the first part of it that is in the way.
+QString FolderFailure(const QString& folder)
+{
+  QString text = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
+  QFileInfo part(folder);
+  while (!part.exists() && !part.isSymLink() && part.absolutePath() != part.absoluteFilePath())
+    part = QFileInfo(part.absolutePath());
+  if (part.exists() && !part.isDir())
+    return text + QStringLiteral(": %1 is a file").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  if (part.isSymLink() && !part.exists())
+    return text + QStringLiteral(": %1 is a broken link").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  if (part.isDir() && !part.isWritable())
+    return text + QStringLiteral(": permission denied in %1").arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+  return text;
+}
+
+}  // namespace
+
+int CConvertRunner::ResolveConflict(QString& outputPath)
+{
+  OutputExists exists;
+  if (m_hlsOutput) {
+    const int count = m_hlsSegmentCount;
+    exists = [count](const QString& path) { return HlsOutputSetExists(path, count); };
+  }
+  if (m_environment.settings) {
+    int decision = OVERWRITE_PROMPT;
+    if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision, exists) ==
+        1)
+      m_decision = decision;
+  } else {
+    int policy = OVERWRITE_PROMPT;
+    if (ResolveOutputConflict(outputPath, policy, m_environment.prompt, exists) == 1)
+      m_decision = policy;
+  }
+  return PolicyCancels(m_decision) ? 1 : 0;
+}
+
+bool CConvertRunner::ReplacesAnInput(const QString& outputPath) const
+{
+  if (m_inputs.Contains(outputPath))
+    return true;
+  if (!m_hlsOutput)
+    return false;
+  const QString pattern = HlsSegmentPattern(outputPath);
+  for (int n = 0; n < m_hlsSegmentCount || QFileInfo::exists(HlsSegmentPath(pattern, n)); ++n) {
+    if (m_inputs.Contains(HlsSegmentPath(pattern, n)))
+      return true;
+  }
+  return false;
+}
+
+int CConvertRunner::PrepareOutput(QString& outputPath)
+{
+  m_decision = OVERWRITE_PROMPT;
+  if (ResolveConflict(outputPath) != 0) {
+    // The front ends name the file that was in the way.
+    m_task.SetOutputPath(outputPath);
+    SetSubResult(kSubResultOutputExists);
+    return 1;
+  }
+  if (PolicyReplaces(m_decision) && ReplacesAnInput(outputPath)) {
+    m_task.SetFailureDetail(
+        QStringLiteral("the output would replace its own input: %1").arg(QDir::toNativeSeparators(outputPath)));
+    return -1;
+  }
+  if (const QString folder = GetFolderOfPath(outputPath); !m_environment.dryRun && CreateFolderTree(folder) < 0) {
+    // Said as a failure with its cause: nothing the user chose stopped it.
+    SetSubResult(kSubResultFolderFailed);
+    m_task.SetFailureDetail(FolderFailure(folder));
+    return -1;
+  }
+  m_task.progressFlags |= kOutputReady;
+  m_task.SetOutputPath(outputPath);
+  SetStage(kStagePrepared);
+  SetStage(kStageConverting);
+  return 0;
+}
+
+int CConvertRunner::PlaceFile(const QString& source, const QString& target, bool replace)
+{
+  for (int attempt = 1;; ++attempt) {
+    const int moved =
+        replace ? RenameReplace(source, target, &m_moveFailure) : RenameNoReplace(source, target, &m_moveFailure);
+    if (moved >= 0)
+      return moved;
+    if (!QFileInfo::exists(source) || attempt >= m_tries || !Wait(m_retryMs))
+      return -1;
+  }
+}
+
+int CConvertRunner::PlaceOutput(const QString& temporaryPath, QString& outputPath)
+{
+  for (;;) {
+    const bool replace = PolicyReplaces(m_decision);
+    if (replace && ReplacesAnInput(outputPath)) {
+      m_moveFailure = QStringLiteral("it would replace its own input");
+      return -1;
+    }
+    const int moved = PlaceFile(temporaryPath, outputPath, replace);
+    if (moved <= 0)
+      return moved;
+    // A file took the name while the encoder ran: the policy decides again.
+    if (ResolveConflict(outputPath) != 0)
+      return 1;
+  }
+}
+
+int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& outputPath)
+{
+  const QStringList temporarySegments = ExistingHlsSegments(HlsSegmentPattern(temporaryPath));
+  m_hlsSegmentCount = static_cast<int>(temporarySegments.size());
+  QStringList listed = temporarySegments;  // the names the playlist gives now
+  for (;;) {
+    const bool replace = PolicyReplaces(m_decision);
+    if (!replace && HlsOutputSetExists(outputPath, m_hlsSegmentCount)) {
+      if (ResolveConflict(outputPath) != 0)
+        return 1;
+      continue;
+    }
+    if (replace && ReplacesAnInput(outputPath)) {
+      m_moveFailure = QStringLiteral("it would replace its own input");
+      return -1;
+    }
+    const QString pattern = HlsSegmentPattern(outputPath);
+    QStringList finals;
+    for (int n = 0; n < m_hlsSegmentCount; ++n)
+      finals << HlsSegmentPath(pattern, n);
+    // The set this one replaces may have more segments than it: those are
+    // removed once the new playlist is in place.
+    QStringList replaced = replace ? HlsOutputSetSegments(outputPath) : QStringList();
+    replaced.removeIf([&](const QString& segment) { return finals.contains(segment) || m_inputs.Contains(segment); });
+    if (RenameHlsPlaylistEntries(temporaryPath, listed, finals, &m_moveFailure) != 0)
+      return -1;
+    listed = finals;
+    int moved = 0;
+    int placed = 0;
+    for (; placed < m_hlsSegmentCount; ++placed) {
+      moved = PlaceFile(temporarySegments[placed], finals[placed], replace);
+      if (moved != 0)
+        break;
+    }
+    if (moved == 0)
+      moved = PlaceFile(temporaryPath, outputPath, replace);
+    if (moved == 0) {
+      for (const QString& segment : replaced)
+        DeleteFileIfExists(segment);
+      return 0;
+    }
+    // Back under the names this run owns, so that nothing of it is left
+    // under a name another run or the user has taken.
+    for (int n = 0; n < placed; ++n)
+      RenameNoReplace(finals[n], temporarySegments[n]);
+    if (moved < 0)
+      return -1;
+    if (ResolveConflict(outputPath) != 0)
+      return 1;
+  }
+}
+
+int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
+{
+  keepTemporary = false;
+  const QFileInfo written(temporaryPath);
+  const int64_t size = written.size();
+  m_task.outputSize = size;
+  if (size <= 0) {
+    SetSubResult(kSubResultConvertFailed);
+    if (!QFileInfo(written.absolutePath()).isDir())
+      m_task.SetFailureDetail(
+          QStringLiteral("the destination folder is gone: %1").arg(QDir::toNativeSeparators(written.absolutePath())));
+    else if (!written.exists())
+      m_task.SetFailureDetail(QStringLiteral("the output was removed while it was written: %1")
+                                  .arg(QDir::toNativeSeparators(temporaryPath)));
+    else if (m_task.FailureDetail().isEmpty())
+      m_task.SetFailureDetail(QStringLiteral("the encoder wrote nothing"));
+    return -1;
+  }
+  m_moveFailure.clear();
+  const int placed = m_hlsOutput ? PlaceHlsOutput(temporaryPath, outputPath) : PlaceOutput(temporaryPath, outputPath);
+  if (placed > 0) {
+    SetSubResult(kSubResultOutputExists);
+    return 1;
+  }
+  if (placed < 0) {
+    // The converted file is worth keeping: the user can rename it by hand.
+    keepTemporary = true;
+    SetSubResult(kSubResultConvertFailed);
+    QString detail = QStringLiteral("the output could not be moved into place");
+    if (!m_moveFailure.isEmpty())
+      detail += QStringLiteral(" (%1)").arg(m_moveFailure);
+    m_task.SetFailureDetail(detail +
+                            QStringLiteral("; it is kept as \"%1\"").arg(QDir::toNativeSeparators(temporaryPath)));
+    return -1;
+  }
+  m_task.SetOutputPath(outputPath);
+  m_task.progressFlags |= kOutputWritten;
+  SetStage(kStageConverted);
+  SetStage(kStageFinishing);
+  if (m_environment.probeOutput) {
+    m_task.ProbeOutput(m_recordingStopped ? nullptr : m_stopFlag);
+    m_task.progressFlags |= kOutputProbed;
+  }
+  SetStage(kStageFinished);
+  return 0;
+}
+
+int CConvertRunner::EndRun(int result, const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
+{
+  keepTemporary = false;
+  if (result == 0)
+    return FinishOutput(temporaryPath, outputPath, keepTemporary);
+  if (Stopped() && !m_recordingStopped)
+    return 1;
+  if (result < 0)
+    SetSubResult(kSubResultConvertFailed);
+  // Whatever the encoder said, a folder that went away during the run is the cause.
+  if (const QString folder = QFileInfo(temporaryPath).absolutePath(); !QFileInfo(folder).isDir())
+    m_task.SetFailureDetail(QStringLiteral("the destination folder is gone: %1").arg(QDir::toNativeSeparators(folder)));
+  return -1;
+}
+
+int CConvertRunner::MoveIntoPlace(const QString& source, const QString& target, bool replace)
+{
+  if (!QFileInfo::exists(source))
+    return -2;
+  return PlaceFile(source, target, replace) == 0 ? 0 : -1;
+}

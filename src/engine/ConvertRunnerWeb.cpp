@@ -1,0 +1,61 @@
+// The web input of a run: its playlist, its audio rendition and its failed segments.
+#include "ConvertRunner.h"
+
+#include "engine/ConvertTask.h"
+#include "engine/EncodeJob.h"
+#include "engine/MediaInfo.h"
+#include "engine/SegmentCheck.h"
+#include "engine/SegmentFiles.h"
+#include "engine/WebAddress.h"
+#include "engine/WebPlaylist.h"
+
+int CConvertRunner::ReadWebInput()
+{
+  m_web = std::make_unique<CWebPlaylist>();
+  const int loaded =
+      m_web->Load(m_task.inputPath, m_task.requestHeaders, m_task.variantChoice, m_task.audioChoice, m_stopFlag);
+  if (loaded > 0 || Stopped())
+    return 1;
+  if (loaded < 0 || m_task.ProbeWebInput(*m_web, m_stopFlag) != 0) {
+    if (Stopped())
+      return 1;
+    m_task.SetFailureDetail(loaded < 0 ? m_web->Error() : m_task.inputInfo.failureDetail);
+    SetError(kErrorInputUnsupported);
+    return -1;
+  }
+  m_webAudio = CMediaInfo();
+  if (!m_web->AudioAddress().isEmpty()) {
+    CProbeRequest request;
+    request.timeoutMs = kWebProbeTimeoutMs;
+    if (RunProbe(m_webAudio, m_web->AudioAddress(), request, m_stopFlag, WebInputOptions(m_task.requestHeaders)) != 0) {
+      if (Stopped())
+        return 1;
+      m_task.SetFailureDetail(
+          QStringLiteral("the audio of the stream cannot be read: %1").arg(ShownAddress(m_web->AudioAddress())));
+      SetError(kErrorInputUnsupported);
+      return -1;
+    }
+  }
+  m_task.recording = m_web->IsLive();
+  return 0;
+}
+
+void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
+{
+  if (!m_web)
+    return;
+  job.input1Path = m_web->MediaAddress();
+  job.input1Options = WebInputOptions(m_task.requestHeaders);
+  if (IsWebAddress(job.input2Path))
+    job.input2Options = WebInputOptions(m_task.requestHeaders);
+  if (m_web->IsLive() && m_task.recordForMs > 0)
+    job.outputDuration = m_task.recordForMs;
+}
+
+QString CConvertRunner::WebSegmentFailure() const
+{
+  const QString which = m_web ? m_web->DescribeSegment(m_failedSegment) : QString();
+  const QString status = m_failedSegmentStatus.isEmpty() ? QStringLiteral("no answer") : m_failedSegmentStatus;
+  return QStringLiteral("%1 failed: %2: %3")
+      .arg(which.isEmpty() ? QStringLiteral("a segment") : which, status, ShownAddress(m_failedSegment));
+}
