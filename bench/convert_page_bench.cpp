@@ -2,10 +2,10 @@
 // prints the longest stall of the event loop while the rows are read, the
 // time until every row is read, and the peak memory.
 //   convert_page_bench [COUNT]     default 1000
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QDir>

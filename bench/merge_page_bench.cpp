@@ -3,10 +3,10 @@
 //   merge_page_bench [COUNT] [REAL_SEGMENT]
 // REAL_SEGMENT (a .ts file) is copied as the first segment so that the
 // picture is really extracted; the others are empty files.
-#include "app/AppSettings.h"
 #include "app/gui/MergePage.h"
 #include "app/gui/SegmentListModel.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // libFuzzer target for the probe's JSON report: any bytes fill the record or
 // fail cleanly, and a filled record answers every question the pages ask.
-#include "engine/MediaInfo.h"
+#include "media/MediaInfo.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "AddressList.h"
 
-#include "engine/MediaInfo.h"
+#include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 
 #include <QRegularExpression>

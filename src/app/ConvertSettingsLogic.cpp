@@ -1,8 +1,8 @@
 #include "ConvertSettingsLogic.h"
 
-#include "services/TextFormat.h"
 #include "engine/ConvertOptions.h"
-#include "engine/MediaInfo.h"
+#include "media/MediaInfo.h"
+#include "services/TextFormat.h"
 
 #include <QTransform>
 

@@ -1,7 +1,7 @@
 #include "ConvertTaskModel.h"
 
 #include "engine/ConvertTask.h"
-#include "engine/WebAddress.h"
+#include "media/WebAddress.h"
 
 #include <QFileInfo>
 #include <QSize>

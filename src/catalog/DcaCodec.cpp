@@ -1,6 +1,6 @@
 #include "catalog/DcaCodec.h"
 
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 int CDcaCodec::AdjustTask(CEncodeJob& job, const CMediaStreamInfo*)
 {

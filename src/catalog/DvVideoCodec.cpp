@@ -1,6 +1,6 @@
 #include "catalog/DvVideoCodec.h"
 
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 int CDvVideoCodec::AdjustTask(CEncodeJob& job, const CMediaStreamInfo* sourceStream)
 {

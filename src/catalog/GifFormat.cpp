@@ -1,8 +1,8 @@
 #include "catalog/GifFormat.h"
 
 #include "catalog/MediaPreset.h"
-#include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "catalog/HlsFormat.h"
 
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "catalog/VideoCodec.h"
 #include "catalog/tables/CatalogTables.h"
 #include "catalog/tables/MediaFormatRows.h"
-#include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
-#include "engine/StreamCopy.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
+#include "media/StreamCopy.h"
 
 #include <QByteArray>
 

@@ -3,7 +3,7 @@
 #include "catalog/MediaItem.h"
 #include "catalog/MediaPreset.h"
 #include "catalog/MediaTypes.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 #include <QString>
 

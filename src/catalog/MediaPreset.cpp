@@ -2,7 +2,7 @@
 
 #include "catalog/AudioCodec.h"
 #include "catalog/VideoCodec.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 #include "services/TextFormat.h"
 
 void CMediaPreset::DescribePreset(QString& videoText, QString& audioText) const

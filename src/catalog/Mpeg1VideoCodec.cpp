@@ -1,7 +1,7 @@
 #include "catalog/Mpeg1VideoCodec.h"
 
-#include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
 
 int CMpeg1VideoCodec::AdjustTask(CEncodeJob& job, const CMediaStreamInfo* sourceStream)
 {

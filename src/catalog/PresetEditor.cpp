@@ -3,7 +3,7 @@
 #include "catalog/AudioCodec.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/VideoCodec.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 namespace {
 

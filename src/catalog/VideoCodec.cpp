@@ -1,8 +1,8 @@
 #include "catalog/VideoCodec.h"
 
 #include "catalog/tables/CatalogTables.h"
-#include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
 
 #include <algorithm>
 

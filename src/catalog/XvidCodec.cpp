@@ -1,6 +1,6 @@
 #include "catalog/XvidCodec.h"
 
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 int CXvidCodec::AdjustTask(CEncodeJob& job, const CMediaStreamInfo* sourceStream)
 {

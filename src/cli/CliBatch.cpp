@@ -2,9 +2,9 @@
 
 #include "CliCommand.h"
 
-#include "app/AppSettings.h"
 #include "engine/ConvertTask.h"
 #include "services/TextFormat.h"
+#include "settings/AppSettings.h"
 
 #include <QDir>
 #include <QEventLoop>

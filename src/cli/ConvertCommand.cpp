@@ -2,15 +2,15 @@
 
 #include "CliBatch.h"
 #include "CliCommand.h"
-#include "app/AppSettings.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertRunner.h"
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
 #include "engine/EncoderCapabilities.h"
 #include "engine/MediaTools.h"
+#include "media/EncodeJob.h"
 #include "services/TextFormat.h"
+#include "settings/AppSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

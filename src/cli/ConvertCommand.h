@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/WebAddress.h"
+#include "media/WebAddress.h"
 
 #include <cstdint>
 

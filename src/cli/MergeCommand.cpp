@@ -1,10 +1,10 @@
 #include "CliBatch.h"
 #include "CliCommand.h"
-#include "app/AppSettings.h"
-#include "services/SegmentSort.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "services/PathUtils.h"
+#include "services/SegmentSort.h"
+#include "settings/AppSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

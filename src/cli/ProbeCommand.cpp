@@ -1,8 +1,9 @@
 #include "CliCommand.h"
 
-#include "engine/MediaInfo.h"
-#include "engine/MediaTools.h"
 #include "engine/MediaInfoRows.h"
+#include "engine/MediaProbe.h"
+#include "engine/MediaTools.h"
+#include "media/MediaInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ int RunProbeCommand(const QStringList& args)
   bool first = true;
   for (const QString& file : files) {
     CMediaInfo info;
-    if (info.Probe(file, nullptr) != 0) {
+    if (ProbeMedia(info, file, nullptr) != 0) {
       const QString reason = info.failureDetail.isEmpty() ? ProbeFailureReason(file) : info.failureDetail;
       CliErr(QStringLiteral("tessaly-cli: %1: %2\n").arg(CliShown(QDir::toNativeSeparators(file)), CliShown(reason)));
       status = 1;

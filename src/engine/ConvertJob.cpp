@@ -3,10 +3,10 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
 #include "engine/JobFromTask.h"
-#include "engine/MediaInfo.h"
 #include "engine/PreparedPlaylist.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
 
 int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task, CMediaFormat*& format,
                    CMediaPreset*& preset)

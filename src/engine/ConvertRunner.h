@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/IEncoderProgressSink.h"
-#include "engine/MediaInfo.h"
 #include "engine/OutputFiles.h"
 #include "engine/OverwritePolicy.h"
+#include "media/MediaInfo.h"
 
 #include <QString>
 

@@ -9,18 +9,19 @@
 #include "engine/ClaimLock.h"
 #include "engine/ConvertJob.h"
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
 #include "engine/EncoderCapabilities.h"
 #include "engine/EncoderProcess.h"
 #include "engine/HlsOutputSet.h"
 #include "engine/ITaskObserver.h"
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
 #include "engine/Mp4TrackLengths.h"
 #include "engine/PlaylistSegmentCheck.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
 #include "engine/WebPlaylist.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
 #include "services/FileUtils.h"
 #include "services/FolderTree.h"
 #include "services/PathUtils.h"
@@ -46,7 +47,7 @@ bool WrittenLength(const QString& output, int64_t endOutTimeUs, int64_t endFrame
     return true;
   }
   CMediaInfo written;
-  if (written.Probe(output, stopFlag) != 0)
+  if (ProbeMedia(written, output, stopFlag) != 0)
     return false;
   durationUs = written.duration;
   const CMediaStreamInfo* video = written.SelectedVideo();

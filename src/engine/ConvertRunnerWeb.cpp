@@ -2,12 +2,13 @@
 #include "ConvertRunner.h"
 
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
-#include "engine/WebAddress.h"
 #include "engine/WebPlaylist.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
+#include "media/WebAddress.h"
 
 int CConvertRunner::ReadWebInput()
 {

@@ -3,12 +3,13 @@
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/EncodeJob.h"
+#include "engine/MediaProbe.h"
 #include "engine/OutputFiles.h"
 #include "engine/SegmentFiles.h"
 #include "engine/Thumbnail.h"
-#include "engine/WebAddress.h"
 #include "engine/WebPlaylist.h"
+#include "media/EncodeJob.h"
+#include "media/WebAddress.h"
 #include "services/PathUtils.h"
 #include "services/TextFormat.h"
 
@@ -157,8 +158,8 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
     return ProbeWebInput(web, stopFlag);
   }
   if (!(probeFlags & kProbedInput)) {
-    const QString identity = CMediaInfo::IdentityOf(path);
-    if ((prepared ? inputInfo.Probe(path, *prepared, stopFlag) : inputInfo.Probe(path, stopFlag)) != 0)
+    const QString identity = MediaIdentityOf(path);
+    if ((prepared ? ProbeMedia(inputInfo, path, *prepared, stopFlag) : ProbeMedia(inputInfo, path, stopFlag)) != 0)
       return -1;
     inputIdentity = identity;
     probeFlags |= kProbedInput;
@@ -173,7 +174,7 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
 
 int CConvertTask::ProbeWebInput(const CWebPlaylist& web, const std::atomic<int>* stopFlag)
 {
-  if (inputInfo.ProbeWeb(web, requestHeaders, stopFlag) != 0)
+  if (ProbeWebMedia(inputInfo, web, requestHeaders, stopFlag) != 0)
     return -1;
   inputIdentity.clear();
   probeFlags |= kProbedInput;
@@ -203,7 +204,7 @@ int CConvertTask::SetSecondInput(const QString& path, const std::atomic<int>* st
     probeFlags &= ~kProbedSecondInput;
   secondInputPath = path;
   if (!(probeFlags & kProbedSecondInput)) {
-    if (secondInputInfo.Probe(path, stopFlag) != 0)
+    if (ProbeMedia(secondInputInfo, path, stopFlag) != 0)
       return -1;
     probeFlags |= kProbedSecondInput;
   }
@@ -216,7 +217,7 @@ int CConvertTask::SetThirdInput(const QString& path, const std::atomic<int>* sto
     probeFlags &= ~kProbedThirdInput;
   thirdInputPath = path;
   if (!(probeFlags & kProbedThirdInput)) {
-    if (thirdInputInfo.Probe(path, stopFlag) != 0)
+    if (ProbeMedia(thirdInputInfo, path, stopFlag) != 0)
       return -1;
     probeFlags |= kProbedThirdInput;
   }
@@ -227,7 +228,7 @@ OutputReading CConvertTask::ReadOutput(const QString& path, bool takeThumbnail, 
 {
   OutputReading reading;
   reading.path = path;
-  if (reading.info.Probe(path, stopFlag) != 0)
+  if (ProbeMedia(reading.info, path, stopFlag) != 0)
     return reading;
   reading.probed = true;
   if (takeThumbnail && !reading.info.videoStreams.empty())

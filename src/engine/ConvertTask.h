@@ -2,8 +2,9 @@
 
 #include "engine/ConvertOptions.h"
 #include "engine/EncoderProgress.h"
-#include "engine/MediaInfo.h"
-#include "engine/WebAddress.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
+#include "media/WebAddress.h"
 
 #include <QImage>
 #include <QString>
@@ -155,7 +156,7 @@ class CConvertTask {
   bool InputProbeHolds() const
   {
     return (probeFlags.load() & kProbedInput) && !inputIdentity.isEmpty() &&
-           inputIdentity == CMediaInfo::IdentityOf(inputPath);
+           inputIdentity == MediaIdentityOf(inputPath);
   }
   // The probe of an input given by its web address, from its read playlist.
   int ProbeWebInput(const CWebPlaylist& web, const std::atomic<int>* stopFlag);

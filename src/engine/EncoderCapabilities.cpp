@@ -6,7 +6,7 @@
 #include "catalog/MediaPreset.h"
 #include "catalog/MediaTypes.h"
 #include "catalog/VideoCodec.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "engine/PreparedPlaylist.h"
 
-#include "EncodeJob.h"
 #include "IEncoderProgressSink.h"
 #include "MediaTools.h"
+#include "media/EncodeJob.h"
 #include "services/Process.h"
 
 #include <QFileInfo>

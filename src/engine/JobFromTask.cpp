@@ -1,8 +1,8 @@
 #include "JobFromTask.h"
 
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
 #include "engine/HlsOutputSet.h"
+#include "media/EncodeJob.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "MediaInfoRows.h"
 
+#include "media/MediaInfo.h"
 #include "services/TextFormat.h"
-#include "engine/MediaInfo.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "PreparedPlaylist.h"
 
-#include "EncodeJob.h"
 #include "MediaTools.h"
 #include "SegmentCheck.h"
 #include "SegmentFiles.h"
 #include "SegmentTimes.h"
 #include "WebVttJoin.h"
+#include "media/EncodeJob.h"
 #include "services/FileUtils.h"
 #include "services/TempFile.h"
 #include "services/TextFormat.h"

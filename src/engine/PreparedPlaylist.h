@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HlsPlaylist.h"
+#include "media/MediaInfo.h"
 
 #include <QSet>
 #include <QString>
@@ -12,16 +13,6 @@
 
 class CEncodeJob;
 class CTempFileGuard;
-
-struct PlaylistVariantInfo {
-  QString uri;  // as written in the master playlist
-  int width = 0;
-  int height = 0;
-  int64_t bandwidth = 0;
-  QString codecs;  // as the playlist states them; may be empty
-  bool hasSeparateAudio = false;
-  bool chosen = false;
-};
 
 // One segment file of a prepared playlist, with what the playlist says of it.
 struct PlaylistSegment {

@@ -2,8 +2,9 @@
 
 #include "engine/ConvertTask.h"
 #include "engine/HlsPlaylist.h"
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/SegmentFiles.h"
+#include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 
 #include <QDir>
@@ -446,7 +447,7 @@ SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<i
       }
       // A kind of file the header reader does not know: the probe decides.
       CMediaInfo probed;
-      if (probed.Probe(segment, stopFlag) != 0) {
+      if (ProbeMedia(probed, segment, stopFlag) != 0) {
         if (stopped())
           return {};
         check.failure = NotMediaReason(segment, header);

@@ -1,7 +1,7 @@
 #include "TaskMediaInfo.h"
 
 #include "engine/ConvertTask.h"
-#include "engine/WebAddress.h"
+#include "media/WebAddress.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/PreparedPlaylist.h"
-#include "engine/WebAddress.h"
+#include "media/MediaInfo.h"
+#include "media/WebAddress.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,16 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-// An alternate audio rendition a master playlist offers.
-struct WebAudioRendition {
-  QString name;
-  QString language;
-  QString groupId;
-  QString address;  // empty when the variant carries this audio itself
-  bool isDefault = false;
-  bool chosen = false;
-};
 
 // What a playlist at a web address holds, read before any tool sees it: the
 // chosen variant of a master playlist (the highest bandwidth unless told

@@ -1,7 +1,7 @@
 #include "AutoCompleteComboBoxEx.h"
 
 #include "FileCompletion.h"
-#include "services/gui/SystemImageList.h"
+#include "ui/SystemImageList.h"
 
 #include <QAbstractItemView>
 #include <QDir>

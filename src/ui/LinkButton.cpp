@@ -1,7 +1,7 @@
 #include "LinkButton.h"
 
 #include "UiResources.h"
-#include "services/gui/DesktopLauncher.h"
+#include "ui/DesktopLauncher.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
-#include "app/RecentFolderList.h"
+#include "settings/AppSettings.h"
+#include "settings/RecentFolderList.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

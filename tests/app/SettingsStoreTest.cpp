@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
 #include "engine/OverwritePolicy.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

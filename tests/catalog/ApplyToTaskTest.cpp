@@ -3,8 +3,9 @@
 #include "catalog/AudioCodec.h"
 #include "catalog/CodecFactory.h"
 #include "catalog/VideoCodec.h"
-#include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST(PrepareTask, AppliesThePresetToTheProbedInput)
   auto catalog = BuiltInCatalog();
   CMediaFormat& mp4 = Format(*catalog, "VF_mp4");
   CMediaInfo clip;
-  ASSERT_EQ(clip.Probe(tessaly::test::FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(clip, tessaly::test::FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
   CEncodeJob job;
   job.input1Path = tessaly::test::FixturePath(QStringLiteral("clip.mp4"));
   ASSERT_EQ(mp4.PrepareTask(job, Preset(mp4, "H.264 - 240p"), clip, nullptr), 0);
@@ -237,7 +238,7 @@ TEST(PrepareTask, AppliesThePresetToTheProbedInput)
   EXPECT_EQ(job.audioCodec, QStringLiteral("aac"));
 
   CMediaInfo still;
-  ASSERT_EQ(still.Probe(tessaly::test::FixturePath(QStringLiteral("still.png")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(still, tessaly::test::FixturePath(QStringLiteral("still.png")), nullptr), 0);
   CEncodeJob stillImage;
   ASSERT_EQ(mp4.PrepareTask(stillImage, Preset(mp4, "H.264"), still, nullptr), 0);
   EXPECT_EQ(stillImage.audioFlags, kJobStreamDisabled);  // the picture has no audio
@@ -249,8 +250,8 @@ TEST(PrepareTask, TakesAudioFromTheSecondInput)
   CMediaFormat& mp4 = Format(*catalog, "VF_mp4");
   CMediaInfo still;
   CMediaInfo audio;
-  ASSERT_EQ(still.Probe(tessaly::test::FixturePath(QStringLiteral("still.png")), nullptr), 0);
-  ASSERT_EQ(audio.Probe(tessaly::test::FixturePath(QStringLiteral("audio.mp3")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(still, tessaly::test::FixturePath(QStringLiteral("still.png")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(audio, tessaly::test::FixturePath(QStringLiteral("audio.mp3")), nullptr), 0);
   CEncodeJob job;
   ASSERT_EQ(mp4.PrepareTask(job, Preset(mp4, "H.264"), still, &audio), 0);
   EXPECT_EQ(job.audioCodec, QStringLiteral("aac"));

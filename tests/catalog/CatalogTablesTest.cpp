@@ -1,5 +1,5 @@
 #include "catalog/tables/CatalogTables.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/MediaInfo.h"
+#include "media/MediaInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "catalog/MediaFormatsFile.h"
 #include "catalog/PresetEditor.h"
 #include "catalog/VideoCodec.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 #include "support/FileBytes.h"
 
 #include <QDir>

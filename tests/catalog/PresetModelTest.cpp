@@ -2,7 +2,7 @@
 
 #include "catalog/AudioCodec.h"
 #include "catalog/VideoCodec.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

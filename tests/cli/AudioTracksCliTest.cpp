@@ -1,6 +1,7 @@
 // An input with several audio tracks, converted by tessaly-cli as a user runs it.
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
+#include "media/MediaInfo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -124,7 +125,7 @@ TEST_F(AudioTracks, ContainersThatHoldSeveralKeepEveryTrack)
       const QString output =
           Out() + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QLatin1String(c.extension);
       CMediaInfo info;
-      ASSERT_EQ(info.Probe(output, nullptr), 0) << printed.toStdString();
+      ASSERT_EQ(ProbeMedia(info, output, nullptr), 0) << printed.toStdString();
       ASSERT_EQ(info.videoStreams.size(), 1u);
       ASSERT_EQ(info.audioStreams.size(), 2u) << printed.toStdString();
       EXPECT_EQ(info.audioStreams[0]->channels, 2);
@@ -158,7 +159,7 @@ TEST_F(AudioTracks, FormatsThatHoldOneTrackSayWhatTheyLeftOut)
     SCOPED_TRACE(c.format);
     const QString printed = Convert(TsPath(), c.format);
     CMediaInfo info;
-    ASSERT_EQ(info.Probe(Out() + QStringLiteral("/two") + QLatin1String(c.extension), nullptr), 0);
+    ASSERT_EQ(ProbeMedia(info, Out() + QStringLiteral("/two") + QLatin1String(c.extension), nullptr), 0);
     ASSERT_EQ(info.audioStreams.size(), 1u);
     EXPECT_EQ(info.audioStreams[0]->channels, 2);  // the first track
     EXPECT_TRUE(printed.contains(QStringLiteral("Completed: 1 of 2 audio tracks kept"))) << printed.toStdString();

@@ -1,4 +1,5 @@
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
 #include "support/FakeEncoder.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
@@ -74,7 +75,7 @@ TEST_F(BatchCommands, ConvertRunsEveryInputAndSummarises)
   EXPECT_TRUE(run.out.contains(QStringLiteral("[1/3] playlist.m3u8  Completed\n")));
 
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(Out("playlist.mp4"), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, Out("playlist.mp4"), nullptr), 0);
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.1);
 
   const CliRun good = Cli({QStringLiteral("convert"), QStringLiteral("--output"), Out(), QStringLiteral("--format"),
@@ -188,7 +189,7 @@ TEST_F(BatchCommands, MergeSortsTheSegmentsAndUsesTheEnginesMethod)
   EXPECT_TRUE(run.out.contains(QStringLiteral("Completed  -> %1").arg(Out("seg.mp4")))) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains(QStringLiteral("joined by the encoder")));
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(Out("seg.mp4"), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, Out("seg.mp4"), nullptr), 0);
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
 
   // Fragmented MP4 pieces: their bytes are appended, in the order given.

@@ -1,6 +1,6 @@
 #include "engine/EncoderCapabilities.h"
 #include "engine/MediaTools.h"
-#include "engine/ShellWords.h"
+#include "media/ShellWords.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 // Names of inputs and outputs at their limits, through tessaly-cli as a user runs it.
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -182,7 +183,7 @@ TEST(OutputNames, AMergedFilesNameAndItsContainerAgree)
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_EQ(Files(out), QStringList{QString::fromLatin1(c.written)});
     CMediaInfo info;
-    ASSERT_EQ(info.Probe(out + QLatin1Char('/') + QString::fromLatin1(c.written), nullptr), 0);
+    ASSERT_EQ(ProbeMedia(info, out + QLatin1Char('/') + QString::fromLatin1(c.written), nullptr), 0);
     EXPECT_TRUE(info.formatName.contains(QString::fromLatin1(c.format))) << info.formatName.toStdString();
     EXPECT_FALSE(info.videoStreams.empty());
     EXPECT_FALSE(info.audioStreams.empty());

@@ -1,5 +1,6 @@
 // Runs of tessaly-cli side by side, and signals to it, as a user's shell would send them.
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 
@@ -42,7 +43,7 @@ std::unique_ptr<QProcess> StartCli(const QStringList& args,
 int64_t DurationMs(const QString& path)
 {
   CMediaInfo info;
-  return info.Probe(path, nullptr) == 0 ? info.duration / 1000 : -1;
+  return ProbeMedia(info, path, nullptr) == 0 ? info.duration / 1000 : -1;
 }
 
 TEST(CliOutputSafety, TwoRunsWritingTheSameNameKeepBothOutputs)

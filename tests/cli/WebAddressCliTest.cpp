@@ -1,7 +1,8 @@
 // tessaly-cli with web addresses, against a server on 127.0.0.1 only: what
 // is refused, what the shown command lines hide, and live recordings that
 // end by their limit or by Ctrl+C with the file kept.
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
@@ -49,7 +50,7 @@ CliRun Convert(const QStringList& args)
 int64_t DurationMs(const QString& path)
 {
   CMediaInfo info;
-  return info.Probe(path, nullptr) == 0 ? info.duration / 1000 : -1;
+  return ProbeMedia(info, path, nullptr) == 0 ? info.duration / 1000 : -1;
 }
 
 TEST(WebAddressCli, AddressesThatAreNotTakenAreRefusedWithTheReason)

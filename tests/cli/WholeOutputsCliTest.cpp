@@ -1,8 +1,9 @@
 // Every run of tessaly-cli ends with a whole file or with a failure that names
 // its cause: damaged downloads, codec changes, cuts past the end, thousands of
 // segments, a full disk, a killed run's leftovers.
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
+#include "media/MediaInfo.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 
@@ -65,7 +66,7 @@ QString CopyFolder(const QString& from, const QString& to)
 int64_t DurationMs(const QString& path)
 {
   CMediaInfo info;
-  return info.Probe(path, nullptr) == 0 ? info.duration / 1000 : -1;
+  return ProbeMedia(info, path, nullptr) == 0 ? info.duration / 1000 : -1;
 }
 
 TEST(WholeOutputs, DamagedPlaylistsFailNamingTheSegment)

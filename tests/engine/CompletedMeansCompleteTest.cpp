@@ -1,5 +1,6 @@
 // A task says "Completed" only when its output holds what was asked for.
 #include "RunnerFixture.h"
+#include "engine/MediaProbe.h"
 #include "support/FileBytes.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ TEST_F(RunnerTest, TheStreamCopiedIsTheStreamJudged)
     EXPECT_EQ(task->audioHandling.load(), c.handling);
     EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.note));
     CMediaInfo output;
-    ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+    ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
     ASSERT_EQ(output.audioStreams.size(), c.tracks);
     EXPECT_EQ(output.audioStreams[0]->codecName, QStringLiteral("aac"));
     EXPECT_EQ(output.audioStreams[0]->channels, 2);

@@ -1,4 +1,5 @@
 #include "RunnerFixture.h"
+#include "engine/MediaProbe.h"
 #include "support/FileBytes.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ TEST_F(RunnerTest, ConvertsThePlaylistToMp4WithTheSourceDuration)
   EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("playlist.mp4")});  // no temporary name left
 
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   ASSERT_NE(output.SelectedVideo(), nullptr);
   ASSERT_NE(output.SelectedAudio(), nullptr);
   EXPECT_EQ(output.SelectedVideo()->codecName, QStringLiteral("h264"));
@@ -59,7 +60,7 @@ TEST_F(RunnerTest, ConvertsToMp3)
   auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), "AF_mp3");
   ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   EXPECT_TRUE(task->OutputPath().endsWith(QStringLiteral(".mp3")));
   EXPECT_EQ(output.videoStreams.size(), 0u);
   ASSERT_NE(output.SelectedAudio(), nullptr);
@@ -91,7 +92,7 @@ TEST_F(RunnerTest, AnInputChangedSinceItsProbeIsProbedAgain)
   EXPECT_TRUE(task->inputInfo.videoStreams.empty());
   EXPECT_TRUE(task->InputProbeHolds());
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   EXPECT_TRUE(output.videoStreams.empty());
 }
 
@@ -115,7 +116,7 @@ TEST_F(RunnerTest, GoldenPresetsConvert)
     ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
     EXPECT_TRUE(task->OutputPath().endsWith(QString::fromLatin1(c.extension))) << task->OutputPath().toStdString();
     CMediaInfo output;
-    ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+    ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
     EXPECT_EQ(!output.videoStreams.empty(), c.video);
     EXPECT_FALSE(output.audioStreams.empty());
   }
@@ -132,7 +133,7 @@ TEST_F(RunnerTest, MergesTheFixtureSegmentsThroughTheEncoder)
   EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QStringLiteral("seg.mp4")));
   EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("seg.mp4")});
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   EXPECT_EQ(output.formatName.contains(QStringLiteral("mp4")), true);
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
 }
@@ -151,7 +152,7 @@ TEST_F(RunnerTest, ByteAppendEqualsTheConcatenatedSegments)
   EXPECT_EQ(bytes.done, expected.size());
   EXPECT_EQ(bytes.total, expected.size());
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
 }
 
@@ -168,7 +169,7 @@ TEST_F(RunnerTest, ConcatListCarriesQuotesInFileNames)
   ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
   EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
 }
 
@@ -185,7 +186,7 @@ TEST_F(RunnerTest, MergeOutputNames)
   EXPECT_EQ(plain->OutputPath(), QDir(out).filePath(QStringLiteral("video.mp4")));
   EXPECT_EQ(ReadBytes(plain->OutputPath()), ReadBytes(segments[0]) + ReadBytes(segments[1]));
   CMediaInfo joined;
-  ASSERT_EQ(joined.Probe(plain->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(joined, plain->OutputPath(), nullptr), 0);
   EXPECT_NEAR(joined.duration / 1e6, 1.0, 0.2);
 
   // A name of another container gets that container: the bytes are remuxed, not appended.
@@ -207,7 +208,7 @@ TEST_F(RunnerTest, MergeOutputNames)
     EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromLatin1(n.name)));
     EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
     CMediaInfo info;
-    ASSERT_EQ(info.Probe(task->OutputPath(), nullptr), 0);
+    ASSERT_EQ(ProbeMedia(info, task->OutputPath(), nullptr), 0);
     EXPECT_TRUE(info.formatName.contains(QLatin1String(n.format))) << info.formatName.toStdString();
     EXPECT_FALSE(info.videoStreams.empty());
   }

@@ -1,4 +1,4 @@
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
-#include "engine/EncodeJob.h"
 #include "engine/EncoderCapabilities.h"
 #include "engine/MediaTools.h"
+#include "media/EncodeJob.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

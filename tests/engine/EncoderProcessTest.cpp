@@ -1,6 +1,6 @@
 #include "EngineTestUtil.h"
-#include "engine/EncodeJob.h"
 #include "engine/EncoderProcess.h"
+#include "media/EncodeJob.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

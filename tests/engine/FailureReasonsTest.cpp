@@ -1,5 +1,6 @@
 // Every failure says what went wrong in words a user can act on.
 #include "RunnerFixture.h"
+#include "engine/MediaProbe.h"
 #include "engine/PreparedPlaylist.h"
 #include "engine/SegmentFiles.h"
 
@@ -119,7 +120,7 @@ TEST(MediaProbe, OnlyRegularFilesAreProbed)
   const QString fifo = dir.filePath(QStringLiteral("pipe.ts"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   CMediaInfo info;
-  EXPECT_EQ(info.Probe(fifo, nullptr), -1);  // returns instead of waiting for a writer
+  EXPECT_EQ(ProbeMedia(info, fifo, nullptr), -1);  // returns instead of waiting for a writer
   EXPECT_EQ(info.failureDetail, QStringLiteral("not a regular file"));
 
   // Nor is a pipe taken as a segment of a playlist.
@@ -128,7 +129,7 @@ TEST(MediaProbe, OnlyRegularFilesAreProbed)
   ASSERT_TRUE(list.open(QIODevice::WriteOnly));
   list.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\na.ts\n#EXTINF:1,\npipe.ts\n#EXT-X-ENDLIST\n");
   list.close();
-  EXPECT_EQ(info.Probe(list.fileName(), nullptr), -1);
+  EXPECT_EQ(ProbeMedia(info, list.fileName(), nullptr), -1);
   EXPECT_EQ(info.failureDetail, QStringLiteral("segment is not a regular file: pipe.ts"));
 }
 

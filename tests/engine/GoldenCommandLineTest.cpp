@@ -1,6 +1,6 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 #include "support/DryRun.h"
 #include "support/TestEnv.h"
 

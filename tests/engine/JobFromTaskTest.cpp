@@ -1,6 +1,6 @@
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
 #include "engine/JobFromTask.h"
+#include "media/EncodeJob.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

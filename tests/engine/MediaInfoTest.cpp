@@ -1,5 +1,6 @@
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
+#include "media/MediaInfo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -179,7 +180,7 @@ TEST(MediaProbe, RealFixtures)
   };
   for (const Case& c : cases) {
     CMediaInfo info;
-    ASSERT_EQ(info.Probe(tessaly::test::FixturePath(QString::fromLatin1(c.file)), nullptr), 0) << c.file;
+    ASSERT_EQ(ProbeMedia(info, tessaly::test::FixturePath(QString::fromLatin1(c.file)), nullptr), 0) << c.file;
     EXPECT_EQ(info.mediaKind, c.kind) << c.file;
     EXPECT_EQ(info.mediaSubtype, c.subtype) << c.file;
     EXPECT_EQ(info.videoStreams.size(), c.video) << c.file;
@@ -196,7 +197,7 @@ TEST(MediaProbe, PlaylistWithRelativeSegmentsFromAnotherFolder)
   const QString saved = QDir::currentPath();
   QDir::setCurrent(QDir::rootPath());
   CMediaInfo info;
-  const int result = info.Probe(tessaly::test::FixturePath(QStringLiteral("hls/playlist.m3u8")), nullptr);
+  const int result = ProbeMedia(info, tessaly::test::FixturePath(QStringLiteral("hls/playlist.m3u8")), nullptr);
   QDir::setCurrent(saved);
   ASSERT_EQ(result, 0);
   EXPECT_EQ(info.formatName, QStringLiteral("hls"));
@@ -209,19 +210,19 @@ TEST(MediaProbe, PlaylistWithRelativeSegmentsFromAnotherFolder)
 TEST(MediaProbe, Failures)
 {
   CMediaInfo info;
-  EXPECT_EQ(info.Probe(tessaly::test::FixturePath(QStringLiteral("not_media.txt")), nullptr), -1);
-  EXPECT_EQ(info.Probe(tessaly::test::FixturePath(QStringLiteral("not_media.mp4")), nullptr), -1);
-  EXPECT_EQ(info.Probe(tessaly::test::FixturePath(QStringLiteral("missing.mp4")), nullptr), -1);
+  EXPECT_EQ(ProbeMedia(info, tessaly::test::FixturePath(QStringLiteral("not_media.txt")), nullptr), -1);
+  EXPECT_EQ(ProbeMedia(info, tessaly::test::FixturePath(QStringLiteral("not_media.mp4")), nullptr), -1);
+  EXPECT_EQ(ProbeMedia(info, tessaly::test::FixturePath(QStringLiteral("missing.mp4")), nullptr), -1);
   EXPECT_EQ(info.streams.size(), 0u);
 
   // A path with blanks, quotes and non-ASCII letters reaches the tool unchanged.
   QTemporaryDir dir;
   const QString odd = dir.filePath(QStringLiteral("it's a \"clip\" été.mp4"));
   ASSERT_TRUE(QFile::copy(tessaly::test::FixturePath(QStringLiteral("clip.mp4")), odd));
-  EXPECT_EQ(info.Probe(odd, nullptr), 0);
+  EXPECT_EQ(ProbeMedia(info, odd, nullptr), 0);
 
   std::atomic<int> stop{2};
-  EXPECT_EQ(info.Probe(tessaly::test::FixturePath(QStringLiteral("clip.mp4")), &stop), -1);
+  EXPECT_EQ(ProbeMedia(info, tessaly::test::FixturePath(QStringLiteral("clip.mp4")), &stop), -1);
 }
 
 TEST(MediaProbe, ReportSizeLimit)
@@ -234,17 +235,17 @@ TEST(MediaProbe, ReportSizeLimit)
   CMediaInfo info;
 
   ::setenv("FAKE_PROBE_BYTES", "4194304", 1);
-  EXPECT_EQ(info.ProbeUncached(input, nullptr), 0);
+  EXPECT_EQ(ProbeMediaUncached(info, input, nullptr), 0);
   ::setenv("FAKE_PROBE_BYTES", "4194305", 1);
-  EXPECT_EQ(info.ProbeUncached(input, nullptr), -1);
+  EXPECT_EQ(ProbeMediaUncached(info, input, nullptr), -1);
   ::unsetenv("FAKE_PROBE_BYTES");
   ::setenv("FAKE_PROBE_EXIT", "1", 1);
-  EXPECT_EQ(info.ProbeUncached(input, nullptr), -1);
+  EXPECT_EQ(ProbeMediaUncached(info, input, nullptr), -1);
   ::unsetenv("FAKE_PROBE_EXIT");
 
   tools.probePath.clear();
   SetMediaTools(tools);
-  EXPECT_EQ(info.ProbeUncached(input, nullptr), -1);
+  EXPECT_EQ(ProbeMediaUncached(info, input, nullptr), -1);
 }
 
 TEST(MediaProbe, AnUnchangedFileIsProbedOnce)
@@ -258,20 +259,20 @@ TEST(MediaProbe, AnUnchangedFileIsProbedOnce)
   ASSERT_TRUE(QFile::copy(tessaly::test::FixturePath(QStringLiteral("clip.mp4")), input));
 
   CMediaInfo info;
-  ASSERT_EQ(info.Probe(input, nullptr), 0);
+  ASSERT_EQ(ProbeMedia(info, input, nullptr), 0);
   // The tool would fail now; the earlier result stands, also under a new name.
   ::setenv("FAKE_PROBE_EXIT", "1", 1);
-  EXPECT_EQ(info.Probe(input, nullptr), 0);
+  EXPECT_EQ(ProbeMedia(info, input, nullptr), 0);
   const QString renamed = dir.filePath(QStringLiteral("b.mp4"));
   ASSERT_TRUE(QFile::rename(input, renamed));
-  EXPECT_EQ(info.Probe(renamed, nullptr), 0);
+  EXPECT_EQ(ProbeMedia(info, renamed, nullptr), 0);
   EXPECT_EQ(info.streams.size(), 1u);
   // A written file is probed again.
   QFile file(renamed);
   ASSERT_TRUE(file.open(QIODevice::Append));
   file.write("x");
   file.close();
-  EXPECT_EQ(info.Probe(renamed, nullptr), -1);
+  EXPECT_EQ(ProbeMedia(info, renamed, nullptr), -1);
   ::unsetenv("FAKE_PROBE_EXIT");
 }
 

@@ -3,6 +3,7 @@
 // replaced, and an HLS set is written under temporary names.
 #include "RunnerFixture.h"
 #include "engine/ClaimLock.h"
+#include "engine/MediaProbe.h"
 #include "engine/OutputFiles.h"
 #include "support/FileBytes.h"
 
@@ -241,7 +242,7 @@ TEST_F(OutputSafety, HlsSegmentsAreResolvedWithTheirPlaylist)
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("[converting]")));
     CMediaInfo output;
-    ASSERT_EQ(output.Probe(Out(c.playlist), nullptr), 0);
+    ASSERT_EQ(ProbeMedia(output, Out(c.playlist), nullptr), 0);
     EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
   }
 }

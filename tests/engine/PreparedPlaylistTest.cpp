@@ -1,5 +1,6 @@
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/PreparedPlaylist.h"
+#include "media/MediaInfo.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
@@ -37,7 +38,7 @@ QString ReadText(const QString& path)
 int64_t ProbeDurationMs(const QString& path)
 {
   CMediaInfo info;
-  if (info.Probe(path, nullptr) != 0)
+  if (ProbeMedia(info, path, nullptr) != 0)
     return -1;
   return info.duration / 1000;
 }
@@ -117,7 +118,7 @@ TEST(PreparedPlaylist, MissingFilesAreNamedWithTheirCount)
   EXPECT_EQ(prepared.Error(), QStringLiteral("segment missing: seg001.ts (2 of 4 missing)"));
 
   CMediaInfo info;
-  EXPECT_EQ(info.Probe(folder + QStringLiteral("/playlist.m3u8"), nullptr), -1);
+  EXPECT_EQ(ProbeMedia(info, folder + QStringLiteral("/playlist.m3u8"), nullptr), -1);
   EXPECT_EQ(info.failureDetail, QStringLiteral("segment missing: seg001.ts (2 of 4 missing)"));
 
   const QString encrypted = CopyFixtureFolder(QStringLiteral("hls_enc"), root.filePath(QStringLiteral("enc")));
@@ -170,7 +171,7 @@ TEST(PreparedPlaylist, ExtensionChecksAreLiftedOnlyForSelfContainedPlaylists)
 TEST(PreparedPlaylist, MasterPlaylistKeepsOnlyTheLargestVariant)
 {
   CMediaInfo info;
-  ASSERT_EQ(info.Probe(FixturePath(QStringLiteral("hls_master/master.m3u8")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(info, FixturePath(QStringLiteral("hls_master/master.m3u8")), nullptr), 0);
   ASSERT_EQ(info.playlist.variants.size(), 2u);
   EXPECT_TRUE(info.playlist.variants[0].chosen);
   EXPECT_EQ(info.playlist.variants[1].height, 120);
@@ -183,14 +184,14 @@ TEST(PreparedPlaylist, MasterPlaylistKeepsOnlyTheLargestVariant)
 TEST(PreparedPlaylist, DiscontinuityIsReported)
 {
   CMediaInfo info;
-  ASSERT_EQ(info.Probe(FixturePath(QStringLiteral("hls_disc/list.m3u8")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(info, FixturePath(QStringLiteral("hls_disc/list.m3u8")), nullptr), 0);
   EXPECT_TRUE(info.playlist.isPlaylist);
   EXPECT_TRUE(info.playlist.hasDiscontinuity);
   CMediaInfo plain;
-  ASSERT_EQ(plain.Probe(FixturePath(QStringLiteral("hls/playlist.m3u8")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(plain, FixturePath(QStringLiteral("hls/playlist.m3u8")), nullptr), 0);
   EXPECT_FALSE(plain.playlist.hasDiscontinuity);
   CMediaInfo fmp4;
-  ASSERT_EQ(fmp4.Probe(FixturePath(QStringLiteral("hls_fmp4/list.m3u8")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(fmp4, FixturePath(QStringLiteral("hls_fmp4/list.m3u8")), nullptr), 0);
   EXPECT_EQ(fmp4.playlist.fileCount, 5);
 }
 
@@ -302,7 +303,7 @@ TEST(RealWorldPlaylists, ConvertToCompleteFiles)
     const QStringList files = QDir(out).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << inputs[i].toStdString();
     CMediaInfo info;
-    ASSERT_EQ(info.Probe(QDir(out).filePath(files.first()), nullptr), 0) << inputs[i].toStdString();
+    ASSERT_EQ(ProbeMedia(info, QDir(out).filePath(files.first()), nullptr), 0) << inputs[i].toStdString();
     EXPECT_NEAR(info.duration / 1e6, 4.0, 0.1) << inputs[i].toStdString();
     ASSERT_EQ(info.videoStreams.size(), 1u) << inputs[i].toStdString();
     EXPECT_EQ(info.audioStreams.size(), 1u) << inputs[i].toStdString();
@@ -318,7 +319,7 @@ TEST(RealWorldPlaylists, DiscontinuityIsEncodedToOneSize)
   EXPECT_TRUE(run.out.contains(QStringLiteral("(video encoded, audio encoded)"))) << run.out.toStdString();
   const QString output = root.filePath(QStringLiteral("list.mp4"));
   CMediaInfo info;
-  ASSERT_EQ(info.Probe(output, nullptr), 0);
+  ASSERT_EQ(ProbeMedia(info, output, nullptr), 0);
   EXPECT_NEAR(info.duration / 1e6, 4.0, 0.1);
   EXPECT_EQ(FrameSizes(output), QStringList{QStringLiteral("320,240")});
 }

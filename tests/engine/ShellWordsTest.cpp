@@ -1,4 +1,4 @@
-#include "engine/ShellWords.h"
+#include "media/ShellWords.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 #include "catalog/HlsFormat.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaPreset.h"
-#include "engine/EncodeJob.h"
+#include "engine/MediaProbe.h"
+#include "media/EncodeJob.h"
 
 #include <QDateTime>
 
@@ -33,7 +34,7 @@ TEST_F(RunnerTest, GifIsMadeInTwoPassesAndLeavesNoPalette)
   ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
   EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QStringLiteral("clip.gif")));
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   EXPECT_EQ(output.formatName, QStringLiteral("gif"));
   EXPECT_EQ(TempFilesStartingWith(QStringLiteral("palette")), palettesBefore);
 
@@ -59,7 +60,7 @@ TEST_F(RunnerTest, HlsKeepsEverySegmentUnderTheFinalTitle)
   EXPECT_TRUE(text.contains(QStringLiteral("\nclip-0000.ts")));
   EXPECT_TRUE(text.contains(QStringLiteral("#EXT-X-ENDLIST")));
   CMediaInfo output;
-  ASSERT_EQ(output.Probe(playlist, nullptr), 0);
+  ASSERT_EQ(ProbeMedia(output, playlist, nullptr), 0);
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
 }
 
@@ -87,7 +88,7 @@ TEST(GifFormat, PassesUseThePresetOrTheSourceAndTheScratchPalette)
   CMediaFormat* gif = Catalog().FindFormat(QStringLiteral("VF_gif"));
   ASSERT_NE(gif, nullptr);
   CMediaInfo clip;
-  ASSERT_EQ(clip.Probe(FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(clip, FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
   const QString palette = QStringLiteral("/tmp/scratch palette.bmp");
   struct Case {
     int rateNum, rateDen;
@@ -148,7 +149,7 @@ TEST(GifFormat, PresetSizeIsABoxThatKeepsThePicturesShape)
   CMediaFormat* gif = Catalog().FindFormat(QStringLiteral("VF_gif"));
   ASSERT_NE(gif, nullptr);
   CMediaInfo wide;
-  ASSERT_EQ(wide.Probe(FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(wide, FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
   for (auto& stream : wide.streams) {
     if (stream->type == kStreamVideo) {
       stream->width = 1280;

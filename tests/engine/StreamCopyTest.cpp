@@ -1,8 +1,8 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
-#include "engine/EncodeJob.h"
-#include "engine/MediaInfo.h"
-#include "engine/StreamCopy.h"
+#include "media/EncodeJob.h"
+#include "media/MediaInfo.h"
+#include "media/StreamCopy.h"
 #include "support/DryRun.h"
 #include "support/TestEnv.h"
 

@@ -1,6 +1,7 @@
 #include "engine/ConvertTask.h"
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/TaskMediaInfo.h"
+#include "media/MediaInfo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -114,7 +115,7 @@ TEST(TaskMediaInfo, SubtitledFileAndItsConvertedOutput)
 
   // Once the output is probed its side is filled; while a run goes it is not read.
   task->SetOutputPath(FixturePath(QStringLiteral("clip.mp4")));
-  ASSERT_EQ(task->outputInfo.Probe(task->OutputPath(), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(task->outputInfo, task->OutputPath(), nullptr), 0);
   task->probeFlags |= kProbedOutput;
   TaskMediaInfo info = DescribeTaskMedia(*task);
   EXPECT_TRUE(info.output.valid);

@@ -4,8 +4,9 @@
 // live recordings stopped with the file kept, and playlists that try to
 // reach a local file.
 #include "RunnerFixture.h"
-#include "engine/MediaInfo.h"
-#include "engine/WebAddress.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
+#include "media/WebAddress.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -28,7 +29,7 @@ QStringList Files(const QString& folder)
 int64_t ProbedDurationMs(const QString& path, int* width = nullptr, int* videoStreams = nullptr)
 {
   CMediaInfo info;
-  if (info.Probe(path, nullptr) != 0)
+  if (ProbeMedia(info, path, nullptr) != 0)
     return -1;
   if (width)
     *width = info.videoStreams.empty() ? 0 : info.videoStreams.front()->width;

@@ -2,7 +2,6 @@
 // and by pasting addresses, the rows read off this thread, Start and Stop
 // against a server on 127.0.0.1, the real ffmpeg at the end.
 #include "app/AddressList.h"
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertPage.h"
@@ -11,7 +10,9 @@
 #include "app/gui/TaskListCtrl.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
-#include "engine/MediaInfo.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
+#include "settings/AppSettings.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
@@ -182,7 +183,7 @@ TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
       << Row(0).view.statusText.toStdString();
   const QString file = QDir(out).filePath(QStringLiteral("cam.mp4"));
   CMediaInfo info;
-  ASSERT_EQ(info.Probe(file, nullptr), 0);
+  ASSERT_EQ(ProbeMedia(info, file, nullptr), 0);
   EXPECT_GT(info.duration, 0);
 }
 
@@ -219,7 +220,7 @@ TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
   ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 120000));
   EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
   CMediaInfo info;
-  ASSERT_EQ(info.Probe(QDir(out).filePath(QStringLiteral("show.mp4")), nullptr), 0);
+  ASSERT_EQ(ProbeMedia(info, QDir(out).filePath(QStringLiteral("show.mp4")), nullptr), 0);
   ASSERT_FALSE(info.videoStreams.empty());
   EXPECT_EQ(info.videoStreams.front()->width, 160);
 }

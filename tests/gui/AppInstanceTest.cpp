@@ -1,4 +1,3 @@
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/AppInstance.h"
 #include "app/gui/ConvertPage.h"
@@ -8,6 +7,7 @@
 #include "app/gui/SegmentListModel.h"
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"

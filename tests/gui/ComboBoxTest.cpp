@@ -1,8 +1,8 @@
-#include "app/RecentFolderList.h"
+#include "app/gui/RecentComboBoxEx.h"
+#include "settings/RecentFolderList.h"
 #include "support/TestEnv.h"
 #include "ui/AutoCompleteComboBoxEx.h"
 #include "ui/FileCompletion.h"
-#include "ui/RecentComboBoxEx.h"
 #include "ui/ResolutionEdit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/DestinationGroup.h"
@@ -9,14 +8,15 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
+#include "desktop/UserMessage.h"
 #include "engine/ConvertTask.h"
 #include "engine/TaskMediaInfo.h"
 #include "services/TextFormat.h"
-#include "services/gui/DesktopLauncher.h"
-#include "services/gui/UserMessage.h"
+#include "settings/AppSettings.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "ui/DesktopLauncher.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "DialogTour.h"
 
-#include "app/AppSettings.h"
 #include "app/gui/AboutDlg.h"
 #include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertSettingsDlg.h"
@@ -14,8 +13,9 @@
 #include "catalog/gui/FormatSettingsDlg.h"
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
+#include "desktop/FolderSelectDlg.h"
 #include "engine/ConvertTask.h"
-#include "services/gui/FolderSelectDlg.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Folder trees and path completion list folders without opening a file: a
 // pipe, a device or a stalled network file would block the window for good.
-#include "app/AppSettings.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/DestinationGroup.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "services/gui/FolderSelectDlg.h"
-#include "services/gui/UserMessage.h"
+#include "desktop/FolderSelectDlg.h"
+#include "desktop/UserMessage.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 

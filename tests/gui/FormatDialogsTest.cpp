@@ -1,4 +1,3 @@
-#include "app/AppSettings.h"
 #include "app/gui/MainDlg.h"
 #include "app/gui/TessalyApp.h"
 #include "catalog/FormatSettingsLogic.h"
@@ -10,6 +9,7 @@
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
 #include "catalog/gui/StreamGroupsWidget.h"
+#include "settings/AppSettings.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 #include "ui/CXListCtrl.h"

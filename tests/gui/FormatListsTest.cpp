@@ -1,7 +1,6 @@
 // The format and preset lists as a user sees them: pictures by kind of
 // format under grey headings, sizes in a red right column, names that stay
 // the labels' for a screen reader.
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/DestinationGroup.h"
@@ -10,7 +9,8 @@
 #include "catalog/MediaTypes.h"
 #include "catalog/gui/FormatComboBox.h"
 #include "catalog/gui/FormatSettingsDlg.h"
-#include "services/gui/UserMessage.h"
+#include "desktop/UserMessage.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

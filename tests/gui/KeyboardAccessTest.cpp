@@ -3,7 +3,6 @@
 // a mouse can, and a non-empty accessible name on every focusable control of
 // the pages and the dialogs.
 #include "DialogTour.h"
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/MainDlg.h"
@@ -11,6 +10,7 @@
 #include "app/gui/TaskListCtrl.h"
 #include "app/gui/UpdateProgressDlg.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 

@@ -1,8 +1,8 @@
 #include "app/AppInfo.h"
-#include "app/AppSettings.h"
 #include "app/gui/AboutDlg.h"
 #include "app/gui/MainDlg.h"
 #include "app/gui/SettingsDlg.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "ui/LinkButton.h"
 

@@ -1,4 +1,3 @@
-#include "app/AppSettings.h"
 #include "app/MergePageLogic.h"
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/MergePage.h"
@@ -7,12 +6,14 @@
 #include "app/gui/SegmentListCtrl.h"
 #include "app/gui/SegmentListModel.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/MediaInfo.h"
-#include "services/gui/DesktopLauncher.h"
-#include "services/gui/SystemImageList.h"
-#include "services/gui/UserMessage.h"
+#include "desktop/UserMessage.h"
+#include "engine/MediaProbe.h"
+#include "media/MediaInfo.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "ui/DesktopLauncher.h"
+#include "ui/SystemImageList.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemModel>
@@ -215,7 +216,7 @@ TEST_F(MergePage, MergesSegmentsAndMovesThemToTheTrash)
   int64_t total = 0;
   for (const QString& segment : segments) {
     CMediaInfo info;
-    ASSERT_EQ(info.Probe(segment, nullptr), 0);
+    ASSERT_EQ(ProbeMedia(info, segment, nullptr), 0);
     total += info.duration;
   }
   bool pictured = false;
@@ -246,7 +247,7 @@ TEST_F(MergePage, MergesSegmentsAndMovesThemToTheTrash)
   EXPECT_EQ(page.Task()->result.load(), int(kResultCompleted));
   const QString output = m_dir.filePath(u"out/p.mp4"_s);
   CMediaInfo merged;
-  ASSERT_EQ(merged.Probe(output, nullptr), 0);
+  ASSERT_EQ(ProbeMedia(merged, output, nullptr), 0);
   EXPECT_NEAR(double(merged.duration), double(total), 200000.0);
   // The line ends with the merge's outcome and what went to the trash.
   EXPECT_EQ(page.Status()->Text(), u"Completed. 4 segment files moved to the trash."_s);

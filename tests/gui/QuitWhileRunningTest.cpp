@@ -1,5 +1,4 @@
 // Closing the program while a batch runs asks first; nothing else does.
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/DestinationGroup.h"
@@ -9,6 +8,7 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "engine/OverwritePolicy.h"
+#include "settings/AppSettings.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"

@@ -2,11 +2,11 @@
 // on the screen, no window shrinks to where its controls are cut, and every
 // dialog fits an 800 x 500 screen (title bar included).
 #include "DialogTour.h"
-#include "app/AppSettings.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/MainDlg.h"
 #include "app/gui/MergePage.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
-#include "app/AppSettings.h"
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
-#include "services/gui/DesktopLauncher.h"
-#include "services/gui/FileSelectDlg.h"
-#include "services/gui/FolderSelectDlg.h"
-#include "services/gui/PlayFiles.h"
-#include "services/gui/UserMessage.h"
+#include "desktop/FileSelectDlg.h"
+#include "desktop/FolderSelectDlg.h"
+#include "desktop/PlayFiles.h"
+#include "desktop/UserMessage.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "ui/DesktopLauncher.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "services/gui/DesktopLauncher.h"
-#include "services/gui/ShellCommands.h"
-#include "services/gui/SystemImageList.h"
+#include "desktop/ShellCommands.h"
 #include "support/TestEnv.h"
+#include "ui/DesktopLauncher.h"
+#include "ui/SystemImageList.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

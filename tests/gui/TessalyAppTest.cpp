@@ -1,8 +1,8 @@
-#include "app/AppSettings.h"
 #include "app/gui/MainDlg.h"
 #include "app/gui/SettingsDlg.h"
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

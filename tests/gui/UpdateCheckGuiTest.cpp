@@ -1,5 +1,4 @@
 #include "app/AppInfo.h"
-#include "app/AppSettings.h"
 #include "app/UpdateSite.h"
 #include "app/gui/MainDlg.h"
 #include "app/gui/NewVersionDlg.h"
@@ -7,8 +6,9 @@
 #include "app/gui/UpdateChecker.h"
 #include "app/gui/UpdateProgressDlg.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "services/gui/DesktopLauncher.h"
+#include "settings/AppSettings.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/DesktopLauncher.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

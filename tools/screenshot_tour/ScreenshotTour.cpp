@@ -1,7 +1,6 @@
 #include "ScreenshotTour.h"
 
 #include "app/AppInfo.h"
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/AboutDlg.h"
 #include "app/gui/AddUrlDlg.h"
@@ -23,10 +22,11 @@
 #include "catalog/gui/FormatSettingsDlg.h"
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
+#include "desktop/FolderSelectDlg.h"
+#include "desktop/FramePreview.h"
 #include "engine/ConvertTask.h"
-#include "engine/WebAddress.h"
-#include "services/gui/FolderSelectDlg.h"
-#include "services/gui/FramePreview.h"
+#include "media/WebAddress.h"
+#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

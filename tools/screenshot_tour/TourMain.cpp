@@ -7,10 +7,10 @@
 // starts it. scripts/screenshots.sh generates the media and runs the tours.
 #include "ScreenshotTour.h"
 #include "app/AppInfo.h"
-#include "app/AppSettings.h"
 #include "app/gui/MainDlg.h"
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/WebAddress.h"
+#include "media/WebAddress.h"
 
 #include <QDialog>
 #include <QStringList>

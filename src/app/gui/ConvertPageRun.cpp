@@ -1,13 +1,13 @@
 // The convert page's batch: starting and stopping it, and what happens to each row before and after its run.
 #include "ConvertPage.h"
 
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "app/SourceFiles.h"
 #include "app/gui/DestinationGroup.h"
+#include "desktop/UserMessage.h"
 #include "engine/ConvertTask.h"
 #include "services/ShellFileOps.h"
-#include "services/gui/UserMessage.h"
+#include "settings/AppSettings.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -2,11 +2,11 @@
 
 #include "app/AddressList.h"
 
+#include "desktop/FramePreview.h"
 #include "engine/ConvertTask.h"
 #include "engine/FrameGrabber.h"
-#include "engine/WebAddress.h"
+#include "media/WebAddress.h"
 #include "services/TextFormat.h"
-#include "services/gui/FramePreview.h"
 #include "ui/DialogButtons.h"
 #include "ui/TimeEdit.h"
 

@@ -1,10 +1,10 @@
 #include "DestinationGroup.h"
 
-#include "app/AppSettings.h"
+#include "desktop/ShellCommands.h"
+#include "desktop/UserMessage.h"
 #include "services/FolderTree.h"
 #include "services/SpecialFolders.h"
-#include "services/gui/ShellCommands.h"
-#include "services/gui/UserMessage.h"
+#include "settings/AppSettings.h"
 #include "ui/FileCompletion.h"
 #include "ui/PlainFileSystemModel.h"
 

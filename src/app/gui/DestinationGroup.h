@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RecentComboBoxEx.h"
+#include "app/gui/RecentComboBoxEx.h"
 
 #include <QString>
 #include <QWidget>

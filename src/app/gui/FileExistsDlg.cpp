@@ -1,6 +1,6 @@
 #include "FileExistsDlg.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "MainDlg.h"
 
 #include "app/AppInfo.h"
-#include "app/AppSettings.h"
 #include "app/MainWindowLayout.h"
+#include "settings/AppSettings.h"
 #include "ui/MenuKeyWatcher.h"
 #include "ui/UiResources.h"
 

@@ -5,7 +5,7 @@
 #include "MergeStatusWindow.h"
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "ui/CXHeaderCtrl.h"
 #include "ui/UiResources.h"
 

@@ -5,14 +5,15 @@
 #include "MergeStatusWindow.h"
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
-#include "app/AppSettings.h"
-#include "services/SegmentSort.h"
-#include "engine/MediaInfo.h"
+#include "desktop/FileSelectDlg.h"
+#include "desktop/FolderSelectDlg.h"
+#include "engine/MediaProbe.h"
 #include "engine/Thumbnail.h"
+#include "media/MediaInfo.h"
 #include "services/FolderScan.h"
 #include "services/PlaylistFile.h"
-#include "services/gui/FileSelectDlg.h"
-#include "services/gui/FolderSelectDlg.h"
+#include "services/SegmentSort.h"
+#include "settings/AppSettings.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -205,7 +206,7 @@ void CMergePage::RefreshPicture()
   m_background.start([this, path] {
     QImage image;
     CMediaInfo info;
-    bool ok = info.Probe(path, &m_pictureStop) == 0 && !info.videoStreams.empty() &&
+    bool ok = ProbeMedia(info, path, &m_pictureStop) == 0 && !info.videoStreams.empty() &&
               ExtractFrame(path, image, 0, &m_pictureStop) == 0;
     if (m_pictureStop.load() != 0)
       return;

@@ -4,13 +4,13 @@
 #include "FileExistsDlg.h"
 #include "MergePage.h"
 #include "MergeStatusWindow.h"
+#include "Player.h"
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
-#include "app/AppSettings.h"
 #include "app/MergePageLogic.h"
+#include "desktop/UserMessage.h"
 #include "services/ShellFileOps.h"
-#include "Player.h"
-#include "services/gui/UserMessage.h"
+#include "settings/AppSettings.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "Player.h"
 
-#include "app/AppSettings.h"
-#include "services/gui/PlayFiles.h"
-#include "services/gui/UserMessage.h"
+#include "desktop/PlayFiles.h"
+#include "desktop/UserMessage.h"
+#include "settings/AppSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "SegmentListModel.h"
 
-#include "services/SegmentSort.h"
 #include "services/PathUtils.h"
-#include "services/gui/SystemImageList.h"
+#include "services/SegmentSort.h"
+#include "ui/SystemImageList.h"
 
 #include <QDir>
 #include <QSize>

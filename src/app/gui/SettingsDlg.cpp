@@ -1,7 +1,7 @@
 #include "SettingsDlg.h"
 
-#include "app/AppSettings.h"
 #include "engine/OverwritePolicy.h"
+#include "settings/AppSettings.h"
 #include "ui/DialogButtons.h"
 
 #include <QButtonGroup>

@@ -1,12 +1,12 @@
 #include "TaskListPage.h"
 
 #include "TaskListCtrl.h"
-#include "app/AppSettings.h"
 #include "app/ConvertTaskModel.h"
 #include "engine/ConvertTask.h"
-#include "engine/WebAddress.h"
+#include "media/WebAddress.h"
 #include "services/FolderScan.h"
 #include "services/PlaylistFile.h"
+#include "settings/AppSettings.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

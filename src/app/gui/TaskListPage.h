@@ -3,7 +3,7 @@
 #include "engine/ITaskObserver.h"
 #include "engine/TaskBatch.h"
 #include "engine/TaskBatchMailbox.h"
-#include "engine/WebAddress.h"
+#include "media/WebAddress.h"
 #include "ui/CXDialog.h"
 
 #include <QStringList>

@@ -8,14 +8,14 @@
 #include "UpdateChecker.h"
 #include "app/AppCommandLine.h"
 #include "app/AppInfo.h"
-#include "app/AppSettings.h"
 #include "app/UpdateSite.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatsManagerDlg.h"
+#include "desktop/ShellCommands.h"
 #include "services/FolderTree.h"
-#include "services/gui/DesktopLauncher.h"
-#include "services/gui/ShellCommands.h"
-#include "services/gui/SystemImageList.h"
+#include "settings/AppSettings.h"
+#include "ui/DesktopLauncher.h"
+#include "ui/SystemImageList.h"
 #include "ui/UiResources.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "NewVersionDlg.h"
 #include "UpdateProgressDlg.h"
-#include "app/AppSettings.h"
 #include "app/UpdateSite.h"
-#include "services/gui/DesktopLauncher.h"
+#include "settings/AppSettings.h"
+#include "ui/DesktopLauncher.h"
 
 #include <QDateTime>
 #include <QUrl>

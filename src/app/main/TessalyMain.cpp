@@ -1,9 +1,9 @@
 #include "app/AppCommandLine.h"
 #include "app/AppInfo.h"
-#include "app/AppSettings.h"
 #include "app/gui/AppInstance.h"
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QDBusConnection>

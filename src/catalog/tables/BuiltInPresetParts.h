@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/tables/CatalogTables.h"
-#include "engine/EncodeJob.h"
+#include "media/EncodeJob.h"
 
 #include <span>
 

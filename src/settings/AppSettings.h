@@ -39,7 +39,7 @@ struct MainWindowPlacement {
 //   RecentFolders, AddRecentFolder                     the list locks itself
 //   ReadLastUpdateCheck, WriteLastUpdateCheck, ReadAppFolder   go to the storage under its lock
 class CAppSettings final : public CSettingsSection, public IOverwriteStore {
-public:
+ public:
   // Thumbnail size of the convert list.
   static constexpr int kThumbnailWidth = 128;
   static constexpr int kThumbnailHeight = 72;
@@ -121,7 +121,7 @@ public:
   CMergeSettings& Merge() { return m_merge; }
   const CMergeSettings& Merge() const { return m_merge; }
 
-private:
+ private:
   std::unique_ptr<QSettings> m_storage;
   mutable std::mutex m_storageMutex;
 

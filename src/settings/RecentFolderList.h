@@ -14,7 +14,7 @@ class QSettings;
 // Safe to use from any thread: a page may record its destination from the
 // worker at the end of a batch while the combo box reads the list.
 class CRecentFolderList final {
-public:
+ public:
   static constexpr int kMaxCount = 20;
 
   explicit CRecentFolderList(QString section = QStringLiteral("Data/Recent Output Folders"), int maxCount = kMaxCount);
@@ -39,7 +39,7 @@ public:
   int MaxCount() const { return m_maxCount; }
   const QString& SectionName() const { return m_section; }
 
-private:
+ private:
   const QString m_section;
   const int m_maxCount;
   mutable std::mutex m_mutex;

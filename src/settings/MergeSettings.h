@@ -5,7 +5,7 @@
 // What the merge page remembers: its check boxes, the last file and folder
 // choices, the width of its segment list and the list's column widths.
 class CMergeSettings final : public CPageSettings {
-public:
+ public:
   static constexpr int kColumnCount = 3;
 
   CMergeSettings();
@@ -17,6 +17,6 @@ public:
   int ListWidth() const { return m_listWidth; }
   void SetListWidth(int width) { m_listWidth = width; }
 
-private:
+ private:
   int m_listWidth = -1;
 };

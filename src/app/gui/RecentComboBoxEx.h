@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AutoCompleteComboBoxEx.h"
+#include "ui/AutoCompleteComboBoxEx.h"
 
 class CRecentFolderList;
 

@@ -1,7 +1,7 @@
 #include "RecentComboBoxEx.h"
 
-#include "app/RecentFolderList.h"
-#include "services/gui/SystemImageList.h"
+#include "settings/RecentFolderList.h"
+#include "ui/SystemImageList.h"
 
 #include <QFileInfo>
 

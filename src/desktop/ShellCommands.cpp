@@ -1,6 +1,6 @@
 #include "ShellCommands.h"
 
-#include "DesktopLauncher.h"
+#include "ui/DesktopLauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>

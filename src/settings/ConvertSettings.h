@@ -7,7 +7,7 @@
 // What the convert page remembers: the chosen output format and preset, its
 // check boxes, the last file and folder choices and its column widths.
 class CConvertSettings final : public CPageSettings {
-public:
+ public:
   static constexpr int kColumnCount = 4;
 
   CConvertSettings();
@@ -21,7 +21,7 @@ public:
   const QString& MediaFormatPresetName() const { return m_mediaFormatPresetName; }
   void SetMediaFormatPresetName(const QString& name) { m_mediaFormatPresetName = name; }
 
-private:
+ private:
   QString m_mediaFormatId;
   QString m_mediaFormatPresetName;
 };

@@ -1,6 +1,6 @@
 #include "PlayFiles.h"
 
-#include "DesktopLauncher.h"
+#include "ui/DesktopLauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,4 +55,3 @@ bool PlayFilesWith(const QString& playerPath, const QStringList& paths)
     all = OpenDesktopUrl(QUrl::fromLocalFile(path)) && all;
   return all;
 }
-

@@ -10,7 +10,7 @@
 // box, source deletion, the last "Add Files" and "Add Folder" choices and the
 // list's column widths. Used on the user-interface thread only.
 class CPageSettings : public CSettingsSection {
-public:
+ public:
   bool SameAsInput() const { return m_sameAsInput; }
   void SetSameAsInput(bool on) { m_sameAsInput = on; }
   bool DeleteSourceFiles() const { return m_deleteSourceFiles; }
@@ -32,7 +32,7 @@ public:
   // Ignored for column 1 and for columns the list does not have.
   void SetColumnWidth(int column, int width);
 
-protected:
+ protected:
   // columnWidths: the defaults of columns 1, 2, ...; the first is the fixed width.
   CPageSettings(QString section, std::vector<int> columnWidths);
 
@@ -41,7 +41,7 @@ protected:
   void LoadColumnWidths(const QSettings& storage);
   void SaveColumnWidths(QSettings& storage) const;
 
-private:
+ private:
   bool m_sameAsInput = false;
   bool m_deleteSourceFiles = false;
   int m_lastFileFilterIndex = 0;

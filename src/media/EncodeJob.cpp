@@ -2,7 +2,7 @@
 
 #include "WebAddress.h"
 
-#include "engine/ShellWords.h"
+#include "media/ShellWords.h"
 #include "services/TextFormat.h"
 
 #include <algorithm>

@@ -15,8 +15,8 @@ bool IsCut(const CEncodeJob& job)
 
 bool ChangesPicture(const CEncodeJob& job)
 {
-  return job.rotate != 0 || job.flipVertical != 0 || job.flipHorizontal != 0 || job.grayscale != 0 ||
-         job.negate != 0 || !job.videoFilter.isEmpty() || !job.filterComplex.isEmpty();
+  return job.rotate != 0 || job.flipVertical != 0 || job.flipHorizontal != 0 || job.grayscale != 0 || job.negate != 0 ||
+         !job.videoFilter.isEmpty() || !job.filterComplex.isEmpty();
 }
 
 bool SameRate(int num, int den, const CMediaStreamInfo& source)
@@ -64,16 +64,46 @@ QString CodecProducedByEncoder(const QString& encoderName)
   static const QHash<QString, QString> codecs = [] {
     QHash<QString, QString> map;
     const char* pairs[][2] = {
-      {"libx264", "h264"},        {"libx265", "hevc"},        {"mpeg4", "mpeg4"},       {"libxvid", "mpeg4"},
-      {"mpeg2video", "mpeg2video"}, {"mpeg1video", "mpeg1video"}, {"libvpx", "vp8"},    {"libvpx-vp9", "vp9"},
-      {"libtheora", "theora"},    {"mjpeg", "mjpeg"},         {"flv", "flv1"},          {"h263", "h263"},
-      {"h263p", "h263p"},         {"msmpeg4", "msmpeg4v3"},   {"msmpeg4v2", "msmpeg4v2"}, {"msmpeg4v3", "msmpeg4v3"},
-      {"wmv1", "wmv1"},           {"wmv2", "wmv2"},           {"huffyuv", "huffyuv"},   {"dvvideo", "dvvideo"},
-      {"aac", "aac"},             {"libfdk_aac", "aac"},      {"libmp3lame", "mp3"},    {"libopus", "opus"},
-      {"libvorbis", "vorbis"},    {"flac", "flac"},           {"ac3", "ac3"},           {"mp2", "mp2"},
-      {"alac", "alac"},           {"dca", "dts"},             {"wmav1", "wmav1"},       {"wmav2", "wmav2"},
-      {"pcm_s16le", "pcm_s16le"}, {"pcm_s16be", "pcm_s16be"}, {"pcm_s24le", "pcm_s24le"}, {"pcm_s24be", "pcm_s24be"},
-      {"pcm_u8", "pcm_u8"},       {"pcm_s8", "pcm_s8"},       {"pcm_alaw", "pcm_alaw"}, {"pcm_mulaw", "pcm_mulaw"},
+        {"libx264", "h264"},
+        {"libx265", "hevc"},
+        {"mpeg4", "mpeg4"},
+        {"libxvid", "mpeg4"},
+        {"mpeg2video", "mpeg2video"},
+        {"mpeg1video", "mpeg1video"},
+        {"libvpx", "vp8"},
+        {"libvpx-vp9", "vp9"},
+        {"libtheora", "theora"},
+        {"mjpeg", "mjpeg"},
+        {"flv", "flv1"},
+        {"h263", "h263"},
+        {"h263p", "h263p"},
+        {"msmpeg4", "msmpeg4v3"},
+        {"msmpeg4v2", "msmpeg4v2"},
+        {"msmpeg4v3", "msmpeg4v3"},
+        {"wmv1", "wmv1"},
+        {"wmv2", "wmv2"},
+        {"huffyuv", "huffyuv"},
+        {"dvvideo", "dvvideo"},
+        {"aac", "aac"},
+        {"libfdk_aac", "aac"},
+        {"libmp3lame", "mp3"},
+        {"libopus", "opus"},
+        {"libvorbis", "vorbis"},
+        {"flac", "flac"},
+        {"ac3", "ac3"},
+        {"mp2", "mp2"},
+        {"alac", "alac"},
+        {"dca", "dts"},
+        {"wmav1", "wmav1"},
+        {"wmav2", "wmav2"},
+        {"pcm_s16le", "pcm_s16le"},
+        {"pcm_s16be", "pcm_s16be"},
+        {"pcm_s24le", "pcm_s24le"},
+        {"pcm_s24be", "pcm_s24be"},
+        {"pcm_u8", "pcm_u8"},
+        {"pcm_s8", "pcm_s8"},
+        {"pcm_alaw", "pcm_alaw"},
+        {"pcm_mulaw", "pcm_mulaw"},
     };
     for (const auto& pair : pairs)
       map.insert(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]));

@@ -1,25 +1,13 @@
 #include "MediaInfo.h"
 
-#include "MediaTools.h"
-#include "WebAddress.h"
-#include "services/Process.h"
-
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <json/json.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <limits>
-#include <mutex>
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -122,8 +110,10 @@ int64_t DurationTagToMicro(const QString& text)
       fraction += QLatin1Char('0');
     micro = fraction.toLongLong();
   }
-  return MicroFromDouble(((static_cast<double>(hours) * 60 + static_cast<double>(minutes)) * 60 +
-                          static_cast<double>(seconds)) * 1000000.0 + static_cast<double>(micro));
+  return MicroFromDouble(
+      ((static_cast<double>(hours) * 60 + static_cast<double>(minutes)) * 60 + static_cast<double>(seconds)) *
+          1000000.0 +
+      static_cast<double>(micro));
 }
 
 const QSet<QString>& StillImageFormats()
@@ -200,199 +190,6 @@ void CMediaInfo::Reset()
   captionStreams.clear();
   streams.clear();
   selectedVideo = selectedAudio = selectedSubtitle = selectedCaption = -1;
-}
-
-namespace {
-
-// Recent probe results by file identity, so that the several steps of one run
-// (adding, preparing, checking and finishing) probe a file once. A rename keeps
-// the identity; any write changes it.
-class CProbeCache final {
- public:
-  static CProbeCache& Instance()
-  {
-    static CProbeCache cache;
-    return cache;
-  }
-
-  static QString KeyOf(const QString& path)
-  {
-    const QFileInfo info(path);
-    if (!info.isFile())
-      return {};
-    // The tool is part of the key: another probe tool may read the file otherwise.
-    QString key = GetMediaTools().probePath +
-                  QStringLiteral("|%1|%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-      return key + QStringLiteral("|%1:%2:%3").arg(st.st_dev).arg(st.st_ino).arg(st.st_mtim.tv_nsec);
-#endif
-    return key + QLatin1Char('|') + info.absoluteFilePath();
-  }
-
-  bool Find(const QString& key, CMediaInfo& info)
-  {
-    std::lock_guard lock(m_mutex);
-    Expire();
-    for (const Entry& entry : m_entries) {
-      if (entry.key == key) {
-        info = entry.info;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void Store(const QString& key, const CMediaInfo& info)
-  {
-    std::lock_guard lock(m_mutex);
-    Expire();
-    m_entries.push_back({key, info, std::chrono::steady_clock::now()});
-    if (m_entries.size() > 64)
-      m_entries.erase(m_entries.begin());
-  }
-
- private:
-  struct Entry {
-    QString key;
-    CMediaInfo info;
-    std::chrono::steady_clock::time_point when;
-  };
-  // A playlist's segments can change without the playlist changing: keep
-  // results only as long as one task takes.
-  void Expire()
-  {
-    const auto limit = std::chrono::steady_clock::now() - std::chrono::seconds(30);
-    std::erase_if(m_entries, [&](const Entry& e) { return e.when < limit; });
-  }
-
-  std::mutex m_mutex;
-  std::vector<Entry> m_entries;
-};
-
-int ProbeCached(CMediaInfo& info, const QString& path, const std::atomic<int>* stopFlag,
-                const CPreparedPlaylist* prepared)
-{
-  // A stopped batch gets no result, cached or not.
-  if (stopFlag && stopFlag->load() != 0)
-    return -1;
-  const QString cacheKey = CProbeCache::KeyOf(path);
-  if (!cacheKey.isEmpty() && CProbeCache::Instance().Find(cacheKey, info))
-    return 0;
-  const int result = info.ProbeUncached(path, stopFlag, prepared);
-  if (result == 0 && !cacheKey.isEmpty() && cacheKey == CProbeCache::KeyOf(path))
-    CProbeCache::Instance().Store(cacheKey, info);
-  return result;
-}
-
-}  // namespace
-
-QString CMediaInfo::IdentityOf(const QString& path)
-{
-  return CProbeCache::KeyOf(path);
-}
-
-int CMediaInfo::Probe(const QString& path, const std::atomic<int>* stopFlag)
-{
-  return ProbeCached(*this, path, stopFlag, nullptr);
-}
-
-int CMediaInfo::Probe(const QString& path, const CPreparedPlaylist& prepared, const std::atomic<int>* stopFlag)
-{
-  return ProbeCached(*this, path, stopFlag, &prepared);
-}
-
-int CMediaInfo::ProbeUncached(const QString& path, const std::atomic<int>* stopFlag,
-                              const CPreparedPlaylist* given)
-{
-  Reset();
-  // A pipe or a device would keep the probe waiting for data forever.
-  if (const QFileInfo info(path); (info.exists() && !info.isFile())) {
-    failureDetail = QStringLiteral("not a regular file");
-    return -1;
-  }
-  CProbeRequest request;
-  request.inputPath = path;
-  // A playlist is probed through its normalised copy; the record still names
-  // the user's file.
-  std::unique_ptr<CPreparedPlaylist> own;
-  const CPreparedPlaylist* prepared = nullptr;
-  QString toolPath = path;
-  QStringList inputOptions;
-  if (given && !given->ToolInputPath().isEmpty() && given->SourcePath() == QFileInfo(path).absoluteFilePath()) {
-    prepared = given;
-  } else if (QFileInfo(path).isFile() && CPreparedPlaylist::IsPlaylistPath(path)) {
-    own = std::make_unique<CPreparedPlaylist>();
-    if (own->Prepare(path) != 0) {
-      failureDetail = own->Error();
-      return -1;
-    }
-    prepared = own.get();
-  }
-  if (prepared) {
-    toolPath = prepared->ToolInputPath();
-    inputOptions = prepared->InputOptions(prepared->IsSelfContained() && ToolsHaveExtensionPicky());
-  }
-  auto probeOnce = [&] {
-    if (RunProbe(*this, toolPath, request, stopFlag, inputOptions) != 0)
-      return -1;
-    if (prepared) {
-      // The playlist is a few lines of text: what it holds is its media files,
-      // and the rate follows from them, not from the list.
-      const int64_t media = prepared->MediaBytes();
-      size = media > 0 ? media : QFileInfo(path).size();
-      if (media > 0 && duration > 0)
-        bitRate =
-            static_cast<int>(std::min(double(media) * 8e6 / double(duration), double(std::numeric_limits<int>::max())));
-      playlist.isPlaylist = true;
-      playlist.selfContained = prepared->IsSelfContained();
-      playlist.hasDiscontinuity = prepared->HasDiscontinuity();
-      playlist.isEncrypted = prepared->IsEncrypted();
-      playlist.fileCount = prepared->ReferencedFileCount();
-      playlist.variants = prepared->Variants();
-    }
-    return 0;
-  };
-  if (probeOnce() != 0)
-    return -1;
-  // Old encoder libraries report no frame count for animated images unless asked.
-  if (mediaKind == kMediaVideo && mediaSubtype == kSubtypeAnimated && !streams.empty() &&
-      streams.front()->frameCount == 0 && GetLibraryGeneration() <= 3) {
-    Reset();
-    request.countFrames = true;
-    if (probeOnce() != 0)
-      return -1;
-  }
-  return 0;
-}
-
-int CMediaInfo::ProbeWeb(const CWebPlaylist& web, const RequestHeaders& headers, const std::atomic<int>* stopFlag)
-{
-  Reset();
-  CProbeRequest request;
-  request.inputPath = web.MediaAddress();
-  request.timeoutMs = kWebProbeTimeoutMs;
-  const int result = RunProbe(*this, web.MediaAddress(), request, stopFlag, WebInputOptions(headers));
-  if (result != 0) {
-    if (failureDetail.isEmpty() && result < 0)
-      failureDetail = QStringLiteral("the stream cannot be read: %1").arg(ShownAddress(web.MediaAddress()));
-    return -1;
-  }
-  // A live stream has no length yet; a finished one is as long as its list says.
-  if (web.IsLive())
-    duration = 0;
-  else if (duration <= 0)
-    duration = web.DurationUs();
-  playlist.isPlaylist = !web.IsPlainMedia();
-  playlist.isWeb = true;
-  playlist.isLive = web.IsLive();
-  playlist.hasDiscontinuity = web.HasDiscontinuity();
-  playlist.isEncrypted = web.IsEncrypted();
-  playlist.fileCount = static_cast<int>(web.Segments().size());
-  playlist.variants = web.Variants();
-  playlist.audioRenditions = web.AudioRenditions();
-  return 0;
 }
 
 void CMediaInfo::Finalize()
@@ -575,52 +372,4 @@ const CMediaStreamInfo* CMediaInfo::SelectedSubtitle() const
 const CMediaStreamInfo* CMediaInfo::SelectedCaption() const
 {
   return Selected(captionStreams, selectedCaption);
-}
-
-int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request, const std::atomic<int>* stopFlag,
-             const QStringList& inputOptions)
-{
-  const QFileInfo file(path);
-  const QString probe = GetMediaTools().probePath;
-  const bool web = IsWebAddress(path);
-  if (probe.isEmpty() || (!web && !file.exists()))
-    return -1;
-
-  QStringList arguments = inputOptions;
-  arguments << (web ? path : file.absoluteFilePath()) << QStringLiteral("-loglevel") << QStringLiteral("quiet");
-  if (request.showFormat)
-    arguments << QStringLiteral("-show_format");
-  if (request.showStreams)
-    arguments << QStringLiteral("-show_streams");
-  if (request.countFrames)
-    arguments << QStringLiteral("-count_frames");
-  arguments << QStringLiteral("-print_format") << request.printFormat;
-
-  QByteArray report;
-  bool truncated = false;
-  RunProcessOptions options;
-  // Relative references inside a playlist resolve from its own folder.
-  if (!web)
-    options.workingDirectory = file.absolutePath();
-  options.timeoutMs = request.timeoutMs;
-  bool timedOut = false;
-  options.timedOut = &timedOut;
-  // A probe writes nothing worth finishing: a stop ends it at once.
-  options.stopGraceMs = 0;
-  options.standardOutput = &report;
-  options.maxOutputBytes = kMaxProbeReportBytes;
-  options.outputTruncated = &truncated;
-  const int result = RunProcess(probe, arguments, stopFlag, options);
-  if (timedOut)
-    info.failureDetail = QStringLiteral("the probe gave no answer within %1 s").arg(request.timeoutMs / 1000);
-  if (result != 0)
-    return result;
-  if (truncated || report.isEmpty())
-    return -1;
-  if (info.FillFromReport(report) != 0)
-    return -1;
-  if (info.size == 0 && !web)
-    info.size = file.size();
-  info.Finalize();
-  return 0;
 }

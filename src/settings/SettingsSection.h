@@ -9,7 +9,7 @@ class QSettings;
 // booleans are written as 0 or 1. A value that is missing or of another type
 // reads as the value the field already holds, so loading never fails.
 class CSettingsSection {
-public:
+ public:
   virtual ~CSettingsSection() = default;
   CSettingsSection(const CSettingsSection&) = delete;
   CSettingsSection& operator=(const CSettingsSection&) = delete;
@@ -21,7 +21,7 @@ public:
 
   const QString& SectionName() const { return m_section; }
 
-protected:
+ protected:
   explicit CSettingsSection(QString section);
 
   // Full key of a value of this section.
@@ -34,7 +34,7 @@ protected:
   void WriteBool(QSettings& storage, const char* name, bool value) const;
   void WriteText(QSettings& storage, const char* name, const QString& value) const;
 
-private:
+ private:
   QString m_section;
 };
 
