@@ -186,6 +186,40 @@ TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
   EXPECT_GT(info.duration, 0);
 }
 
+TEST_F(AddUrlTest, StalledLiveStreamShowsItsTimeAndStopKeepsTheFile)
+{
+  // Eight segments, then the stream stops growing.
+  tessaly::test::ServeSegments(server, QStringLiteral("/stall/"), 120);
+  tessaly::test::CGrowingPlaylist live(server, QStringLiteral("/stall/cam.m3u8"), 8);
+  page->AddAddresses({server.Url(QStringLiteral("/stall/cam.m3u8"))}, {}, 0);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return live.Stalled() && Row(0).task->GetEncoderProgress().currentTime >= 3'000'000 &&
+               Row(0).view.statusText.startsWith(QStringLiteral("Recording "));
+      },
+      120000))
+      << Row(0).view.statusText.toStdString();
+  // While the stream stands still the row says what is recorded, not 0:00.
+  QString shown;
+  for (int tries = 0; tries < 30 && shown != Row(0).view.statusText; ++tries) {
+    shown = Row(0).view.statusText;
+    QTest::qWait(2000);
+  }
+  EXPECT_TRUE(page->IsRunning());
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Recording 0:0"))) << shown.toStdString();
+  EXPECT_FALSE(shown.startsWith(QStringLiteral("Recording 0:00"))) << shown.toStdString();
+  QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+      << Row(0).view.statusText.toStdString();
+  CMediaInfo info;
+  ASSERT_EQ(info.Probe(QDir(out).filePath(QStringLiteral("cam.mp4")), nullptr), 0);
+  EXPECT_GE(info.duration, 3'000'000);
+}
+
 TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
 {
   ASSERT_FALSE(tessaly::test::WebSegmentFolder(240).isEmpty());
