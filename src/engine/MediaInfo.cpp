@@ -392,6 +392,7 @@ int CMediaInfo::ProbeWeb(const CWebPlaylist& web, const RequestHeaders& headers,
   playlist.fileCount = static_cast<int>(web.Segments().size());
   playlist.variants = web.Variants();
   playlist.audioRenditions = web.AudioRenditions();
+  playlist.title = web.Title();
   return 0;
 }
 

@@ -124,8 +124,12 @@ int CWebPlaylist::Load(const QString& address, const RequestHeaders& headers, in
   }
   HlsPlaylist playlist = HlsPlaylist::Parse(bytes);
   for (const QString& line : playlist.lines) {
-    if (line.startsWith(QLatin1String("#EXT-X-SESSION-DATA:")) &&
-        HlsAttribute(line.mid(20), QStringLiteral("DATA-ID")) == QLatin1String("com.apple.hls.title"))
+    if (!m_title.isEmpty() || !line.startsWith(QLatin1String("#EXT-X-SESSION-DATA:")))
+      continue;
+    // "com.apple.hls.title", or another maker's own "....title".
+    const QString id = HlsAttribute(line.mid(20), QStringLiteral("DATA-ID")).trimmed();
+    if (id.compare(QLatin1String("title"), Qt::CaseInsensitive) == 0 ||
+        id.endsWith(QLatin1String(".title"), Qt::CaseInsensitive))
       m_title = HlsAttribute(line.mid(20), QStringLiteral("VALUE")).trimmed();
   }
   if (!playlist.IsMaster()) {

@@ -147,6 +147,52 @@ TEST_F(WebInput, MasterPlaylistTakesTheHighestBandwidthOrTheChosenVariant)
   EXPECT_EQ(beyond->FailureDetail(), QStringLiteral("the playlist has 2 variants, not 3"));
 }
 
+TEST_F(WebInput, OutputIsNamedAfterThePlaylistsTitleMadeSafe)
+{
+  ServeSegments(server, QStringLiteral("/t/"), 120);
+  server.SetReply(QStringLiteral("/t/index.m3u8"), 200, MediaPlaylist(0, 2, true));
+  struct Case {
+    const char* sessionData;
+    const char* file;
+  } cases[] = {
+      {"DATA-ID=\"com.apple.hls.title\",VALUE=\"Evening News: 12/03\"", "Evening News_ 12_03.mp4"},
+      {"DATA-ID=\"com.example.title\",VALUE=\"..\\..\\passwd\"", "_.._passwd.mp4"},
+      {"DATA-ID=\"com.example.title\",VALUE=\"...\"", "master.mp4"},
+      {"DATA-ID=\"com.example.rating\",VALUE=\"PG\"", "master.mp4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sessionData);
+    server.SetReply(QStringLiteral("/t/master.m3u8"), 200,
+                    "#EXTM3U\n#EXT-X-SESSION-DATA:" + QByteArray(c.sessionData) +
+                        "\n#EXT-X-STREAM-INF:BANDWIDTH=300000\nindex.m3u8\n");
+    auto task = WebTask(server.Url(QStringLiteral("/t/master.m3u8")), "VF_mp4");
+    answers = {{OVERWRITE_REPLACE, {}}};
+    ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+    EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromUtf8(c.file)));
+  }
+}
+
+TEST(WebTitle, TitleIsMadeFitToNameAFile)
+{
+  const struct {
+    QString title;
+    QString name;
+  } cases[] = {
+      {QStringLiteral("Evening News"), QStringLiteral("Evening News")},
+      {QStringLiteral("a/b\\c:d*e?f\"g<h>i|j"), QStringLiteral("a_b_c_d_e_f_g_h_i_j")},
+      {QStringLiteral("..hidden"), QStringLiteral("hidden")},
+      {QStringLiteral(" . .name. "), QStringLiteral("name")},
+      {QStringLiteral("line\nbreak\tand\x01"
+                      "control"),
+       QStringLiteral("line break andcontrol")},
+      {QStringLiteral("\u202Egnp.exe"), QStringLiteral("gnp.exe")},
+      {QStringLiteral("..."), QString()},
+      {QString(200, QLatin1Char('x')), QString(kMaxTitleLength, QLatin1Char('x'))},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TitleAsFileName(c.title), c.name) << c.title.toStdString();
+}
+
 TEST_F(WebInput, SegmentThatCannotBeFetchedFailsNamingItAndItsStatus)
 {
   ServeSegments(server, QStringLiteral("/vod/"), 120);
