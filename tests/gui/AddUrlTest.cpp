@@ -22,14 +22,17 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -218,6 +221,50 @@ TEST_F(AddUrlTest, StalledLiveStreamShowsItsTimeAndStopKeepsTheFile)
   CMediaInfo info;
   ASSERT_EQ(info.Probe(QDir(out).filePath(QStringLiteral("cam.mp4")), nullptr), 0);
   EXPECT_GE(info.duration, 3'000'000);
+}
+
+TEST_F(AddUrlTest, DroppedTextWithAddressesOpensTheDialogWithThem)
+{
+  tessaly::test::ServeSegments(server, QStringLiteral("/d/"), 120);
+  server.SetReply(QStringLiteral("/d/one.m3u8"), 200, tessaly::test::MediaPlaylist(0, 2, true));
+  const QString address = server.Url(QStringLiteral("/d/one.m3u8"));
+  QWidget* target = page->List()->viewport();
+  const QPoint at = target->rect().center();
+  struct Case {
+    const char* name;
+    std::function<void(QMimeData&)> fill;
+    bool taken;
+  } cases[] = {
+      {"uri-list", [&](QMimeData& data) { data.setUrls({QUrl(address)}); }, true},
+      {"plain text", [&](QMimeData& data) { data.setText(QStringLiteral("see\n  %1  \n").arg(address)); }, true},
+      {"text without an address", [](QMimeData& data) { data.setText(QStringLiteral("ftp://x/y.m3u8 and more")); },
+       false},
+  };
+  int expectedRows = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMimeData data;
+    c.fill(data);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    if (!c.taken)
+      continue;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QString shown;
+    // The dialog opens once the drop has returned.
+    WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
+      shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit"))->toPlainText();
+      QTest::mouseClick(Ok(dialog), Qt::LeftButton);
+    });
+    ++expectedRows;
+    ASSERT_TRUE(WaitFor([&] { return Rows() == expectedRows; }));
+    EXPECT_EQ(shown, address);
+  }
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  EXPECT_EQ(Rows(), 2) << page->LeftOutNotice().toStdString();
 }
 
 TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
