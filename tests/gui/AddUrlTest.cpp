@@ -282,20 +282,27 @@ TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
   ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
   ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
   EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("320 x 240"));
-  {
-    CConvertSettingsDlg dialog(*Row(0).task, page.get());
-    QComboBox* variant = dialog.VariantCombo();
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CConvertSettingsDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QComboBox* variant = dialog->VariantCombo();
     ASSERT_NE(variant, nullptr);
     EXPECT_EQ(variant->count(), 2);
     EXPECT_EQ(variant->currentText(), QStringLiteral("320 x 240, 900 kb/s"));
-    EXPECT_EQ(dialog.AudioRenditionCombo(), nullptr);
-    dialog.show();
+    EXPECT_EQ(dialog->AudioRenditionCombo(), nullptr);
     variant->setFocus();
     QTest::keyClick(variant, Qt::Key_Up);
     EXPECT_EQ(variant->currentText(), QStringLiteral("160 x 120, 300 kb/s"));
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
-  }
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    answered = true;
+  });
+  page->openConversionSettings(*Row(0).task, page.get());
+  ASSERT_TRUE(answered);
   EXPECT_EQ(Row(0).task->variantChoice, 0);
+  // The row reads the chosen variant off this thread and shows it before any run.
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("160 x 120"));
   QTest::mouseClick(page->StartButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 120000));
   EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));

@@ -163,6 +163,22 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
   }
 }
 
+void CTaskListPage::RereadRow(int row)
+{
+  ConvertRow* entry = m_model->Row(row);
+  if (!entry || entry->reading || entry->view.running)
+    return;
+  m_model->StartReading(row);
+  QObject* guard = &m_mailbox;
+  std::atomic<int>* stop = &m_readStop;
+  m_readers.start(QRunnable::create([this, guard, stop, task = entry->task, input = entry->path, id = entry->id] {
+    // A row that cannot be read now keeps its place: the run reads it again and says why.
+    task->SetInput(input, stop);
+    QMetaObject::invokeMethod(
+        guard, [this, id] { m_model->FinishReading(id); }, Qt::QueuedConnection);
+  }));
+}
+
 void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs)
 {
   std::vector<std::shared_ptr<CConvertTask>> tasks;

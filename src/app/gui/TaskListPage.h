@@ -85,6 +85,9 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   virtual void AfterTaskRun(CConvertTask& task) { (void)task; }
   // User-interface thread, when the worker has ended.
   virtual void OnBatchEnded() {}
+  // Reads the row's input again off this thread, as a new row's is read
+  // (another variant of an address was chosen); the row waits meanwhile.
+  void RereadRow(int row);
   // Web addresses dropped on the page (none unless the page takes addresses).
   virtual bool TakesAddresses() const { return false; }
   virtual void OnAddressesDropped(const QStringList& addresses) { (void)addresses; }
