@@ -44,13 +44,35 @@ ff -f lavfi -i "smptebars=size=640x360:rate=25:duration=5" -f lavfi -i "sine=dur
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$pages/short/clip.mp4"
 
 # Addresses for the rows read from the web, served on 127.0.0.1 only: a live
-# stream (a playlist without its end) and a playlist with a segment the server
-# does not have.
+# stream (a playlist without its end that gains a segment every 2 s, in a
+# sliding window of six) and a playlist with a segment the server does not have.
 site=""
 if command -v python3 >/dev/null 2>&1; then
   mkdir -p "$pages/web"
   cp "$pages/short/"h*.ts "$pages/web/"
-  sed '/#EXT-X-ENDLIST/d; /#EXT-X-PLAYLIST-TYPE/d' "$pages/short/holiday_2024_evening.m3u8" >"$pages/web/studio_live.m3u8"
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25" -f lavfi -i "sine=frequency=550" -t 90 \
+    -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -f hls -hls_time 2 -hls_list_size 0 \
+    -hls_segment_filename "$pages/web/live%03d.ts" "$private/live_all.m3u8"
+  live_playlist() {
+    printf '#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:%d\n' "$1"
+    i=$1
+    while [ "$i" -lt "$2" ]; do
+      # The 45 segments made come round again, after a discontinuity.
+      [ "$i" -gt 0 ] && [ $((i % 45)) -eq 0 ] && printf '#EXT-X-DISCONTINUITY\n'
+      printf '#EXTINF:2.000000,\nlive%03d.ts\n' $((i % 45))
+      i=$((i + 1))
+    done
+  }
+  grow_live() {
+    n=3
+    while :; do
+      first=$((n > 6 ? n - 6 : 0))
+      live_playlist "$first" "$n" >"$pages/web/.studio_live.m3u8" && mv "$pages/web/.studio_live.m3u8" "$pages/web/studio_live.m3u8"
+      n=$((n + 1))
+      sleep 2
+    done
+  }
+  live_playlist 0 3 >"$pages/web/studio_live.m3u8"
   sed 's/h002\.ts/h002-gone.ts/' "$pages/short/holiday_2024_evening.m3u8" >"$pages/web/concert.m3u8"
   python3 -u -m http.server --bind 127.0.0.1 --directory "$pages/web" 0 >"$private/site.log" 2>&1 &
   site_pid=$!
@@ -61,6 +83,9 @@ if command -v python3 >/dev/null 2>&1; then
     sleep 0.1
   done
   [ -n "$port" ] && site="http://127.0.0.1:$port"
+  grow_live &
+  grow_pid=$!
+  trap 'kill $site_pid $grow_pid 2>/dev/null; rm -rf "$private"' EXIT INT TERM
 fi
 
 # A sample row for the row's dialogs: a playlist and its converted file.

@@ -52,6 +52,17 @@ void CConvertTaskModel::FinishReading(quint64 id)
   RefreshRow(row);
 }
 
+void CConvertTaskModel::StartReading(int row)
+{
+  if (row < 0 || row >= Count())
+    return;
+  ConvertRow& entry = *m_rows[row];
+  entry.reading = true;
+  entry.view.statusText = QStringLiteral("Reading...");
+  entry.view.statusToolTip.clear();
+  RefreshRow(row);
+}
+
 int CConvertTaskModel::RowOfId(quint64 id) const
 {
   for (int i = 0; i < Count(); ++i) {

@@ -45,6 +45,8 @@ class CConvertTaskModel final : public QAbstractTableModel {
                                          const std::vector<std::shared_ptr<CConvertTask>>& tasks);
   // The input has been read: the row shows it.
   void FinishReading(quint64 id);
+  // The row's input is read again ("Reading..." until FinishReading).
+  void StartReading(int row);
   int RowOfId(quint64 id) const;
   // -1 when no row holds the task.
   int RowOfTask(const CConvertTask* task) const;

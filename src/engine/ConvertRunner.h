@@ -150,6 +150,10 @@ class CConvertRunner : public IEncoderProgressSink {
   std::unique_ptr<CWebPlaylist> m_web;
   CMediaInfo m_webAudio;
   bool m_recordingStopped = false;
+  // Why the run's own reading of a live stream ended it early.
+  QString m_feedFailure;
+  // The encoder's input when the run feeds it a live stream.
+  static constexpr char kFedWebInput[] = "pipe:0";
   QString m_failedSegment;
   QString m_failedSegmentStatus;
   // Further runs after the network lost a segment.

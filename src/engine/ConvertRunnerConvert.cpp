@@ -13,6 +13,7 @@
 #include "engine/EncoderProcess.h"
 #include "engine/HlsOutputSet.h"
 #include "engine/ITaskObserver.h"
+#include "engine/LiveSegmentFeed.h"
 #include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
 #include "engine/Mp4TrackLengths.h"
@@ -98,7 +99,23 @@ int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
     process.SetPreparedPlaylist(m_playlist.get());
     // A recording is ended, not thrown away, by a stop.
     process.SetKeepOutputOnStop(m_web && m_web->IsLive());
-    if (const int result = process.Run(pass, m_stopFlag); result != 0)
+    std::unique_ptr<CLiveSegmentFeed> feed;
+    if (pass.input1Path == QLatin1String(kFedWebInput)) {
+      feed = std::make_unique<CLiveSegmentFeed>(*m_web, m_task.requestHeaders, int64_t(m_task.recordForMs) * 1000);
+      process.SetInputFeed(feed.get());
+    }
+    const int result = process.Run(pass, m_stopFlag);
+    if (feed) {
+      feed->End();
+      // A recording that ended because the stream could not be read further has ended early.
+      m_feedFailure = feed->Failure();
+      if (!feed->FailedSegment().isEmpty() || !m_feedFailure.isEmpty()) {
+        m_logIssue = EncoderLogIssue::SegmentUnreadable;
+        m_failedSegment = feed->FailedSegment();
+        m_failedSegmentStatus = feed->FailedStatus();
+      }
+    }
+    if (result != 0)
       return Stopped() || result > 0 ? 1 : -1;
   }
   return 0;
@@ -128,6 +145,7 @@ int CConvertRunner::RunConvert()
   m_playlist.reset();
   m_web.reset();
   m_recordingStopped = false;
+  m_feedFailure.clear();
   // The audio rendition of a web input is the run's audio source, as long as the run lasts.
   struct WebAudioSource {
     CConvertTask& task;
@@ -338,7 +356,8 @@ int CConvertRunner::RunConvert()
   if (result == 0 && (!Stopped() || m_recordingStopped) && IsInputDamage(m_logIssue)) {
     // The encoder went on past input it could not read: the output has a hole.
     SetSubResult(kSubResultConvertFailed);
-    m_task.SetFailureDetail(m_failedSegment.isEmpty()
+    m_task.SetFailureDetail(!m_feedFailure.isEmpty() ? m_feedFailure
+                            : m_failedSegment.isEmpty()
                                 ? DescribeEncoderLogIssue(m_logIssue, m_logIssueLine, temporaryPath)
                                 : WebSegmentFailure());
     // A recording with a hole is still worth having.
@@ -361,7 +380,8 @@ int CConvertRunner::RunConvert()
     }
     m_task.recordedUs = recorded;
   }
-  if (result == 0 && !Stopped()) {
+  // A recording is as long as the stream lasted before it ended: there is no length to fall short of.
+  if (result == 0 && !Stopped() && !(m_web && m_web->IsLive())) {
     // An encoder can end well and still have lost the end (a cut list, a
     // broken input): an output a second shorter than asked for is no result.
     const int64_t seekUs = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;

@@ -2,6 +2,7 @@
 #include "ConvertRunner.h"
 
 #include "engine/ConvertTask.h"
+#include "engine/LiveSegmentFeed.h"
 #include "engine/MediaProbe.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
@@ -45,8 +46,16 @@ void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
 {
   if (!m_web)
     return;
-  job.input1Path = m_web->MediaAddress();
-  job.input1Options = WebInputOptions(m_task.requestHeaders);
+  if (CLiveSegmentFeed::CanFeed(*m_web)) {
+    // The run reads the stream itself and pipes it to the encoder, so that a
+    // stop ends the input and the encoder finishes the file even when the
+    // stream has stopped growing; the encoder reads nothing else.
+    job.input1Path = QLatin1String(kFedWebInput);
+    job.input1Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe")};
+  } else {
+    job.input1Path = m_web->MediaAddress();
+    job.input1Options = WebInputOptions(m_task.requestHeaders);
+  }
   if (IsWebAddress(job.input2Path))
     job.input2Options = WebInputOptions(m_task.requestHeaders);
   if (m_web->IsLive() && m_task.recordForMs > 0)

@@ -42,7 +42,6 @@ double WholeSeconds(int64_t us)
   return static_cast<double>(us / 1'000'000);
 }
 
-
 }  // namespace
 
 void CConvertTask::ResetInputs()
@@ -405,9 +404,11 @@ QString CConvertTask::MakeOutputPath(const QString& extension) const
     return {};
   if (!options.outputSubfolder.isEmpty())
     folder = JoinPath(folder, options.outputSubfolder);
-  const QString title = !options.outputName.isEmpty() ? GetFileTitle(options.outputName)
-                        : web                         ? TitleFromAddress(inputPath)
-                                                      : GetFileTitle(inputPath);
+  QString title = !options.outputName.isEmpty() ? GetFileTitle(options.outputName)
+                  : web                         ? TitleAsFileName(inputInfo.playlist.title)
+                                                : GetFileTitle(inputPath);
+  if (title.isEmpty())
+    title = TitleFromAddress(inputPath);
   return JoinPath(folder, title + extension);
 }
 

@@ -1,5 +1,6 @@
 #include "EncoderProcess.h"
 
+#include "engine/LiveSegmentFeed.h"
 #include "engine/PreparedPlaylist.h"
 
 #include "IEncoderProgressSink.h"
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPollMs = 100;
@@ -18,6 +21,8 @@ constexpr int kKillAfterTerminateMs = 2000;
 // A discarded output needs no orderly end: the stop must be felt at once.
 constexpr int kKillDiscardedAfterMs = 500;
 constexpr qsizetype kErrorTailBytes = 8192;
+// What the encoder's input pipe holds at most before the feed waits.
+constexpr qint64 kFeedPipeBytes = 4 * 1024 * 1024;
 constexpr int kErrorTailLines = 12;
 
 bool EncoderExists(const QString& path)
@@ -94,8 +99,9 @@ bool CEncoderProcess::HandleChannelBytes(const QByteArray& bytes)
   bool stop = false;
   for (const ProgressBlock& block : m_parser.Feed(bytes)) {
     EncoderProgress progress = m_last;
+    // A fed run counts what it fed ahead of the encoder: its time never goes back.
     if (block.outTimeUs >= 0)
-      progress.currentTime = block.outTimeUs;
+      progress.currentTime = m_feed ? std::max(block.outTimeUs, m_last.currentTime) : block.outTimeUs;
     if (block.totalSize >= 0)
       progress.currentSize = block.totalSize;
     m_last = progress;
@@ -121,6 +127,43 @@ void CEncoderProcess::AppendErrorBytes(const QByteArray& bytes)
   m_errorTail += bytes;
   if (m_errorTail.size() > kErrorTailBytes)
     m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
+}
+
+bool CEncoderProcess::PassFeed(QProcess& process, bool inputClosed)
+{
+  if (inputClosed)
+    return true;
+  const bool ended = m_feed->Finished();
+  while (process.bytesToWrite() < kFeedPipeBytes) {
+    const QByteArray bytes = m_feed->Take(1024 * 1024);
+    if (bytes.isEmpty())
+      break;
+    process.write(bytes);
+  }
+  if (!ended)
+    return false;
+  // Everything fed is in the pipe's buffer: the end of the input is the end of the recording.
+  for (QByteArray bytes = m_feed->Take(kFeedPipeBytes); !bytes.isEmpty(); bytes = m_feed->Take(kFeedPipeBytes))
+    process.write(bytes);
+  process.closeWriteChannel();
+  return true;
+}
+
+void CEncoderProcess::ReportFed(int64_t totalUs)
+{
+  int64_t fed = m_feed->FedUs();
+  if (totalUs > 0)
+    fed = std::min(fed, totalUs);
+  if (!m_sink || fed <= m_last.currentTime)
+    return;
+  // The encoder reports nothing while it waits for input, and it writes all it was fed before it ends.
+  EncoderProgress progress = m_last;
+  progress.currentTime = fed;
+  if (!m_started) {
+    m_started = true;
+    OnCopyData(kEncoderStarted, progress);
+  }
+  OnCopyData(kEncoderProgress, progress);
 }
 
 QString CEncoderProcess::ErrorTail() const
@@ -189,21 +232,34 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   // A kept output gets the grace to be finished; a discarded one is ended at once.
   CStopSequence stop(m_keepOutputOnStop ? m_stopGraceMs : 0,
                      m_keepOutputOnStop ? kKillAfterTerminateMs : kKillDiscardedAfterMs);
+  if (m_feed)
+    m_feed->Start();
+  bool inputClosed = false;
   for (;;) {
     const bool finished = process.waitForFinished(kPollMs);
     const bool stopReply = HandleChannelBytes(process.readAllStandardOutput());
     AppendErrorBytes(process.readAllStandardError());
     if (finished || process.state() == QProcess::NotRunning)
       break;
+    if (m_feed) {
+      inputClosed = PassFeed(process, inputClosed);
+      ReportFed(m_last.totalDuration);
+    }
     if (!m_stopAsked && (stopReply || StopRequested(stopFlag))) {
-      // "q" makes the encoder stop reading and close the file properly.
       m_stopAsked = true;
-      process.write("q");
+      // "q" makes the encoder stop reading and close the file properly; a
+      // fed encoder reads its input instead, and finishes at the input's end.
+      if (m_feed)
+        m_feed->End();
+      else
+        process.write("q");
       stop.Begin();
     }
     if (stop.Advance(process))
       break;
   }
+  if (m_feed)
+    m_feed->End();
   HandleChannelBytes(process.readAllStandardOutput());
   AppendErrorBytes(process.readAllStandardError());
   m_log.Finish();

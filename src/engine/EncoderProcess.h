@@ -13,6 +13,8 @@
 #include <cstdint>
 
 class CEncodeJob;
+class CLiveSegmentFeed;
+class QProcess;
 class CPreparedPlaylist;
 
 // Runs the encoder for one job and relays its progress channel to a sink.
@@ -54,16 +56,26 @@ class CEncoderProcess final {
   // A playlist the run has prepared already: a job that reads it reads its
   // copy instead of normalising the playlist again. Must outlive Run.
   void SetPreparedPlaylist(const CPreparedPlaylist* playlist) { m_playlist = playlist; }
+  // A live stream the encoder reads from its standard input ("pipe:0"): the
+  // feed starts with the encoder, and a stop ends the feed instead of asking
+  // with "q", so that the end of the input finishes the file. Must outlive Run.
+  void SetInputFeed(CLiveSegmentFeed* feed) { m_feed = feed; }
 
  private:
   // True when a reply asked the encoder to stop.
   bool HandleChannelBytes(const QByteArray& bytes);
   void AppendErrorBytes(const QByteArray& bytes);
+  // Passes the feed's bytes on and closes the input once the feed has ended.
+  // True once the input is closed.
+  bool PassFeed(QProcess& process, bool inputClosed);
+  // What the feed has passed counts as recorded while the encoder waits for more.
+  void ReportFed(int64_t totalUs);
 
   IEncoderProgressSink* m_sink;
   const std::atomic<int>* m_stopFlag = nullptr;
   QString m_encoderPath;  // empty: the discovered media tools
   const CPreparedPlaylist* m_playlist = nullptr;
+  CLiveSegmentFeed* m_feed = nullptr;
   EncoderProgress m_last;
   bool m_started = false;
   bool m_stopAsked = false;

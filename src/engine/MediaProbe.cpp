@@ -210,6 +210,7 @@ int ProbeWebMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeader
   info.playlist.fileCount = static_cast<int>(web.Segments().size());
   info.playlist.variants = web.Variants();
   info.playlist.audioRenditions = web.AudioRenditions();
+  info.playlist.title = web.Title();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,8 +32,9 @@ QString KindWord(HlsReference::Kind kind)
   return QStringLiteral("file");
 }
 
-// The status a failed request names: "404 Not Found".
-QString StatusText(unsigned status)
+}  // namespace
+
+QString HttpStatusText(unsigned status)
 {
   static const struct {
     unsigned code;
@@ -54,14 +56,9 @@ QString StatusText(unsigned status)
   return QStringLiteral("HTTP status %1").arg(status);
 }
 
-}  // namespace
-
-int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& finalAddress)
+void ApplyRequestHeaders(CHttpClient& client, const RequestHeaders& headers)
 {
-  CHttpClient client(m_stopFlag);
-  client.Config().timeoutSeconds = kFetchTimeoutSeconds;
-  for (const RequestHeader& header : m_headers) {
-    // The client's own fields carry these two, so that they are not sent twice.
+  for (const RequestHeader& header : headers) {
     if (header.name.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0)
       client.Config().agent = header.value;
     else if (header.name.compare(QLatin1String("Referer"), Qt::CaseInsensitive) == 0)
@@ -69,6 +66,13 @@ int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& fina
     else
       client.Config().headers.append({header.name, header.value});
   }
+}
+
+int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& finalAddress)
+{
+  CHttpClient client(m_stopFlag);
+  client.Config().timeoutSeconds = kFetchTimeoutSeconds;
+  ApplyRequestHeaders(client, m_headers);
   client.Config().url = address;
   CMemoryStream stream(64 * 1024, kMaxPlaylistBytes);
   const int result = client.Send(&stream);
@@ -77,7 +81,7 @@ int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& fina
     return 1;
   if (result != CHttpClient::kOk) {
     if (client.StatusCode() >= 400)
-      m_error = QStringLiteral("%1: %2").arg(StatusText(client.StatusCode()), shown);
+      m_error = QStringLiteral("%1: %2").arg(HttpStatusText(client.StatusCode()), shown);
     else if (client.TimedOut())
       m_error = QStringLiteral("no answer within %1 s: %2").arg(kFetchTimeoutSeconds).arg(shown);
     else if (client.CertificateRejected())
@@ -120,8 +124,12 @@ int CWebPlaylist::Load(const QString& address, const RequestHeaders& headers, in
   }
   HlsPlaylist playlist = HlsPlaylist::Parse(bytes);
   for (const QString& line : playlist.lines) {
-    if (line.startsWith(QLatin1String("#EXT-X-SESSION-DATA:")) &&
-        HlsAttribute(line.mid(20), QStringLiteral("DATA-ID")) == QLatin1String("com.apple.hls.title"))
+    if (!m_title.isEmpty() || !line.startsWith(QLatin1String("#EXT-X-SESSION-DATA:")))
+      continue;
+    // "com.apple.hls.title", or another maker's own "....title".
+    const QString id = HlsAttribute(line.mid(20), QStringLiteral("DATA-ID")).trimmed();
+    if (id.compare(QLatin1String("title"), Qt::CaseInsensitive) == 0 ||
+        id.endsWith(QLatin1String(".title"), Qt::CaseInsensitive))
       m_title = HlsAttribute(line.mid(20), QStringLiteral("VALUE")).trimmed();
   }
   if (!playlist.IsMaster()) {
@@ -231,10 +239,13 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
   const int segmentCount = playlist.SegmentCount();
   int segment = 0;
   QStringList segments;
+  std::vector<int64_t> durations;
+  bool fragmented = false;
   double seconds = 0;
   for (const HlsReference& reference : playlist.references) {
     if (reference.kind == HlsReference::Kind::Segment)
       ++segment;
+    fragmented |= reference.kind == HlsReference::Kind::InitSegment;
     const QString target = Resolved(base, reference.uri);
     if (!IsWebAddress(target)) {
       // The tools would not read it either; refusing says why instead of leaving a hole.
@@ -249,13 +260,25 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
     }
     if (reference.kind == HlsReference::Kind::Segment) {
       segments << target;
-      if (reference.duration > 0 && std::isfinite(reference.duration))
+      const bool known = reference.duration > 0 && std::isfinite(reference.duration);
+      durations.push_back(known ? static_cast<int64_t>(reference.duration * 1e6) : 0);
+      if (known)
         seconds += reference.duration;
     }
   }
   if (!chosen)
     return true;
   m_segments = segments;
+  m_segmentDurationsUs = durations;
+  m_fragmented = fragmented;
+  m_mediaSequence = 0;
+  m_targetDurationUs = 0;
+  for (const QString& line : playlist.lines) {
+    if (line.startsWith(QLatin1String("#EXT-X-MEDIA-SEQUENCE:")))
+      m_mediaSequence = std::max<qlonglong>(0, line.mid(22).trimmed().toLongLong());
+    else if (line.startsWith(QLatin1String("#EXT-X-TARGETDURATION:")))
+      m_targetDurationUs = std::max<qlonglong>(0, line.mid(22).trimmed().toLongLong()) * 1'000'000;
+  }
   m_durationUs = static_cast<int64_t>(seconds * 1e6);
   m_live = !playlist.hasEndList;
   m_discontinuity = playlist.hasDiscontinuity;
@@ -265,6 +288,21 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
     return false;
   }
   return true;
+}
+
+int CWebPlaylist::Reload(const std::atomic<int>* stopFlag)
+{
+  m_stopFlag = stopFlag;
+  m_error.clear();
+  QByteArray bytes;
+  QString base;
+  if (const int fetched = Fetch(m_mediaAddress, bytes, base); fetched != 0)
+    return fetched;
+  if (HlsPlaylist::Parse(bytes).IsMaster()) {
+    m_error = QStringLiteral("the live playlist became a master playlist: %1").arg(ShownAddress(base));
+    return -1;
+  }
+  return ReadMedia(bytes, base, true) ? 0 : -1;
 }
 
 QString CWebPlaylist::DescribeSegment(const QString& address) const

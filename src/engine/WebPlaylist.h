@@ -4,12 +4,20 @@
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
 
+class CHttpClient;
+
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
+
+// Sets the client up to send the user's headers (User-Agent and Referer in
+// the client's own fields, so that they are not sent twice).
+void ApplyRequestHeaders(CHttpClient& client, const RequestHeaders& headers);
+// The status a failed request names: "404 Not Found".
+QString HttpStatusText(unsigned status);
 
 // What a playlist at a web address holds, read before any tool sees it: the
 // chosen variant of a master playlist (the highest bandwidth unless told
@@ -48,6 +56,17 @@ class CWebPlaylist final {
   // "segment 17 of 240" for a segment address of the chosen playlist; empty when it names none.
   QString DescribeSegment(const QString& address) const;
 
+  // What a live stream's reader needs: the sequence number of the first
+  // segment, each segment's length, the longest a segment may last, and
+  // whether the segments are fragments after an initialisation segment.
+  int64_t MediaSequence() const { return m_mediaSequence; }
+  const std::vector<int64_t>& SegmentDurationsUs() const { return m_segmentDurationsUs; }
+  int64_t TargetDurationUs() const { return m_targetDurationUs; }
+  bool IsFragmented() const { return m_fragmented; }
+  // Reads the chosen media playlist again, as a live stream's reader does.
+  // 0, 1 when stopped, -1 with Error() set.
+  int Reload(const std::atomic<int>* stopFlag);
+
   // The largest playlist read, and how long one read may take.
   static constexpr int64_t kMaxPlaylistBytes = 4 * 1024 * 1024;
   static constexpr int kFetchTimeoutSeconds = 30;
@@ -69,6 +88,10 @@ class CWebPlaylist final {
   std::vector<PlaylistVariantInfo> m_variants;
   std::vector<WebAudioRendition> m_renditions;
   QStringList m_segments;
+  std::vector<int64_t> m_segmentDurationsUs;
+  int64_t m_mediaSequence = 0;
+  int64_t m_targetDurationUs = 0;
+  bool m_fragmented = false;
   int64_t m_durationUs = 0;
   QString m_title;
   QString m_error;

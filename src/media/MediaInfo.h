@@ -127,6 +127,7 @@ class CMediaInfo {
     bool isWeb = false;                              // read from a web address
     bool isLive = false;                             // a web playlist without an end: recorded, not converted
     std::vector<WebAudioRendition> audioRenditions;  // of the chosen variant
+    QString title;                                   // the title a web playlist names, as written
   } playlist;
   // Why the last probe failed, when there is more to say than "not supported"
   // ("segment missing: part7.ts (3 of 120 missing)").

@@ -85,6 +85,35 @@ QString TitleFromAddress(const QString& address)
   return name;
 }
 
+QString TitleAsFileName(const QString& title)
+{
+  QString name;
+  for (const QChar c : title) {
+    if (c.isSpace())
+      name += QLatin1Char(' ');
+    else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+      continue;
+    // Refused by some file system, or a separator on one.
+    else if (QStringLiteral("/\\:*?\"<>|").contains(c))
+      name += QLatin1Char('_');
+    else
+      name += c;
+  }
+  name = name.simplified();
+  while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+    name.remove(0, 1);
+  if (name.size() > kMaxTitleLength) {
+    name.truncate(kMaxTitleLength);
+    // Never half of a surrogate pair.
+    if (name.back().isHighSurrogate())
+      name.chop(1);
+  }
+  // Windows drops trailing dots and blanks from names.
+  while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+    name.chop(1);
+  return name;
+}
+
 QString ShownAddress(const QString& address)
 {
   const QUrl url(address.trimmed());

@@ -35,6 +35,13 @@ QString MaskedHeadersOptionValue(const QString& value);
 // the extension, decoded ("https://x/live/master.m3u8?t=1" -> "master"); the
 // host when the path has no name.
 QString TitleFromAddress(const QString& address);
+// A title a playlist gives ("#EXT-X-SESSION-DATA") made fit to name a file:
+// no folder separators or characters file systems refuse, no control
+// characters, no leading dots, at most kMaxTitleLength characters. Empty when
+// nothing is left.
+QString TitleAsFileName(const QString& title);
+inline constexpr int kMaxTitleLength = 80;
+
 // The address with its query and user information left out, for messages.
 QString ShownAddress(const QString& address);
 

@@ -148,6 +148,52 @@ TEST_F(WebInput, MasterPlaylistTakesTheHighestBandwidthOrTheChosenVariant)
   EXPECT_EQ(beyond->FailureDetail(), QStringLiteral("the playlist has 2 variants, not 3"));
 }
 
+TEST_F(WebInput, OutputIsNamedAfterThePlaylistsTitleMadeSafe)
+{
+  ServeSegments(server, QStringLiteral("/t/"), 120);
+  server.SetReply(QStringLiteral("/t/index.m3u8"), 200, MediaPlaylist(0, 2, true));
+  struct Case {
+    const char* sessionData;
+    const char* file;
+  } cases[] = {
+      {"DATA-ID=\"com.apple.hls.title\",VALUE=\"Evening News: 12/03\"", "Evening News_ 12_03.mp4"},
+      {"DATA-ID=\"com.example.title\",VALUE=\"..\\..\\passwd\"", "_.._passwd.mp4"},
+      {"DATA-ID=\"com.example.title\",VALUE=\"...\"", "master.mp4"},
+      {"DATA-ID=\"com.example.rating\",VALUE=\"PG\"", "master.mp4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sessionData);
+    server.SetReply(QStringLiteral("/t/master.m3u8"), 200,
+                    "#EXTM3U\n#EXT-X-SESSION-DATA:" + QByteArray(c.sessionData) +
+                        "\n#EXT-X-STREAM-INF:BANDWIDTH=300000\nindex.m3u8\n");
+    auto task = WebTask(server.Url(QStringLiteral("/t/master.m3u8")), "VF_mp4");
+    answers = {{OVERWRITE_REPLACE, {}}};
+    ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+    EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromUtf8(c.file)));
+  }
+}
+
+TEST(WebTitle, TitleIsMadeFitToNameAFile)
+{
+  const struct {
+    QString title;
+    QString name;
+  } cases[] = {
+      {QStringLiteral("Evening News"), QStringLiteral("Evening News")},
+      {QStringLiteral("a/b\\c:d*e?f\"g<h>i|j"), QStringLiteral("a_b_c_d_e_f_g_h_i_j")},
+      {QStringLiteral("..hidden"), QStringLiteral("hidden")},
+      {QStringLiteral(" . .name. "), QStringLiteral("name")},
+      {QStringLiteral("line\nbreak\tand\x01"
+                      "control"),
+       QStringLiteral("line break andcontrol")},
+      {QStringLiteral("\u202Egnp.exe"), QStringLiteral("gnp.exe")},
+      {QStringLiteral("..."), QString()},
+      {QString(200, QLatin1Char('x')), QString(kMaxTitleLength, QLatin1Char('x'))},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TitleAsFileName(c.title), c.name) << c.title.toStdString();
+}
+
 TEST_F(WebInput, SegmentThatCannotBeFetchedFailsNamingItAndItsStatus)
 {
   ServeSegments(server, QStringLiteral("/vod/"), 120);
@@ -289,6 +335,115 @@ TEST_F(WebInput, LiveStreamIsRecordedUntilStoppedAndTheFileKept)
   const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(stopped - start).count();
   EXPECT_LE(ms, wall + 4000);
   EXPECT_GT(task->recordedUs.load(), 0);
+}
+
+// A recording running on a worker thread, stopped by the test or ended by itself.
+struct Recording {
+  std::atomic<int> stop{0};
+  std::atomic<bool> done{false};
+  int result = 99;
+  std::thread worker;
+
+  // Waits until the condition holds or the run has ended; false after a long while.
+  template <typename Condition>
+  bool WaitUntil(Condition condition, int seconds = 120)
+  {
+    for (int waited = 0; waited < seconds * 10; ++waited) {
+      if (condition() || done.load())
+        return condition();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  ~Recording()
+  {
+    stop = 2;
+    if (worker.joinable())
+      worker.join();
+  }
+};
+
+TEST_F(WebInput, StalledLiveStreamStoppedKeepsWhatWasRecorded)
+{
+  // Eight segments, then the stream stops growing: the encoder would wait for
+  // more in the playlist's reload and not answer a stop.
+  ServeSegments(server, QStringLiteral("/stall/"), 120);
+  CGrowingPlaylist live(server, QStringLiteral("/stall/stream.m3u8"), 8);
+  auto task = WebTask(server.Url(QStringLiteral("/stall/stream.m3u8")), "VF_mp4");
+  Recording recording;
+  recording.worker = std::thread([&] {
+    recording.result = Run(*task, &recording.stop);
+    recording.done = true;
+  });
+  ASSERT_TRUE(recording.WaitUntil([&] {
+    return live.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
+  })) << task->FailureDetail().toStdString();
+  // Well into the stall, the row still says how much was recorded: the time stands, it does not fall back.
+  int64_t shown = -1;
+  for (int tries = 0; tries < 30 && shown != task->GetEncoderProgress().currentTime; ++tries) {
+    shown = task->GetEncoderProgress().currentTime;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  EXPECT_FALSE(recording.done.load());
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
+  EXPECT_GE(shown, 3'000'000);
+  recording.stop = 2;
+  recording.worker.join();
+  ASSERT_EQ(recording.result, 0) << task->FailureDetail().toStdString();
+  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+      << task->GetStatus().text.toStdString();
+  ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
+  int videoStreams = 0;
+  EXPECT_NEAR(ProbedDurationMs(task->OutputPath(), nullptr, &videoStreams), shown / 1000, 700);
+  EXPECT_EQ(videoStreams, 1);
+}
+
+TEST_F(WebInput, RecordingLimitEndsAStalledStreamWithTheFileKept)
+{
+  // A live playlist that never grows: the limit is reached by the clock, not by the stream.
+  ServeSegments(server, QStringLiteral("/still/"), 120);
+  server.SetReply(QStringLiteral("/still/stream.m3u8"), 200, MediaPlaylist(0, 4, false));
+  auto task = WebTask(server.Url(QStringLiteral("/still/stream.m3u8")), "VF_mp4");
+  task->recordForMs = 6000;
+  Recording recording;
+  recording.worker = std::thread([&] {
+    recording.result = Run(*task, &recording.stop);
+    recording.done = true;
+  });
+  ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); })) << "the recording did not end by itself";
+  recording.worker.join();
+  ASSERT_EQ(recording.result, 0) << task->FailureDetail().toStdString();
+  // It starts three segments back from the live end, as players do.
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed (recorded 0:00:03)"));
+  ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
+  EXPECT_NEAR(ProbedDurationMs(task->OutputPath()), 3000, 500);
+}
+
+TEST_F(WebInput, LiveSegmentThatCannotBeFetchedEndsTheRecordingNamingIt)
+{
+  ServeSegments(server, QStringLiteral("/gap/"), 120);
+  server.SetReply(QStringLiteral("/gap/s4.ts"), 404, "gone");
+  CGrowingPlaylist live(server, QStringLiteral("/gap/stream.m3u8"), 8);
+  auto task = WebTask(server.Url(QStringLiteral("/gap/stream.m3u8")), "VF_mp4");
+  Recording recording;
+  recording.worker = std::thread([&] {
+    recording.result = Run(*task, &recording.stop);
+    recording.done = true;
+  });
+  ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); }));
+  recording.worker.join();
+  EXPECT_EQ(recording.result, -1);
+  const QString detail = task->FailureDetail();
+  EXPECT_TRUE(detail.startsWith(QStringLiteral("a segment failed: 404 Not Found: %1; the recording is kept as")
+                                    .arg(server.Url(QStringLiteral("/gap/s4.ts")))))
+      << detail.toStdString();
+  // What came before the missing segment is there to keep.
+  const QStringList files = Files(out);
+  ASSERT_EQ(files.size(), 1);
+  // The recording starts up to three segments before s4, however late the run read the playlist.
+  const int64_t ms = ProbedDurationMs(QDir(out).filePath(files.front()));
+  EXPECT_GE(ms, 1500);
+  EXPECT_LE(ms, 4500);
 }
 
 }  // namespace

@@ -23,14 +23,17 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -187,6 +190,84 @@ TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
   EXPECT_GT(info.duration, 0);
 }
 
+TEST_F(AddUrlTest, StalledLiveStreamShowsItsTimeAndStopKeepsTheFile)
+{
+  // Eight segments, then the stream stops growing.
+  tessaly::test::ServeSegments(server, QStringLiteral("/stall/"), 120);
+  tessaly::test::CGrowingPlaylist live(server, QStringLiteral("/stall/cam.m3u8"), 8);
+  page->AddAddresses({server.Url(QStringLiteral("/stall/cam.m3u8"))}, {}, 0);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return live.Stalled() && Row(0).task->GetEncoderProgress().currentTime >= 3'000'000 &&
+               Row(0).view.statusText.startsWith(QStringLiteral("Recording "));
+      },
+      120000))
+      << Row(0).view.statusText.toStdString();
+  // While the stream stands still the row says what is recorded, not 0:00.
+  QString shown;
+  for (int tries = 0; tries < 30 && shown != Row(0).view.statusText; ++tries) {
+    shown = Row(0).view.statusText;
+    QTest::qWait(2000);
+  }
+  EXPECT_TRUE(page->IsRunning());
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Recording 0:0"))) << shown.toStdString();
+  EXPECT_FALSE(shown.startsWith(QStringLiteral("Recording 0:00"))) << shown.toStdString();
+  QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+      << Row(0).view.statusText.toStdString();
+  CMediaInfo info;
+  ASSERT_EQ(ProbeMedia(info, QDir(out).filePath(QStringLiteral("cam.mp4")), nullptr), 0);
+  EXPECT_GE(info.duration, 3'000'000);
+}
+
+TEST_F(AddUrlTest, DroppedTextWithAddressesOpensTheDialogWithThem)
+{
+  tessaly::test::ServeSegments(server, QStringLiteral("/d/"), 120);
+  server.SetReply(QStringLiteral("/d/one.m3u8"), 200, tessaly::test::MediaPlaylist(0, 2, true));
+  const QString address = server.Url(QStringLiteral("/d/one.m3u8"));
+  QWidget* target = page->List()->viewport();
+  const QPoint at = target->rect().center();
+  struct Case {
+    const char* name;
+    std::function<void(QMimeData&)> fill;
+    bool taken;
+  } cases[] = {
+      {"uri-list", [&](QMimeData& data) { data.setUrls({QUrl(address)}); }, true},
+      {"plain text", [&](QMimeData& data) { data.setText(QStringLiteral("see\n  %1  \n").arg(address)); }, true},
+      {"text without an address", [](QMimeData& data) { data.setText(QStringLiteral("ftp://x/y.m3u8 and more")); },
+       false},
+  };
+  int expectedRows = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMimeData data;
+    c.fill(data);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    if (!c.taken)
+      continue;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QString shown;
+    // The dialog opens once the drop has returned.
+    WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
+      shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit"))->toPlainText();
+      QTest::mouseClick(Ok(dialog), Qt::LeftButton);
+    });
+    ++expectedRows;
+    ASSERT_TRUE(WaitFor([&] { return Rows() == expectedRows; }));
+    EXPECT_EQ(shown, address);
+  }
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  EXPECT_EQ(Rows(), 2) << page->LeftOutNotice().toStdString();
+}
+
 TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
 {
   ASSERT_FALSE(tessaly::test::WebSegmentFolder(240).isEmpty());
@@ -202,20 +283,27 @@ TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
   ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
   ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
   EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("320 x 240"));
-  {
-    CConvertSettingsDlg dialog(*Row(0).task, page.get());
-    QComboBox* variant = dialog.VariantCombo();
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CConvertSettingsDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QComboBox* variant = dialog->VariantCombo();
     ASSERT_NE(variant, nullptr);
     EXPECT_EQ(variant->count(), 2);
     EXPECT_EQ(variant->currentText(), QStringLiteral("320 x 240, 900 kb/s"));
-    EXPECT_EQ(dialog.AudioRenditionCombo(), nullptr);
-    dialog.show();
+    EXPECT_EQ(dialog->AudioRenditionCombo(), nullptr);
     variant->setFocus();
     QTest::keyClick(variant, Qt::Key_Up);
     EXPECT_EQ(variant->currentText(), QStringLiteral("160 x 120, 300 kb/s"));
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
-  }
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    answered = true;
+  });
+  page->openConversionSettings(*Row(0).task, page.get());
+  ASSERT_TRUE(answered);
   EXPECT_EQ(Row(0).task->variantChoice, 0);
+  // The row reads the chosen variant off this thread and shows it before any run.
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("160 x 120"));
   QTest::mouseClick(page->StartButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 120000));
   EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));

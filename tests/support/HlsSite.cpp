@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -88,22 +89,25 @@ void ServeSegments(CLoopbackHttpServer& server, const QString& path, int height,
     server.ServeFolder(path, folder, model);
 }
 
-CGrowingPlaylist::CGrowingPlaylist(CLoopbackHttpServer& server, const QString& path)
+CGrowingPlaylist::CGrowingPlaylist(CLoopbackHttpServer& server, const QString& path, int last)
 {
+  last = std::clamp(last, 3, kWebSegmentCount);
   server.SetReply(path, 200, MediaPlaylist(0, 3, false));
-  m_thread = std::thread([this, &server, path] {
+  m_stalled = last == 3;
+  m_thread = std::thread([this, &server, path, last] {
     const auto start = std::chrono::steady_clock::now();
     int shown = 3;
     while (!m_end.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-      const int due = std::min<int>(kWebSegmentCount, 3 + static_cast<int>(seconds.count()));
+      const int due = std::min<int>(last, 3 + static_cast<int>(seconds.count()));
       if (due == shown)
         continue;
       shown = due;
       // A sliding window, as live servers keep: the last six segments.
       const int first = std::max(0, shown - 6);
       server.SetReply(path, 200, MediaPlaylist(first, shown - first, false));
+      m_stalled = shown == last;
     }
   });
 }

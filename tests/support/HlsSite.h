@@ -25,16 +25,20 @@ void ServeSegments(CLoopbackHttpServer& server, const QString& path, int height,
                    const CLoopbackHttpServer::Reply& model = CLoopbackHttpServer::Reply());
 
 // A live playlist at `path` that starts with three segments and gains one
-// each second, without an end, until the object goes.
+// each second, without an end, until it lists segment `last` - 1; then it
+// stops growing, as a stalled stream does, until the object goes.
 class CGrowingPlaylist final {
  public:
-  CGrowingPlaylist(CLoopbackHttpServer& server, const QString& path);
+  CGrowingPlaylist(CLoopbackHttpServer& server, const QString& path, int last = kWebSegmentCount);
+  // The playlist lists its last segment and grows no more.
+  bool Stalled() const { return m_stalled.load(); }
   ~CGrowingPlaylist();
   CGrowingPlaylist(const CGrowingPlaylist&) = delete;
   CGrowingPlaylist& operator=(const CGrowingPlaylist&) = delete;
 
  private:
   std::atomic<bool> m_end{false};
+  std::atomic<bool> m_stalled{false};
   std::thread m_thread;
 };
 

@@ -45,6 +45,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 #include <memory>
@@ -369,6 +370,9 @@ void GrabAddressRows(CConvertPage& page, CMainDlg& window, const QString& folder
     return;
   }
   page.RemoveAll();
+  // The notice of the folder dropped before is no part of these pictures: dismissed as a user does.
+  if (auto* dismiss = page.findChild<QToolButton*>(QStringLiteral("leftOutDismiss")))
+    dismiss->click();
   page.SelectFormat(QStringLiteral("VF_mp4"), QString());
   const RequestHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("Tessaly")}};
   page.AddAddresses({site + QStringLiteral("/studio_live.m3u8"), site + QStringLiteral("/concert.m3u8")}, headers, 0);
@@ -382,7 +386,9 @@ void GrabAddressRows(CConvertPage& page, CMainDlg& window, const QString& folder
             &page,
             [&page] {
               const ConvertRow* row = page.Model()->Row(0);
+              // With the size the encoder reports, as a recording under way shows it.
               return row && row->task->recording.load() && row->task->GetEncoderProgress().currentTime > 3'000'000 &&
+                     row->task->GetEncoderProgress().currentSize > 0 &&
                      row->view.statusText.startsWith(QStringLiteral("Recording"));
             },
             [&page, &window, folder, next] {
@@ -393,19 +399,24 @@ void GrabAddressRows(CConvertPage& page, CMainDlg& window, const QString& folder
                   &page, [&page] { return !page.IsRunning(); },
                   [&page, &window, folder, next] {
                     page.List()->clearSelection();
-                    Grab(window, folder, QStringLiteral("convert-url-recorded.png"));
-                    // The stop ended the recording; the next row is started on its own.
-                    page.RemoveTaskAt(0);
-                    page.Start();
+                    // The kept file's length shows once it has been read.
                     When(
-                        &page, [&page] { return !page.IsRunning(); },
+                        &page, [&page] { return !page.Model()->Row(0)->view.outputDuration.isEmpty(); },
                         [&page, &window, folder, next] {
-                          page.List()->clearSelection();
-                          QTimer::singleShot(kSettleMs / 2, &window, [&page, &window, folder, next] {
-                            Grab(window, folder, QStringLiteral("convert-url-failed.png"));
-                            page.RemoveAll();
-                            next();
-                          });
+                          Grab(window, folder, QStringLiteral("convert-url-recorded.png"));
+                          // The stop ended the recording; the next row is started on its own.
+                          page.RemoveTaskAt(0);
+                          page.Start();
+                          When(
+                              &page, [&page] { return !page.IsRunning(); },
+                              [&page, &window, folder, next] {
+                                page.List()->clearSelection();
+                                QTimer::singleShot(kSettleMs / 2, &window, [&page, &window, folder, next] {
+                                  Grab(window, folder, QStringLiteral("convert-url-failed.png"));
+                                  page.RemoveAll();
+                                  next();
+                                });
+                              });
                         });
                   });
             });

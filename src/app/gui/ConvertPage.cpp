@@ -102,6 +102,9 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
     dialog.exec();
     const int row = m_model->RowOfTask(&task);
     m_model->RefreshRow(row);
+    // Another variant or audio of an address: the row shows its resolution and bit rate at once.
+    if (task.IsWebInput() && !(task.probeFlags.load() & kProbedInput))
+      RereadRow(row);
   };
   SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
 

@@ -85,6 +85,12 @@ class CConvertPage final : public CFormatChoice {
   void PrepareRowTask(CConvertTask& task) override;
   void AfterTaskRun(CConvertTask& task) override;
   void OnBatchEnded() override;
+  bool TakesAddresses() const override { return true; }
+  // Dropped addresses open the Add URL dialog with them, as a paste does.
+  void OnAddressesDropped(const QStringList& addresses) override
+  {
+    AddUrlFromDialog(addresses.join(QLatin1Char('\n')));
+  }
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -1,5 +1,7 @@
 #include "TaskListPage.h"
 
+#include "app/AddressList.h"
+
 #include "TaskListCtrl.h"
 #include "app/ConvertTaskModel.h"
 #include "engine/ConvertTask.h"
@@ -159,6 +161,22 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
           guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
     }));
   }
+}
+
+void CTaskListPage::RereadRow(int row)
+{
+  ConvertRow* entry = m_model->Row(row);
+  if (!entry || entry->reading || entry->view.running)
+    return;
+  m_model->StartReading(row);
+  QObject* guard = &m_mailbox;
+  std::atomic<int>* stop = &m_readStop;
+  m_readers.start(QRunnable::create([this, guard, stop, task = entry->task, input = entry->path, id = entry->id] {
+    // A row that cannot be read now keeps its place: the run reads it again and says why.
+    task->SetInput(input, stop);
+    QMetaObject::invokeMethod(
+        guard, [this, id] { m_model->FinishReading(id); }, Qt::QueuedConnection);
+  }));
 }
 
 void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs)
@@ -462,6 +480,26 @@ void CTaskListPage::OnWorkerEnded()
   emit runningChanged(false);
 }
 
+QStringList CTaskListPage::DroppedAddresses(const QMimeData* data) const
+{
+  if (!data || !TakesAddresses())
+    return {};
+  QStringList lines;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile())
+      lines << url.toString(QUrl::FullyEncoded);
+  }
+  // A browser's address bar gives the address as text as well, often without a list of URLs.
+  if (data->hasText())
+    lines << data->text();
+  return ReadAddressLines(lines.join(QLatin1Char('\n'))).addresses;
+}
+
+bool CTaskListPage::TakesDrop(const QMimeData* data) const
+{
+  return HasLocalFiles(data) || !DroppedAddresses(data).isEmpty();
+}
+
 void CTaskListPage::HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modifiers)
 {
   QStringList paths;
@@ -469,28 +507,33 @@ void CTaskListPage::HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modi
     if (url.isLocalFile())
       paths << url.toLocalFile();
   }
-  AddPaths(paths, m_settings.DefaultFileFilter(), modifiers.testFlag(Qt::ControlModifier));
+  if (!paths.isEmpty())
+    AddPaths(paths, m_settings.DefaultFileFilter(), modifiers.testFlag(Qt::ControlModifier));
   if (QWidget* top = window()) {
     top->raise();
     top->activateWindow();
   }
+  // The dialog opens after the drop has ended: the source of the drag is not kept waiting.
+  if (const QStringList addresses = DroppedAddresses(data); !addresses.isEmpty())
+    QMetaObject::invokeMethod(
+        this, [this, addresses] { OnAddressesDropped(addresses); }, Qt::QueuedConnection);
 }
 
 void CTaskListPage::dragEnterEvent(QDragEnterEvent* event)
 {
-  if (HasLocalFiles(event->mimeData()))
+  if (TakesDrop(event->mimeData()))
     event->acceptProposedAction();
 }
 
 void CTaskListPage::dragMoveEvent(QDragMoveEvent* event)
 {
-  if (HasLocalFiles(event->mimeData()))
+  if (TakesDrop(event->mimeData()))
     event->acceptProposedAction();
 }
 
 void CTaskListPage::dropEvent(QDropEvent* event)
 {
-  if (!HasLocalFiles(event->mimeData()))
+  if (!TakesDrop(event->mimeData()))
     return;
   event->acceptProposedAction();
   HandleDrop(event->mimeData(), event->modifiers());
@@ -503,7 +546,7 @@ bool CTaskListPage::eventFilter(QObject* watched, QEvent* event)
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (HasLocalFiles(drag->mimeData())) {
+        if (TakesDrop(drag->mimeData())) {
           drag->acceptProposedAction();
           return true;
         }
@@ -511,7 +554,7 @@ bool CTaskListPage::eventFilter(QObject* watched, QEvent* event)
       }
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (HasLocalFiles(drop->mimeData())) {
+        if (TakesDrop(drop->mimeData())) {
           drop->acceptProposedAction();
           HandleDrop(drop->mimeData(), drop->modifiers());
           return true;

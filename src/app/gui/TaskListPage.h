@@ -85,6 +85,12 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   virtual void AfterTaskRun(CConvertTask& task) { (void)task; }
   // User-interface thread, when the worker has ended.
   virtual void OnBatchEnded() {}
+  // Reads the row's input again off this thread, as a new row's is read
+  // (another variant of an address was chosen); the row waits meanwhile.
+  void RereadRow(int row);
+  // Web addresses dropped on the page (none unless the page takes addresses).
+  virtual bool TakesAddresses() const { return false; }
+  virtual void OnAddressesDropped(const QStringList& addresses) { (void)addresses; }
   // Stops the batch and the background reads; the most derived page calls it
   // in its destructor, before its own parts are gone.
   void StopEverything();
@@ -120,6 +126,9 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   void NoteEmptyFolders(const QStringList& folders, const QString& filter);
   void UpdateNotice();
   void HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modifiers);
+  // Whether a drop holds files or, on a page that takes them, web addresses.
+  bool TakesDrop(const QMimeData* data) const;
+  QStringList DroppedAddresses(const QMimeData* data) const;
 
   CTaskBatchMailbox m_mailbox;
   QThreadPool m_readers;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/WebPlaylist.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// Reads a live stream for the encoder: it reloads the media playlist as the
+// stream grows, fetches each new segment whole and queues its bytes for the
+// encoder's standard input. The encoder reads the stream from that pipe, so
+// that ending the recording is ending the pipe: the encoder finishes its file
+// whatever the server does, even when the stream has stopped growing.
+// Only a stream of self-contained segments can be fed this way: not
+// encrypted, no initialisation segment, no separate audio.
+class CLiveSegmentFeed final {
+ public:
+  // `limitUs`: the recording ends after this much of the stream, or after as
+  // long a time when the stream grows more slowly (0: until ended).
+  CLiveSegmentFeed(const CWebPlaylist& playlist, const RequestHeaders& headers, int64_t limitUs);
+  ~CLiveSegmentFeed();
+  CLiveSegmentFeed(const CLiveSegmentFeed&) = delete;
+  CLiveSegmentFeed& operator=(const CLiveSegmentFeed&) = delete;
+
+  // Whether the stream can be fed at all.
+  static bool CanFeed(const CWebPlaylist& playlist);
+
+  void Start();
+  // No further segment is fetched; a fetch under way is abandoned.
+  void End();
+  // Up to `maxBytes` of the queued stream, taken out of the queue.
+  QByteArray Take(qsizetype maxBytes);
+  // The feed has ended and every byte was taken.
+  bool Finished() const;
+  // How much of the stream was queued, by the playlist's segment lengths.
+  int64_t FedUs() const { return m_fedUs.load(); }
+
+  // Why the feed ended early: the segment that could not be fetched and the
+  // answer ("404 Not Found", empty when there was none), or a cause of its own.
+  QString FailedSegment() const;
+  QString FailedStatus() const;
+  QString Failure() const;
+
+  // How often a segment lost to the network is fetched again, and the
+  // playlist reloads that may fail in a row before the recording ends.
+  static constexpr int kSegmentTries = 3;
+  static constexpr int kPlaylistTries = 5;
+  // The encoder is this far behind: fetching waits.
+  static constexpr qsizetype kMaxQueuedBytes = 64 * 1024 * 1024;
+  static constexpr int64_t kMaxSegmentBytes = 256 * 1024 * 1024;
+
+ private:
+  void Loop();
+  // 0 with the bytes, 1 ended meanwhile, -1 with the failure set.
+  int FetchSegment(const QString& address, QByteArray& bytes);
+  // Waits in short steps; false when the feed was ended or the time is up meanwhile.
+  bool Sleep(int64_t us);
+  bool TimeUp() const;
+  void Fail(const QString& segment, const QString& status, const QString& failure);
+
+  CWebPlaylist m_playlist;
+  RequestHeaders m_headers;
+  int64_t m_limitUs;
+  std::chrono::steady_clock::time_point m_started;
+  std::atomic<int> m_end{0};
+  std::atomic<bool> m_done{false};
+  std::atomic<int64_t> m_fedUs{0};
+  mutable std::mutex m_mutex;
+  std::deque<QByteArray> m_queue;
+  qsizetype m_queuedBytes = 0;
+  QString m_failedSegment;
+  QString m_failedStatus;
+  QString m_failure;
+  std::thread m_thread;
+};
