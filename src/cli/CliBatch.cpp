@@ -212,7 +212,9 @@ void CCliBatch::DrawRunning()
   const int count = static_cast<int>(m_entries.size());
   std::vector<int> running;
   for (int index = 0; index < count; ++index) {
-    if (m_entries[index]->running.load())
+    // A task that has just finished gets its final line from OnTaskDone.
+    const Entry& entry = *m_entries[index];
+    if (entry.running.load() && entry.task->state.load() != kStateFinished)
       running.push_back(index);
   }
   if (running.empty())
