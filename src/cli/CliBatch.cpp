@@ -231,17 +231,17 @@ void CCliBatch::DrawRunning()
     }
     return;
   }
+  QString text;
   if (running.size() == 1) {
     const Entry& entry = *m_entries[running.front()];
-    const StatusLine line = DescribeStatus(running.front(), count, entry.name, *entry.task, ElapsedMs(entry));
-    m_terminal.ShowStatusLine(line.text, line.key, false);
-    return;
+    text = DescribeStatus(running.front(), count, entry.name, *entry.task, ElapsedMs(entry)).text;
+  } else {
+    QStringList parts;
+    for (int index : running)
+      parts << ShortStatus(index, count, m_entries[index]->name, *m_entries[index]->task);
+    text = parts.join(QStringLiteral("  |  "));
   }
-  QStringList parts;
-  for (int index : running)
-    parts << ShortStatus(index, count, m_entries[index]->name, *m_entries[index]->task);
   // A line longer than the terminal would wrap, and the next redraw could not erase it.
-  QString text = parts.join(QStringLiteral("  |  "));
   if (const int columns = m_terminal.Columns(); columns > 4 && text.size() >= columns)
     text = text.left(columns - 4) + QStringLiteral("...");
   m_terminal.ShowStatusLine(text, text, false);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -14,6 +15,11 @@
 
 #include <algorithm>
 #include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using tessaly::test::FixturePath;
 using tessaly::test::ReadBytes;
@@ -217,6 +223,60 @@ TEST_F(SimultaneousCli, TwoTasksOfOneOutputNameNeverWriteOverEachOther)
     ASSERT_EQ(results.size(), 2) << Files(Out()).join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(results.contains(ReadBytes(a)));
     EXPECT_TRUE(results.contains(ReadBytes(b)));
+  }
+}
+
+// On a terminal the running files share one line, redrawn in place and cut
+// to the terminal's width, so that a redraw always erases the whole of it.
+TEST_F(SimultaneousCli, RunningFilesShareOneLineOnATerminal)
+{
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const QByteArray slave = ::ptsname(master);
+  winsize size{};
+  size.ws_col = 60;
+  size.ws_row = 20;
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+  QStringList inputs;
+  for (const char* name : {"first_file_of_the_batch", "second_file_of_the_batch"})
+    inputs << Input("clip.mp4", QStringLiteral("in/%1.mp4").arg(QLatin1String(name)));
+
+  QProcess process;
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setProcessEnvironment(Environment("slow"));
+  process.setChildProcessModifier([slave] {
+    const int fd = ::open(slave.constData(), O_RDWR);
+    if (fd >= 0)
+      ::dup2(fd, STDOUT_FILENO);
+  });
+  process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert"), QStringLiteral("--jobs"),
+                                                      QStringLiteral("2"), QStringLiteral("--output"), Out()} +
+                                              inputs);
+  ASSERT_TRUE(process.waitForStarted());
+  QByteArray shown;
+  QElapsedTimer clock;
+  clock.start();
+  while (!shown.contains("  |  [2/2]") && !shown.contains("Summary") && clock.elapsed() < 60000) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0)
+      continue;
+    char buffer[4096];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    shown.append(buffer, got);
+  }
+  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+  ASSERT_TRUE(process.waitForFinished(30000));
+  ::close(master);
+  const QString text = QString::fromLocal8Bit(shown);
+  ASSERT_TRUE(text.contains(QStringLiteral("  |  [2/2] "))) << text.toStdString();
+  // Every line drawn in place fits in the terminal.
+  for (QString line : text.split(QRegularExpression(QStringLiteral("[\\r\\n]")), Qt::SkipEmptyParts)) {
+    line.remove(QStringLiteral("\x1b[K"));
+    EXPECT_LT(line.size(), 60) << line.toStdString();
   }
 }
 
