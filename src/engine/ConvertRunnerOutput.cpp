@@ -52,7 +52,10 @@ int CConvertRunner::ResolveConflict(QString& outputPath)
   const OutputExists exists = [batch, self, onDisk](const QString& path) {
     return (batch && batch->HeldByOther(path, self)) || onDisk(path);
   };
+  const QString wanted = outputPath;
   for (;;) {
+    // Each round decides from the name asked for, not from one another task took meanwhile.
+    outputPath = wanted;
     if (m_environment.settings) {
       int decision = OVERWRITE_PROMPT;
       if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision, exists) ==
