@@ -6,8 +6,9 @@
 #     (target 1.03);
 #  2. tessaly-cli convert --no-copy --format AF_mp3 against the same ffmpeg
 #     command, as --dry-run prints it, on the 10-minute playlist (target 1.05);
-#  3. one tessaly-cli convert of 10 short playlists against 10 ffmpeg -c copy
-#     runs one after the other (target 1.2);
+#  3. one tessaly-cli convert --jobs auto of 10 short playlists (stream copies,
+#     side by side, one per core) against 10 ffmpeg -c copy runs one after the
+#     other (target 0.6);
 #  4. tessaly-cli merge of 1 GiB of fMP4 fragments, joined by appending their
 #     bytes, against cat (target 1.1);
 #  5. tessaly-cli merge of 10 000 small MPEG-TS segments (remuxed into one MP4)
@@ -125,7 +126,7 @@ run_cli() {
   time_into "$work/t60.cli" "$cli" convert --output "$out" "$media/p60/playlist.m3u8"
   time_into "$work/t600.cli" "$cli" convert --output "$out" "$media/p600/playlist.m3u8"
   time_into "$work/mp3.cli" "$cli" convert --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8"
-  time_into "$work/batch.cli" "$cli" convert --output "$out" "$batch"/*/show*.m3u8
+  time_into "$work/batch.cli" "$cli" convert --jobs auto --output "$out" "$batch"/*/show*.m3u8
   time_into "$work/merge.cli" "$cli" merge --keep-order --output "$out" --name merged.mp4 \
     "$fragments/init.mp4" "$fragments"/g*.m4s
   time_into "$work/replace.cli" "$cli" merge --keep-order --overwrite overwrite --output "$out" --name merged.mp4 \
@@ -170,7 +171,7 @@ printf '%-46s %11s %11s %7s %7s\n' "" "tessaly" "direct" "ratio" "target"
 row t60 "60 s 720p playlist, default preset / -c copy" 1.5
 row t600 "10 min 1080p playlist, default / -c copy" 1.03
 row mp3 "10 min, --no-copy AF_mp3 / same command" 1.05
-row batch "10 short playlists, one run / 10 -c copy" 1.2
+row batch "10 short playlists, --jobs auto / 10 -c copy" 0.6
 row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.1
 row seg10k "10 000 segments merged / cat ($(du -sh "$media/seg10k" | cut -f1))" -
 echo

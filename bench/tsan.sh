@@ -18,7 +18,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-tsan}
 clean_filter='TaskBatchThreads*'
-spawn_filter='EncoderProcess*:EngineFaults*:TaskBatchTest*:BatchCommands*'
+spawn_filter='EncoderProcess*:EngineFaults*:TaskBatchTest*:BatchCommands*:SimultaneousCli*'
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_TSAN=ON \
   -DTESSALY_BUILD_GUI=OFF >/dev/null

@@ -148,14 +148,12 @@ void CCliBatch::AddTask(std::unique_ptr<CConvertTask> task, const QString& name)
 
 CConvertTask* CCliBatch::TakeNextTask(const std::atomic<int>*)
 {
-  if (m_next >= static_cast<int>(m_entries.size())) {
-    m_current = -1;
+  if (m_next >= static_cast<int>(m_entries.size()))
     return nullptr;
-  }
-  Entry& entry = *m_entries[m_next];
+  Entry& entry = *m_entries[m_next++];
   entry.task->ResetForRun();
   entry.startedMs = m_clock.elapsed();
-  m_current = m_next++;
+  entry.running = true;
   return entry.task.get();
 }
 
@@ -166,10 +164,18 @@ CConvertTask* CCliBatch::FollowingTask()
 
 void CCliBatch::TaskRunEnded(CConvertTask& task)
 {
-  NotifyTaskDone(m_current.load(), task);
-  m_current = -1;
+  for (size_t index = 0; index < m_entries.size(); ++index) {
+    Entry& entry = *m_entries[index];
+    if (entry.task.get() != &task)
+      continue;
+    entry.running = false;
+    NotifyTaskDone(static_cast<int>(index), task);
+    return;
+  }
 }
 
+// Called from every running task's thread: nothing here touches shared state
+// but the terminal, which locks itself.
 void CCliBatch::OnTaskChanged(CConvertTask&) {}
 void CCliBatch::OnTaskProgress(CConvertTask&) {}
 
@@ -178,15 +184,67 @@ void CCliBatch::OnNotice(CConvertTask&, const QString& text)
   m_terminal.PrintLines(QStringLiteral("tessaly-cli: %1").arg(text));
 }
 
-void CCliBatch::DrawCurrent(bool final)
+namespace {
+
+// "[2/5] name 45%": a running task's part of the shared line.
+QString ShortStatus(int index, int count, const QString& name, const CConvertTask& task)
 {
-  const int index = m_current.load();
-  if (index < 0)
+  QString text = QStringLiteral("[%1/%2] %3").arg(index + 1).arg(count).arg(CliShown(name));
+  if (task.state.load() == kStateIdle)
+    return text + QStringLiteral(" Waiting");  // taken, waits for a video encode's turn
+  if (task.stage.load() < kStageConverting)
+    return text + QStringLiteral(" Preparing");
+  int percent = -1;
+  if (task.progressSource.load() == 0) {
+    const ByteProgress bytes = task.GetByteProgress();
+    if (bytes.total > 0)
+      percent = static_cast<int>(std::clamp<int64_t>(bytes.done * 100 / bytes.total, 0, 100));
+  } else if (const EncoderProgress progress = task.GetEncoderProgress(); progress.totalDuration > 0) {
+    percent = static_cast<int>(std::clamp<int64_t>(progress.currentTime * 100 / progress.totalDuration, 0, 100));
+  }
+  return percent >= 0 ? text + QStringLiteral(" %1%").arg(percent) : text + QStringLiteral(" Converting");
+}
+
+}  // namespace
+
+void CCliBatch::DrawRunning()
+{
+  const int count = static_cast<int>(m_entries.size());
+  std::vector<int> running;
+  for (int index = 0; index < count; ++index) {
+    // A task that has just finished gets its final line from OnTaskDone.
+    const Entry& entry = *m_entries[index];
+    if (entry.running.load() && entry.task->state.load() != kStateFinished)
+      running.push_back(index);
+  }
+  if (running.empty())
     return;
-  const Entry& entry = *m_entries[index];
-  const StatusLine line =
-      DescribeStatus(index, static_cast<int>(m_entries.size()), entry.name, *entry.task, ElapsedMs(entry));
-  m_terminal.ShowStatusLine(line.text, line.key, final);
+  if (!m_terminal.OutputIsTerminal()) {
+    // Printed lines cannot be redrawn: each task prints when its own line changes.
+    for (int index : running) {
+      Entry& entry = *m_entries[index];
+      const StatusLine line = DescribeStatus(index, count, entry.name, *entry.task, ElapsedMs(entry));
+      if (line.key == entry.lastKey)
+        continue;
+      entry.lastKey = line.key;
+      m_terminal.ShowStatusLine(line.text, line.key, false);
+    }
+    return;
+  }
+  QString text;
+  if (running.size() == 1) {
+    const Entry& entry = *m_entries[running.front()];
+    text = DescribeStatus(running.front(), count, entry.name, *entry.task, ElapsedMs(entry)).text;
+  } else {
+    QStringList parts;
+    for (int index : running)
+      parts << ShortStatus(index, count, m_entries[index]->name, *m_entries[index]->task);
+    text = parts.join(QStringLiteral("  |  "));
+  }
+  // A line longer than the terminal would wrap, and the next redraw could not erase it.
+  if (const int columns = m_terminal.Columns(); columns > 4 && text.size() >= columns)
+    text = text.left(columns - 4) + QStringLiteral("...");
+  m_terminal.ShowStatusLine(text, text, false);
 }
 
 void CCliBatch::OnTaskDone(int index, CConvertTask& task)
@@ -218,7 +276,7 @@ int CCliBatch::Execute()
       loop.quit();
       return;
     }
-    DrawCurrent(false);
+    DrawRunning();
   });
   tick.start();
   if (HasWorker())

@@ -17,7 +17,9 @@
 class CConvertTask;
 
 // Runs the command line's tasks on the engine's worker, one status line per
-// task, and stops like the desktop's Stop button on Ctrl+C.
+// task, and stops like the desktop's Stop button on Ctrl+C. Tasks that run
+// side by side share one redrawn line on a terminal; elsewhere each prints
+// its own lines.
 class CCliBatch final : public CTaskBatch, public ITaskObserver {
  public:
   CCliBatch(CCliTerminal& terminal, RunEnvironment environment);
@@ -43,13 +45,15 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
   void TaskRunEnded(CConvertTask& task) override;
   void OnTaskDone(int index, CConvertTask& task) override;
   void OnWorkerEnded() override;
-  void DrawCurrent(bool final);
+  void DrawRunning();
   void PrintSummary();
 
   struct Entry {
     std::unique_ptr<CConvertTask> task;
     QString name;
     std::atomic<int64_t> startedMs{0};  // on m_clock; written by the worker, read by the main thread
+    std::atomic<bool> running{false};   // written by the worker, read by the main thread
+    QString lastKey;                    // main thread: the key of the last line printed
   };
   // Time since the task started.
   int64_t ElapsedMs(const Entry& entry) const { return m_clock.elapsed() - entry.startedMs.load(); }
@@ -57,7 +61,6 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
   CCliTerminal& m_terminal;
   QElapsedTimer m_clock;
   std::vector<std::unique_ptr<Entry>> m_entries;
-  std::atomic<int> m_current{-1};
   int m_next = 0;  // worker thread
   QObject m_owner;
   QEventLoop* m_loop = nullptr;

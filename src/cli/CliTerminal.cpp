@@ -8,11 +8,20 @@
 #include <cstdio>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 CCliTerminal::CCliTerminal()
     : m_outputIsTerminal(::isatty(STDOUT_FILENO) != 0), m_inputIsTerminal(::isatty(STDIN_FILENO) != 0)
 {
+}
+
+int CCliTerminal::Columns() const
+{
+  winsize size{};
+  if (!m_outputIsTerminal || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+    return 0;
+  return size.ws_col;
 }
 
 void CCliTerminal::EndStatusLine()

@@ -15,6 +15,8 @@ class CCliTerminal final {
 
   bool OutputIsTerminal() const { return m_outputIsTerminal; }
   bool InputIsTerminal() const { return m_inputIsTerminal; }
+  // The width of the terminal in characters; 0 when unknown.
+  int Columns() const;
 
   // Rewrites the current status line in place on a terminal; elsewhere the
   // line is printed only when `final` is set or its key differs from the key

@@ -24,7 +24,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: tessaly-cli convert [OPTIONS] FILE|URL...\n"
-    "Converts each file (an HLS playlist or any media file) or http(s) address in turn.\n"
+    "Converts each file (an HLS playlist or any media file) or http(s) address.\n"
     "\n"
     "  --format KEY        output format (default VF_mp4; see tessaly-cli formats)\n"
     "  --preset NAME       preset of the format (default: the format's default preset)\n"
@@ -40,6 +40,8 @@ const char kUsage[] =
     "  --overwrite MODE    prompt, rename, overwrite or skip when an output exists\n"
     "                      (default: the stored setting; prompt renames when standard\n"
     "                      input is not a terminal)\n"
+    "  --jobs N|auto       convert up to N files at once (default auto: stream copies\n"
+    "                      and audio encodes one per core, a video encode alone)\n"
     "  --dry-run           print the command lines without running anything\n"
     "\n"
     "For addresses:\n"
@@ -250,6 +252,15 @@ int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options,
         return -1;
       }
       options.recordForMs = ms;
+    } else if (name == QStringLiteral("--jobs")) {
+      if (!takeValue())
+        return -1;
+      if (value == QLatin1String("auto")) {
+        options.jobs = 0;
+      } else if (!ParseInt(value, options.jobs) || options.jobs < 1) {
+        error = QStringLiteral("--jobs takes a number from 1 on, or auto");
+        return -1;
+      }
     } else if (name == QStringLiteral("--overwrite")) {
       if (!takeValue() || ParseOverwriteMode(value, options.overwrite, error) != 0)
         return -1;
@@ -333,6 +344,7 @@ int RunBatch(const ConvertCommandOptions& options, const CMediaFormatCatalog& ca
   CCliTerminal terminal;
   InstallInterruptHandler();
   CCliBatch batch(terminal, MakeCliEnvironment(catalog, settings, terminal, options.overwrite));
+  batch.SetSimultaneousTasks(options.jobs == 0 ? CTaskBatch::kAutomaticTasks : options.jobs);
   for (const QString& file : options.files)
     batch.AddTask(MakeTask(options, file), InputName(file));
   return batch.Execute();

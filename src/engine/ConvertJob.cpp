@@ -91,3 +91,22 @@ QString AddPlaylistSubtitles(CEncodeJob& job, const CMediaFormat& format, CPrepa
   job.subtitleCodec = job.subtitleInputs.empty() ? QString() : codec;
   return {};
 }
+
+bool TaskEncodesVideo(CConvertTask& task, const CMediaFormatCatalog& catalog)
+{
+  if (task.kind != kTaskConvert)
+    return false;
+  if (!(task.probeFlags.load() & kProbedInput))
+    return true;
+  CMediaFormat* format = nullptr;
+  CMediaPreset* preset = nullptr;
+  if (FindTaskFormat(catalog, task, format, preset) != 0)
+    return false;  // fails at once
+  // Only judged: the name is never written.
+  CEncodeJob job;
+  if (BuildConvertJob(task, *format, *preset, QStringLiteral("judged") + format->extension, job) != 0)
+    return false;
+  if ((job.videoFlags & kJobStreamDisabled) || job.videoStream == -2 || task.inputInfo.videoStreams.empty())
+    return false;
+  return !job.videoCopied;
+}

@@ -29,3 +29,8 @@ int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset
 // an empty text.
 QString AddPlaylistSubtitles(CEncodeJob& job, const CMediaFormat& format, CPreparedPlaylist& playlist,
                              const CMediaInfo& input);
+
+// Whether a task's run encodes a picture (a copied or absent picture does
+// not count), judged from the probe the task holds. A convert task whose
+// input is not probed counts as one that does; a merge never does.
+bool TaskEncodesVideo(CConvertTask& task, const CMediaFormatCatalog& catalog);

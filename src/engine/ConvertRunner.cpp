@@ -1,5 +1,6 @@
 #include "ConvertRunner.h"
 
+#include "engine/BatchOutputs.h"
 #include "engine/ConvertTask.h"
 #include "engine/ITaskObserver.h"
 #include "engine/WebPlaylist.h"
@@ -61,6 +62,9 @@ int CConvertRunner::Run()
   else if (m_task.kind == kTaskMerge)
     result = RunMerge();
 
+  // A name the run did not fill is free for the other tasks of the batch.
+  if (result != 0 && m_environment.outputs)
+    m_environment.outputs->Release(&m_task);
   if (result == 0)
     SetResult(kResultCompleted);
   else if (Stopped() || result > 0)

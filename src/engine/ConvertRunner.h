@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class CBatchOutputs;
 class CConvertTask;
 class CEncodeJob;
 class CMediaFormat;
@@ -33,6 +34,8 @@ struct RunEnvironment {
   // conversion would make is handed here, normalised, with the reader
   // options of a playlist input but its own path.
   std::function<void(const CEncodeJob&)> dryRun;
+  // The names the other tasks of the batch have taken (none for a run alone).
+  CBatchOutputs* outputs = nullptr;
 };
 
 // Drives one task through its stages on the worker thread: output name,

@@ -1,6 +1,7 @@
 // Where a task's output goes: the overwrite policy, the claim and the final placement.
 #include "ConvertRunner.h"
 
+#include "engine/BatchOutputs.h"
 #include "engine/ConvertTask.h"
 #include "engine/HlsOutputSet.h"
 #include "engine/SegmentCheck.h"
@@ -35,20 +36,50 @@ QString FolderFailure(const QString& folder)
 
 int CConvertRunner::ResolveConflict(QString& outputPath)
 {
-  OutputExists exists;
+  // A name another task of the batch holds is taken, even before its file exists.
+  CBatchOutputs* const batch = m_environment.outputs;
+  const void* const self = &m_task;
+  OutputExists onDisk;
   if (m_hlsOutput) {
     const int count = m_hlsSegmentCount;
-    exists = [count](const QString& path) { return HlsOutputSetExists(path, count); };
-  }
-  if (m_environment.settings) {
-    int decision = OVERWRITE_PROMPT;
-    if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision, exists) ==
-        1)
-      m_decision = decision;
+    onDisk = [count](const QString& path) { return HlsOutputSetExists(path, count); };
   } else {
-    int policy = OVERWRITE_PROMPT;
-    if (ResolveOutputConflict(outputPath, policy, m_environment.prompt, exists) == 1)
-      m_decision = policy;
+    onDisk = [](const QString& path) {
+      const QFileInfo info(path);
+      return info.exists() || info.isSymLink();
+    };
+  }
+  const OutputExists exists = [batch, self, onDisk](const QString& path) {
+    return (batch && batch->HeldByOther(path, self)) || onDisk(path);
+  };
+  const QString wanted = outputPath;
+  for (;;) {
+    // Each round decides from the name asked for, not from one another task took meanwhile.
+    outputPath = wanted;
+    if (m_environment.settings) {
+      int decision = OVERWRITE_PROMPT;
+      if (ResolveOutputConflictWithStore(outputPath, *m_environment.settings, m_environment.prompt, decision, exists) ==
+          1)
+        m_decision = decision;
+    } else {
+      int policy = OVERWRITE_PROMPT;
+      if (ResolveOutputConflict(outputPath, policy, m_environment.prompt, exists) == 1)
+        m_decision = policy;
+    }
+    if (!batch || PolicyCancels(m_decision))
+      break;
+    // Another task's result is never replaced: which of the two ended last
+    // would decide what is kept. It gets a name of its own instead.
+    if (PolicyReplaces(m_decision) && batch->HeldByOther(outputPath, self)) {
+      const QString name = QFileInfo(outputPath).fileName();
+      const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+      outputPath = MakeUniquePath(GetFolderOfPath(outputPath), dot >= 0 ? name.left(dot) : name,
+                                  dot >= 0 ? name.mid(dot) : QString(), exists);
+      m_decision = OVERWRITE_NEW_NAME;
+    }
+    // Another task may have taken the name meanwhile: then the policy decides again.
+    if (batch->Hold(outputPath, self))
+      break;
   }
   return PolicyCancels(m_decision) ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "TaskBatch.h"
 
+#include "ConvertJob.h"
 #include "ConvertTask.h"
 #include "MediaConvertThread.h"
 #include "TaskBatchMailbox.h"
@@ -7,7 +8,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <thread>
+#include <vector>
 
 CTaskBatch::CTaskBatch() = default;
 
@@ -88,6 +93,18 @@ class CInputReadAhead final {
 
 int CTaskBatch::RunAll(const std::atomic<int>* stopFlag)
 {
+  m_outputs.Clear();
+  const int limit = m_simultaneous == kAutomaticTasks ? AutomaticTaskLimit() : m_simultaneous;
+  return limit <= 1 ? RunInTurn(stopFlag) : RunSideBySide(stopFlag);
+}
+
+int CTaskBatch::AutomaticTaskLimit()
+{
+  return std::max(1, QThread::idealThreadCount());
+}
+
+int CTaskBatch::RunInTurn(const std::atomic<int>* stopFlag)
+{
   CInputReadAhead ahead;
   while (stopFlag->load() == 0) {
     // The task read ahead is whole before anything else touches it.
@@ -104,9 +121,126 @@ int CTaskBatch::RunAll(const std::atomic<int>* stopFlag)
   return stopFlag->load() != 0 ? 1 : 0;
 }
 
+namespace {
+
+struct RunningTask {
+  CConvertTask* task = nullptr;
+  bool alone = false;
+  std::atomic<bool> ended{false};
+  std::thread thread;
+};
+
+}  // namespace
+
+int CTaskBatch::RunSideBySide(const std::atomic<int>* stopFlag)
+{
+  const bool automatic = m_simultaneous == kAutomaticTasks;
+  const size_t limit = static_cast<size_t>(automatic ? AutomaticTaskLimit() : m_simultaneous);
+  std::vector<std::unique_ptr<RunningTask>> running;
+  std::mutex mutex;
+  std::condition_variable endedSignal;
+
+  // Hands the tasks that have ended to TaskRunEnded, on this thread.
+  auto collectEnded = [&] {
+    for (auto it = running.begin(); it != running.end();) {
+      if (!(*it)->ended.load()) {
+        ++it;
+        continue;
+      }
+      (*it)->thread.join();
+      TaskRunEnded(*(*it)->task);
+      it = running.erase(it);
+    }
+  };
+  // Waits until `ready` holds, handing on the tasks that end meanwhile.
+  // False when the stop flag ends the wait first (unless `throughStop`).
+  auto waitUntil = [&](const auto& ready, bool throughStop) {
+    for (;;) {
+      collectEnded();
+      if (ready())
+        return true;
+      if (!throughStop && stopFlag->load() != 0)
+        return false;
+      // The stop flag is set without a signal: look at it now and then.
+      std::unique_lock lock(mutex);
+      endedSignal.wait_for(lock, std::chrono::milliseconds(100), [&] {
+        return std::any_of(running.begin(), running.end(), [](const auto& entry) { return entry->ended.load(); });
+      });
+    }
+  };
+  const auto someoneAlone = [&] {
+    return std::any_of(running.begin(), running.end(), [](const auto& entry) { return entry->alone; });
+  };
+
+  CInputReadAhead ahead;
+  while (stopFlag->load() == 0) {
+    if (!waitUntil([&] { return running.size() < limit && !someoneAlone(); }, false) || stopFlag->load() != 0)
+      break;
+    ahead.Wait();
+    CConvertTask* task = TakeNextTask(stopFlag);
+    if (!task)
+      break;
+    auto entry = std::make_unique<RunningTask>();
+    entry->task = task;
+    if (automatic) {
+      // The class is known before the task starts: its input is read first.
+      if (task->kind == kTaskConvert && !task->IsWebInput() && !(task->probeFlags.load() & kProbedInput))
+        task->ProbeInput(task->inputPath, stopFlag);
+      entry->alone = m_environment.catalog && TaskEncodesVideo(*task, *m_environment.catalog);
+      // A taken task always runs, so that its front end hears of its end;
+      // after a stop the run ends at once.
+      if (entry->alone)
+        waitUntil([&] { return running.empty(); }, true);
+    }
+    RunningTask* started = entry.get();
+    ITaskObserver* observer = RunObserver();
+    started->thread = std::thread([this, started, observer, stopFlag, &mutex, &endedSignal] {
+      RunTask(*started->task, observer, stopFlag);
+      std::lock_guard lock(mutex);
+      started->ended.store(true);
+      endedSignal.notify_all();
+    });
+    running.push_back(std::move(entry));
+    if (CConvertTask* following = FollowingTask(); following && following != task)
+      ahead.Start(*following, stopFlag);
+  }
+  waitUntil([&] { return running.empty(); }, true);
+  ahead.Wait();
+  return stopFlag->load() != 0 ? 1 : 0;
+}
+
+PromptFileExists CTaskBatch::OnePromptAtATime()
+{
+  if (!m_environment.prompt)
+    return {};
+  return [this, prompt = m_environment.prompt,
+          store = m_environment.settings](const FileExistsQuestion& question) -> FileExistsAnswer {
+    std::lock_guard lock(m_promptMutex);
+    // An "always" answered while this question waited answers it too.
+    switch (store ? store->Overwrite() : OVERWRITE_PROMPT) {
+      case OVERWRITE_ALWAYS_NEW_NAME:
+        return {OVERWRITE_ALWAYS_NEW_NAME, question.proposedTitle};
+      case OVERWRITE_ALWAYS_REPLACE:
+        return {OVERWRITE_ALWAYS_REPLACE, {}};
+      case OVERWRITE_ALWAYS_CANCEL:
+        return {OVERWRITE_ALWAYS_CANCEL, {}};
+      default:
+        break;
+    }
+    const FileExistsAnswer answer = prompt(question);
+    // Kept before the next question is let in, not once this task's conflict is resolved.
+    if (store && StoredOverwritePolicy(answer.action) == answer.action && answer.action != OVERWRITE_PROMPT)
+      store->SetOverwrite(answer.action);
+    return answer;
+  };
+}
+
 int CTaskBatch::RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag)
 {
-  CConvertRunner runner(task, observer, m_environment, stopFlag);
+  RunEnvironment environment = m_environment;
+  environment.prompt = OnePromptAtATime();
+  environment.outputs = &m_outputs;
+  CConvertRunner runner(task, observer, environment, stopFlag);
   return runner.Run();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/BatchOutputs.h"
 #include "engine/ConvertRunner.h"
 
 #include <QObject>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class CConvertTask;
 class CMediaConvertThread;
@@ -42,12 +44,25 @@ class CTaskBatch {
   // TakeNextTask gives, runs it and hands it to TaskRunEnded, while the stop
   // flag is 0. The input of the task FollowingTask names is read while the
   // current one converts, so that a batch waits for one probe, not one per
-  // file. 1 when stopped, else 0.
+  // file. With more than one task at a time, each runs on a thread of its
+  // own while TakeNextTask and TaskRunEnded stay on the worker, one call at
+  // a time; tasks end in any order. 1 when stopped, else 0.
   virtual int RunAll(const std::atomic<int>* stopFlag);
 
   // Drives one task through a runner. 0, a positive value when stopped or
-  // declined, -1 when it failed.
+  // declined, -1 when it failed. Any thread; the file-exists questions of
+  // tasks that run at once come one at a time.
   int RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag);
+
+  // How many tasks run at once: kAutomaticTasks lets the batch decide (copies
+  // and audio encodes one per core, a task that encodes a picture alone, as
+  // the encoder already uses every core); any other count is a plain cap.
+  // 1 unless set; set before StartWorker.
+  static constexpr int kAutomaticTasks = 0;
+  void SetSimultaneousTasks(int count) { m_simultaneous = count < 0 ? 1 : count; }
+  int SimultaneousTasks() const { return m_simultaneous; }
+  // The number of tasks kAutomaticTasks runs at once at most.
+  static int AutomaticTaskLimit();
 
   // A stop flag of the front end's own for the worker to watch instead of
   // its own (the command line's, which a signal sets). Set before StartWorker.
@@ -74,7 +89,8 @@ class CTaskBatch {
   // Worker thread: the task that will follow the one just taken, when it is
   // known already; null otherwise.
   virtual CConvertTask* FollowingTask() { return nullptr; }
-  // Worker thread: the observer of the runs.
+  // Worker thread: the observer of the runs. With several tasks at a time its
+  // calls come from their threads at once.
   virtual ITaskObserver* RunObserver() { return nullptr; }
   // Worker thread: a task taken has run.
   virtual void TaskRunEnded(CConvertTask& task) { (void)task; }
@@ -87,6 +103,9 @@ class CTaskBatch {
   friend class CMediaConvertThread;
   void PostWorkerEnded(int generation);
   void HandleWorkerEnded(int generation);
+  int RunInTurn(const std::atomic<int>* stopFlag);
+  int RunSideBySide(const std::atomic<int>* stopFlag);
+  PromptFileExists OnePromptAtATime();
 
   RunEnvironment m_environment;
   // Lives on the owner's thread; notifications queued to it die with the batch.
@@ -95,4 +114,8 @@ class CTaskBatch {
   int m_generation = 0;
   QEventLoop* m_stopLoop = nullptr;
   std::atomic<int>* m_stopFlag = nullptr;
+  int m_simultaneous = 1;
+  // The names the tasks of the current run have taken.
+  CBatchOutputs m_outputs;
+  std::mutex m_promptMutex;
 };

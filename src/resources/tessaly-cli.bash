@@ -67,6 +67,10 @@ _tessaly_cli()
             COMPREPLY=($(compgen -W "90 180 270" -- "$cur"))
             return 0
             ;;
+        convert:--jobs)
+            COMPREPLY=($(compgen -W "auto 1 2 3 4" -- "$cur"))
+            return 0
+            ;;
         convert:--cut | convert:--volume | convert:--header | convert:--variant | convert:--audio | \
             convert:--record-for | merge:--name)
             return 0
@@ -77,7 +81,7 @@ _tessaly_cli()
     case $command in
         convert)
             options="--format --preset --output --same-folder --cut --rotate --flip-h --flip-v --grayscale
-                --negate --volume --no-copy --overwrite --dry-run --header --variant --audio --record-for --help"
+                --negate --volume --no-copy --overwrite --jobs --dry-run --header --variant --audio --record-for --help"
             ;;
         merge) options="--output --same-folder --name --keep-order --overwrite --help" ;;
         probe) options="--help" ;;

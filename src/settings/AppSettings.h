@@ -105,6 +105,15 @@ class CAppSettings final : public CSettingsSection, public IOverwriteStore {
   bool StreamCopy() const { return m_streamCopy.load(std::memory_order_relaxed); }
   void SetStreamCopy(bool on) { m_streamCopy.store(on, std::memory_order_relaxed); }
 
+  // How many conversions run at once: 0 automatic (stream copies and audio
+  // encodes one per core, a video encode alone), else at most that many.
+  static constexpr int kMaxSimultaneousConversions = 64;
+  int SimultaneousConversions() const { return m_simultaneousConversions; }
+  void SetSimultaneousConversions(int count)
+  {
+    m_simultaneousConversions = count < 0 || count > kMaxSimultaneousConversions ? 0 : count;
+  }
+
   // Time of the last update check in seconds since 1970 (UTC), 0 when never.
   // Read from and written to the storage at once, not kept with the other values.
   qint64 ReadLastUpdateCheck() const;
@@ -138,6 +147,7 @@ class CAppSettings final : public CSettingsSection, public IOverwriteStore {
   std::atomic<bool> m_autoCloseOverwriteDlg{true};
   QString m_defaultFileFilter = StandardFileFilter();
   std::atomic<bool> m_streamCopy{true};
+  int m_simultaneousConversions = 0;
 
   CRecentFolderList m_recentFolders;
   CConvertSettings m_convert;

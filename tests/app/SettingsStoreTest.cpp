@@ -13,7 +13,7 @@
 namespace {
 
 class SettingsStore : public ::testing::Test {
-protected:
+ protected:
   QString IniPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
   // Raw view of the file, for writing odd values and checking what was stored.
   std::unique_ptr<QSettings> Raw() const { return std::make_unique<QSettings>(IniPath(), QSettings::IniFormat); }
@@ -48,6 +48,7 @@ TEST_F(SettingsStore, DefaultsOnEmptyFile)
   EXPECT_TRUE(store.AutoCloseOverwriteDlg());
   EXPECT_EQ(store.DefaultFileFilter(), QStringLiteral("*.m3u8;*.m3u;*.pls"));
   EXPECT_TRUE(store.StreamCopy());
+  EXPECT_EQ(store.SimultaneousConversions(), 0);  // automatic
   EXPECT_EQ(store.ReadLastUpdateCheck(), 0);
   EXPECT_EQ(store.ReadAppFolder(), QString());
   EXPECT_EQ(store.RecentFolders().Entries(), DefaultRecentFolders());
@@ -96,6 +97,7 @@ TEST_F(SettingsStore, EverySectionSurvivesSaveAndLoad)
     // Separators and quoting characters that an INI file must escape.
     store.SetDefaultFileFilter(QStringLiteral("*.m3u8; *.hls, \"x\" =[a-c]?`!"));
     store.SetStreamCopy(false);
+    store.SetSimultaneousConversions(3);
     store.RecentFolders().Clear();
     store.AddRecentFolder(QStringLiteral("/media/b"));
     store.AddRecentFolder(QStringLiteral("/media/a with space"));
@@ -138,6 +140,7 @@ TEST_F(SettingsStore, EverySectionSurvivesSaveAndLoad)
   EXPECT_FALSE(store.AutoCloseOverwriteDlg());
   EXPECT_EQ(store.DefaultFileFilter(), QStringLiteral("*.m3u8; *.hls, \"x\" =[a-c]?`!"));
   EXPECT_FALSE(store.StreamCopy());
+  EXPECT_EQ(store.SimultaneousConversions(), 3);
   EXPECT_EQ(store.RecentFolders().Entries(),
             (QStringList{QStringLiteral("/media/a with space"), QStringLiteral("/media/b")}));
 
@@ -172,6 +175,7 @@ TEST_F(SettingsStore, EverySectionSurvivesSaveAndLoad)
   EXPECT_EQ(raw->value(QStringLiteral("Settings/StreamCopy")).toString(), QStringLiteral("0"));
   EXPECT_EQ(raw->value(QStringLiteral("Settings/AlwaysOnTop")).toString(), QStringLiteral("1"));
   EXPECT_EQ(raw->value(QStringLiteral("Settings/Overwrite")).toInt(), 12);
+  EXPECT_EQ(raw->value(QStringLiteral("Settings/SimultaneousConversions")).toInt(), 3);
   EXPECT_EQ(raw->value(QStringLiteral("Settings/Convert/MediaFormatID")).toString(), QStringLiteral("VF_mkv"));
   EXPECT_EQ(raw->value(QStringLiteral("Settings/Convert/ColumnWidth.4")).toInt(), 333);
   EXPECT_FALSE(raw->contains(QStringLiteral("Settings/Convert/ColumnWidth.1")));
@@ -187,6 +191,7 @@ TEST_F(SettingsStore, OddStoredValuesReadAsTheRulesSay)
     auto raw = Raw();
     raw->setValue(QStringLiteral("Settings/ActivePage"), 5);
     raw->setValue(QStringLiteral("Settings/Overwrite"), 7);
+    raw->setValue(QStringLiteral("Settings/SimultaneousConversions"), -3);
     raw->setValue(QStringLiteral("Settings/UpdateCheck.Days"), QStringLiteral("abc"));
     raw->setValue(QStringLiteral("Settings/UpdateCheck.Auto"), QStringLiteral("yes"));
     raw->setValue(QStringLiteral("Settings/AutoStart"), 1);
@@ -200,6 +205,7 @@ TEST_F(SettingsStore, OddStoredValuesReadAsTheRulesSay)
   store.Load();
   EXPECT_EQ(store.ActivePage(), 0) << "only 0 and 1 name a page";
   EXPECT_EQ(store.Overwrite(), 0) << "an unknown policy prompts";
+  EXPECT_EQ(store.SimultaneousConversions(), 0) << "a count below one is automatic";
   EXPECT_EQ(store.UpdateCheckDays(), 1) << "a value of another type keeps the default";
   EXPECT_TRUE(store.UpdateCheckAuto());
   EXPECT_EQ(store.DefaultFileFilter(), QStringLiteral("*.m3u8;*.m3u;*.pls")) << "a list is no filter";

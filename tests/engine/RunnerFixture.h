@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tessaly::test {
@@ -20,18 +21,21 @@ namespace tessaly::test {
 // The catalogue with the built-in presets, shared by every test.
 const CMediaFormatCatalog& Catalog();
 
-// Counts what a runner tells its observer (the worker's calls included).
+// Counts what a runner tells its observer (the worker's calls included, from
+// several tasks at once).
 class CountingObserver : public ITaskObserver {
  public:
   void OnTaskChanged(CConvertTask& task) override
   {
     ++changes;
+    std::lock_guard lock(stagesMutex);
     stages.push_back(task.stage.load());
   }
   void OnTaskProgress(CConvertTask&) override { ++progress; }
   std::atomic<int> changes{0};
   std::atomic<int> progress{0};
   std::vector<int> stages;
+  std::mutex stagesMutex;
 };
 
 // A folder for outputs, the stored overwrite policy and a scripted file-exists prompt.

@@ -1,5 +1,6 @@
 #include "RunnerFixture.h"
 #include "engine/TaskBatch.h"
+#include "support/FileBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QThread>
 
 using namespace tessaly::test;
+using tessaly::test::ReadBytes;
+using tessaly::test::WriteBytes;
 
 namespace {
 
@@ -29,12 +32,15 @@ class TestBatch final : public CTaskBatch, public CountingObserver {
     tasks[next]->ResetForRun();
     return tasks[next++].get();
   }
-  CConvertTask* FollowingTask() override
-  {
-    return next < static_cast<int>(tasks.size()) ? tasks[next].get() : nullptr;
-  }
+  CConvertTask* FollowingTask() override { return next < static_cast<int>(tasks.size()) ? tasks[next].get() : nullptr; }
   ITaskObserver* RunObserver() override { return this; }
-  void TaskRunEnded(CConvertTask& task) override { NotifyTaskDone(next - 1, task); }
+  void TaskRunEnded(CConvertTask& task) override
+  {
+    for (size_t index = 0; index < tasks.size(); ++index) {
+      if (tasks[index].get() == &task)
+        NotifyTaskDone(static_cast<int>(index), task);
+    }
+  }
   void PostRun() override { ++postRuns; }
 
   void OnTaskProgress(CConvertTask& task) override
@@ -213,6 +219,85 @@ TEST_F(TaskBatchTest, APromptOnTheOwnersThreadIsAnsweredWhileStopping)
   EXPECT_EQ(asked.load(), 1);
   EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
   EXPECT_EQ(batch.tasks[0]->GetStatus().text, QStringLiteral("Canceled"));
+}
+
+// Merges of one output name into a folder where that name exists.
+std::vector<std::unique_ptr<CConvertTask>> MergesOfOneName(const QDir& dir, const QString& out, int count)
+{
+  std::vector<std::unique_ptr<CConvertTask>> tasks;
+  for (int i = 0; i < count; ++i) {
+    const QString segment = dir.filePath(QStringLiteral("s%1.ts").arg(i));
+    EXPECT_TRUE(QFile::copy(FixturePath(QStringLiteral("hls/seg00%1.ts").arg(i)), segment));
+    auto task = std::make_unique<CConvertTask>();
+    task->kind = kTaskMerge;
+    task->segments = {segment};
+    task->options.outputFolder = out;
+    task->options.outputName = QStringLiteral("dup");
+    tasks.push_back(std::move(task));
+  }
+  QDir().mkpath(out);
+  WriteBytes(QDir(out).filePath(QStringLiteral("dup.ts")), "old");
+  return tasks;
+}
+
+// Tasks that run side by side ask one at a time, and an "always" answer
+// given to the first answers the ones that waited.
+TEST_F(TaskBatchTest, SideBySideTasksAskOneAtATime)
+{
+  TestBatch batch;
+  batch.SetSimultaneousTasks(3);
+  RunEnvironment environment = Environment();
+  std::atomic<int> asking{0};
+  std::atomic<int> mostAtOnce{0};
+  environment.prompt = [&](const FileExistsQuestion& question) {
+    ++prompts;
+    const int now = ++asking;
+    mostAtOnce = std::max(mostAtOnce.load(), now);
+    QThread::msleep(200);  // a user reading the question
+    --asking;
+    return FileExistsAnswer{OVERWRITE_ALWAYS_NEW_NAME, question.proposedTitle};
+  };
+  batch.SetRunEnvironment(environment);
+  batch.tasks = MergesOfOneName(QDir(dir.path()), out, 3);
+  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  batch.WaitForEnd();
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(mostAtOnce.load(), 1);
+  EXPECT_EQ(settings->Overwrite(), OVERWRITE_ALWAYS_NEW_NAME);
+  std::sort(batch.doneIndexes.begin(), batch.doneIndexes.end());
+  EXPECT_EQ(batch.doneIndexes, (std::vector<int>{0, 1, 2}));
+  for (const auto& task : batch.tasks)
+    EXPECT_EQ(task->result.load(), kResultCompleted);
+  EXPECT_EQ(FolderEntries(out), (QStringList{QStringLiteral("dup (1).ts"), QStringLiteral("dup (2).ts"),
+                                             QStringLiteral("dup (3).ts"), QStringLiteral("dup.ts")}));
+  EXPECT_EQ(ReadBytes(QDir(out).filePath(QStringLiteral("dup.ts"))), "old");
+}
+
+// "Always overwrite" replaces a file that was there, never the result of
+// another task of the batch, one at a time or side by side.
+TEST_F(TaskBatchTest, NoTaskReplacesTheOutputOfAnother)
+{
+  for (int simultaneous : {1, 2}) {
+    SCOPED_TRACE(simultaneous);
+    QDir(out).removeRecursively();
+    QTemporaryDir inputs;
+    settings->SetOverwrite(OVERWRITE_ALWAYS_REPLACE);
+    TestBatch batch;
+    batch.SetSimultaneousTasks(simultaneous);
+    batch.SetRunEnvironment(Environment());
+    batch.tasks = MergesOfOneName(QDir(inputs.path()), out, 2);
+    ASSERT_EQ(batch.StartWorker(&owner), 0);
+    batch.WaitForEnd();
+    EXPECT_EQ(prompts, 0);
+    ASSERT_EQ(FolderEntries(out), (QStringList{QStringLiteral("dup (1).ts"), QStringLiteral("dup.ts")}));
+    QList<QByteArray> results;
+    for (const auto& task : batch.tasks) {
+      ASSERT_EQ(task->result.load(), kResultCompleted);
+      results << ReadBytes(task->OutputPath());
+      EXPECT_EQ(results.back(), ReadBytes(task->segments.front()));
+    }
+    EXPECT_NE(results[0], results[1]);
+  }
 }
 
 // A batch whose worker changes its tasks the way a runner does, without

@@ -3,6 +3,7 @@
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
 #include "app/gui/Player.h"
+#include "app/gui/SettingsDlg.h"
 #include "app/gui/TaskListCtrl.h"
 #include "catalog/FormatsManagerLogic.h"
 #include "catalog/MediaFormat.h"
@@ -10,6 +11,7 @@
 #include "catalog/MediaPreset.h"
 #include "desktop/UserMessage.h"
 #include "engine/ConvertTask.h"
+#include "media/MediaInfo.h"
 #include "engine/TaskMediaInfo.h"
 #include "services/TextFormat.h"
 #include "settings/AppSettings.h"
@@ -17,6 +19,7 @@
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "ui/DesktopLauncher.h"
+#include "engine/MediaProbe.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -204,6 +207,7 @@ TEST_F(ConvertPageTest, RemovingTheRunningRowStopsTheBatch)
   page->AddFile(other);
   ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 2; }));
   ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  settings->SetSimultaneousConversions(1);        // one row at a time: the other waits
   tessaly::test::ScopedFakeEncoder fake("slow");  // converts until it is stopped
   ASSERT_TRUE(page->Start());
   ASSERT_TRUE(WaitFor([this] { return Row(0).task->stage.load() == kStageConverting; }));
@@ -506,4 +510,82 @@ TEST_F(ConvertPageTest, AKilledRunsLeftoverIsRemovedAndNamed)
   EXPECT_TRUE(
       page->LeftOutNotice().startsWith(QStringLiteral("Removed 1 left-over temporary file of an interrupted run in")))
       << page->LeftOutNotice().toStdString();
+}
+
+namespace {
+
+// "Simultaneous conversions" in the Settings dialog, chosen with the keyboard.
+void ChooseSimultaneousConversions(CAppSettings& settings, QWidget* parent, const QString& choice)
+{
+  CSettingsDlg dialog(settings, parent);
+  dialog.show();
+  auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("simultaneousConversions"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->accessibleName(), QStringLiteral("Simultaneous conversions:"));
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Automatic"));
+  combo->setFocus();
+  for (int tries = 0; combo->currentText() != choice && tries < combo->count(); ++tries)
+    QTest::keyClick(combo, Qt::Key_Down);
+  ASSERT_EQ(combo->currentText(), choice);
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace
+
+TEST_F(ConvertPageTest, TwoSimultaneousConversionsConvertEveryRow)
+{
+  ChooseSimultaneousConversions(*settings, page.get(), QStringLiteral("2"));
+  ASSERT_EQ(settings->SimultaneousConversions(), 2);
+  QStringList inputs;
+  for (const char* name : {"one", "two", "three"})
+    inputs << CopyPlaylist(dir.filePath(QStringLiteral("in/%1").arg(QLatin1String(name))),
+                           QStringLiteral("%1.m3u8").arg(QLatin1String(name)));
+  page->AddFiles(inputs);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 3; }));
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->IsRunning());
+  ASSERT_TRUE(WaitIdle());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Row(i).view.statusText, QStringLiteral("Completed")) << i;
+    EXPECT_FALSE(Row(i).view.running) << i;
+  }
+  for (const char* name : {"one.mp4", "two.mp4", "three.mp4"}) {
+    CMediaInfo output;
+    ASSERT_EQ(ProbeMedia(output, QDir(out).filePath(QLatin1String(name)), nullptr), 0) << name;
+    EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2) << name;
+  }
+  EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
+}
+
+// Two rows convert at once, each showing its own progress; Stop ends both,
+// leaves nothing behind, and the row that waited stays untouched.
+TEST_F(ConvertPageTest, TwoRunningRowsShowProgressAndStopTogether)
+{
+  settings->SetSimultaneousConversions(2);
+  QStringList inputs;
+  for (const char* name : {"one", "two", "three"}) {
+    inputs << dir.filePath(QStringLiteral("in/%1.mp4").arg(QLatin1String(name)));
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), inputs.back()));
+  }
+  page->AddFiles(inputs);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 3; }));
+  tessaly::test::ScopedFakeEncoder fake("slow");  // converts until it is stopped
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  // The rows show what the observers of both runs reported.
+  ASSERT_TRUE(WaitFor([this] {
+    return Row(0).view.running && Row(1).view.running && Row(0).view.progressDone > 0 && Row(1).view.progressDone > 0;
+  })) << Row(0).view.statusText.toStdString()
+      << " / " << Row(1).view.statusText.toStdString();
+  EXPECT_EQ(Row(2).task->state.load(), kStateIdle);
+  QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+  EXPECT_FALSE(page->IsRunning());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Row(i).view.statusText, QStringLiteral("Canceled")) << i;
+    EXPECT_FALSE(Row(i).view.running) << i;
+  }
+  EXPECT_EQ(Row(2).task->state.load(), kStateIdle);
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+      << QDir(out).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
 }

@@ -13,9 +13,15 @@
 //   copy      writes the file FAKE_ENCODER_SOURCE as the output and exits 0 (a short result)
 //   copy-refused  a run that copies a stream writes 1 000 000 bytes and fails as a muxer
 //             refusal; any other run behaves as "copy"
+//   meet      leaves a file of its own in the folder FAKE_ENCODER_MEET names and waits
+//             until FAKE_ENCODER_MEET_COUNT runs have left theirs (a minute at most, then
+//             exit 1), so that it ends only when that many ran at once; then copies its
+//             first input to the output, which thus reads as the source itself, and exits 0
 // Like the encoder, "-truncate 0" before the output leaves an existing output
 // untruncated: bytes past what a run writes stay.
 // FAKE_ENCODER_LOG names a file that gets one line per run: the arguments, tab-separated.
+// FAKE_ENCODER_EVENTS names a file that gets "start" when a run begins and "end" when it
+// ends (not after a crash or a kill): runs that overlap show as two starts in a row.
 // Asked for its encoders, muxers or a help page it lists nothing and logs nothing.
 #include <atomic>
 #include <chrono>
@@ -28,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +139,54 @@ void Sleep(int ms)
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// One line appended with one write, so that runs at once never mix their lines.
+void AppendEvent(const char* event)
+{
+  const char* path = std::getenv("FAKE_ENCODER_EVENTS");
+  if (!path)
+    return;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0)
+    return;
+  const std::string line = std::string(event) + "\n";
+  (void)!::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+struct EndEvent {
+  ~EndEvent() { AppendEvent("end"); }
+};
+
+int CountFiles(const std::string& folder)
+{
+  int count = 0;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] != '.')
+        ++count;
+    }
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// Mode "meet": true once the runs asked for are all there.
+bool Meet()
+{
+  const char* folder = std::getenv("FAKE_ENCODER_MEET");
+  const char* countText = std::getenv("FAKE_ENCODER_MEET_COUNT");
+  if (!folder || !countText)
+    return false;
+  const std::string mark = std::string(folder) + "/run" + std::to_string(::getpid());
+  std::ofstream(mark) << "here";
+  for (int waited = 0; waited < 60000; waited += 20) {
+    if (CountFiles(folder) >= std::atoi(countText))
+      return true;
+    Sleep(20);
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -151,9 +207,21 @@ int main(int argc, char** argv)
   const std::string mode = modeText ? modeText : "success";
   const std::string output = OutputPath(args);
   std::fprintf(stderr, "fake encoder (%s)\n", mode.c_str());
+  AppendEvent("start");
+  const EndEvent endEvent;
   for (size_t i = 0; i + 1 < args.size(); ++i)
     g_keepOutput = g_keepOutput || (args[i] == "-truncate" && args[i + 1] == "0");
 
+  if (mode == "meet") {
+    if (!Meet()) {
+      std::fprintf(stderr, "the other runs never came\n");
+      return 1;
+    }
+    std::ifstream in(OptionValue(args, "-i"), std::ios::binary);
+    std::ofstream(output, std::ios::binary | std::ios::trunc) << in.rdbuf();
+    EndProgress(100);
+    return 0;
+  }
   if (mode == "fail") {
     std::fprintf(stderr, "first error line\n%s: Invalid data found when processing input\n", output.c_str());
     return 1;

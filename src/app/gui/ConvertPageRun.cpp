@@ -58,6 +58,8 @@ bool CConvertPage::Start()
     return false;
   m_start->setEnabled(false);
   EnterRunningState(true);
+  const int simultaneous = m_settings.SimultaneousConversions();
+  SetSimultaneousTasks(simultaneous > 0 ? simultaneous : kAutomaticTasks);
   const bool started = StartWorker(this) == 0;
   m_start->setEnabled(true);
   if (!started)

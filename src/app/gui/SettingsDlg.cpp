@@ -6,11 +6,16 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
     : CCXDialog(parent), m_settings(settings), m_overwrite(new QButtonGroup(this))
@@ -52,6 +57,26 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
   AddTool(m_streamCopy, QStringLiteral("Keeps the source's video or audio as it is when the chosen format would\n"
                                        "produce the same codec and quality: much faster and without loss."));
   layout->addWidget(m_streamCopy);
+
+  auto* simultaneousRow = new QHBoxLayout;
+  auto* simultaneousLabel = new QLabel(QStringLiteral("Simultaneous conversions:"), this);
+  simultaneousLabel->setObjectName(QStringLiteral("simultaneousConversionsLabel"));
+  m_simultaneous = new QComboBox(this);
+  m_simultaneous->setObjectName(QStringLiteral("simultaneousConversions"));
+  m_simultaneous->setAccessibleName(simultaneousLabel->text());
+  simultaneousLabel->setBuddy(m_simultaneous);
+  m_simultaneous->addItem(QStringLiteral("Automatic"), 0);
+  const int stored = m_settings.SimultaneousConversions();
+  const int most = std::max({8, QThread::idealThreadCount(), stored});
+  for (int count = 1; count <= most; ++count)
+    m_simultaneous->addItem(QString::number(count), count);
+  AddTool(m_simultaneous, QStringLiteral("Automatic: as many stream copies and audio conversions at once as the\n"
+                                         "computer has cores; a conversion that encodes video runs alone,\n"
+                                         "because the video encoder already uses every core."));
+  simultaneousRow->addWidget(simultaneousLabel);
+  simultaneousRow->addWidget(m_simultaneous);
+  simultaneousRow->addStretch(1);
+  layout->addLayout(simultaneousRow);
   layout->addSpacing(4);
 
   auto* dropLabel = new QLabel(QStringLiteral("Files to add from a dropped folder:"), this);
@@ -74,6 +99,7 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
   m_overwrite->button(RadioForOverwrite(m_settings.Overwrite()))->setChecked(true);
   m_updateCheck->setChecked(m_settings.UpdateCheckAuto());
   m_streamCopy->setChecked(m_settings.StreamCopy());
+  m_simultaneous->setCurrentIndex(std::max(0, m_simultaneous->findData(stored)));
   m_dropFilter->setText(m_settings.DefaultFileFilter());
   setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
 }
@@ -109,6 +135,7 @@ void CSettingsDlg::SaveData()
   m_settings.SetOverwrite(OverwriteForRadio(SelectedRadio()));
   m_settings.SetUpdateCheckAuto(m_updateCheck->isChecked());
   m_settings.SetStreamCopy(m_streamCopy->isChecked());
+  m_settings.SetSimultaneousConversions(m_simultaneous->currentData().toInt());
   m_settings.SetDefaultFileFilter(m_dropFilter->text().trimmed());
 }
 

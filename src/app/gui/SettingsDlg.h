@@ -5,12 +5,13 @@
 class CAppSettings;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 // The Settings dialog: what to do with an existing destination file,
-// automatic update checks, stream copying and the files a dropped folder
-// gives. OK writes the choices into
-// the store; saving the store is the caller's.
+// automatic update checks, stream copying, how many conversions run at once
+// and the files a dropped folder gives. OK writes the choices into the store;
+// saving the store is the caller's.
 class CSettingsDlg final : public CCXDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CSettingsDlg)
@@ -33,5 +34,6 @@ class CSettingsDlg final : public CCXDialog {
   QButtonGroup* m_overwrite;
   QCheckBox* m_updateCheck;
   QCheckBox* m_streamCopy;
+  QComboBox* m_simultaneous;
   QLineEdit* m_dropFilter;
 };

@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNoticeNames = 3;
@@ -304,7 +306,7 @@ void CTaskListPage::RemoveTaskAt(int row)
   const ConvertRow* entry = m_model->Row(row);
   if (!entry)
     return;
-  if (IsRunning() && entry->id == m_currentId.load()) {
+  if (IsRunning() && IsRowRunning(entry->id)) {
     const quint64 id = entry->id;
     StopWorker();
     row = m_model->RowOfId(id);
@@ -320,7 +322,7 @@ void CTaskListPage::RemoveSelected()
   QList<quint64> ids;
   for (int row : rows)
     ids << m_model->Row(row)->id;
-  if (IsRunning() && ids.contains(m_currentId.load()))
+  if (IsRunning() && std::any_of(ids.cbegin(), ids.cend(), [this](quint64 id) { return IsRowRunning(id); }))
     StopWorker();
   for (quint64 id : ids)
     m_model->RemoveRowAt(m_model->RowOfId(id));
@@ -379,9 +381,9 @@ CConvertTask* CTaskListPage::TakeNextTask(const std::atomic<int>* stopFlag)
     m_mailbox.Send([this, &next] { next = TakeNextRow(); });
     if (next.task) {
       m_doneIds.insert(next.id);
-      m_currentId.store(next.id);
-      m_runningTask = next.task;
-      return m_runningTask.get();
+      std::lock_guard lock(m_runningMutex);
+      m_running[next.task.get()] = {next.id, next.task, std::make_shared<std::atomic<bool>>(false)};
+      return next.task.get();
     }
     if (!next.waiting)
       break;
@@ -393,9 +395,29 @@ CConvertTask* CTaskListPage::TakeNextTask(const std::atomic<int>* stopFlag)
 void CTaskListPage::TaskRunEnded(CConvertTask& task)
 {
   AfterTaskRun(task);
-  const quint64 id = m_currentId.exchange(0);
-  m_mailbox.Send([this, id] { FinishRow(id); });
-  m_runningTask.reset();
+  RunningRow ended;
+  {
+    std::lock_guard lock(m_runningMutex);
+    if (const auto found = m_running.find(&task); found != m_running.end()) {
+      ended = found->second;
+      m_running.erase(found);
+    }
+  }
+  m_mailbox.Send([this, id = ended.id] { FinishRow(id); });
+}
+
+bool CTaskListPage::IsRowRunning(quint64 id) const
+{
+  std::lock_guard lock(m_runningMutex);
+  return std::any_of(m_running.cbegin(), m_running.cend(),
+                     [id](const auto& running) { return running.second.id == id; });
+}
+
+CTaskListPage::RunningRow CTaskListPage::RunningRowOf(const CConvertTask& task) const
+{
+  std::lock_guard lock(m_runningMutex);
+  const auto found = m_running.find(&task);
+  return found != m_running.end() ? found->second : RunningRow();
 }
 
 void CTaskListPage::FinishRow(quint64 id)
@@ -433,9 +455,10 @@ void CTaskListPage::OnOutputRead(quint64 id, const OutputReading& reading)
   m_model->RefreshRow(m_model->RowOfId(id));
 }
 
-void CTaskListPage::OnTaskChanged(CConvertTask&)
+// The observer's calls come from the threads of every running task.
+void CTaskListPage::OnTaskChanged(CConvertTask& task)
 {
-  const quint64 id = m_currentId.load();
+  const quint64 id = RunningRowOf(task).id;
   m_mailbox.Post([this, id] { RefreshRunningRow(id, false); });
 }
 
@@ -450,14 +473,14 @@ void CTaskListPage::OnNotice(CConvertTask&, const QString& text)
   });
 }
 
-void CTaskListPage::OnTaskProgress(CConvertTask&)
+void CTaskListPage::OnTaskProgress(CConvertTask& task)
 {
-  // Progress arrives twice a second; one pending redraw is enough.
-  if (m_progressQueued.exchange(true))
+  // Progress arrives twice a second; one pending redraw a row is enough.
+  const RunningRow running = RunningRowOf(task);
+  if (!running.progressQueued || running.progressQueued->exchange(true))
     return;
-  const quint64 id = m_currentId.load();
-  m_mailbox.Post([this, id] {
-    m_progressQueued.store(false);
+  m_mailbox.Post([this, id = running.id, queued = running.progressQueued] {
+    queued->store(false);
     RefreshRunningRow(id, true);
   });
 }

@@ -10,7 +10,9 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 class CAppSettings;
@@ -114,6 +116,15 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   };
   NextRow TakeNextRow();
   void FinishRow(quint64 id);
+  // Whether the row's task runs now (any thread).
+  bool IsRowRunning(quint64 id) const;
+  // The row of a running task and its "a redraw is queued" flag; id 0 when it runs no more.
+  struct RunningRow {
+    quint64 id = 0;
+    std::shared_ptr<CConvertTask> task;  // held while it runs, even when its row is removed
+    std::shared_ptr<std::atomic<bool>> progressQueued;
+  };
+  RunningRow RunningRowOf(const CConvertTask& task) const;
   // Probes a completed row's output and takes its thumbnail on the readers' pool.
   void ReadFinishedOutput(quint64 id, const CConvertTask& task);
   void OnOutputRead(quint64 id, const OutputReading& reading);
@@ -136,12 +147,11 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   std::atomic<int> m_readStop{0};
   std::shared_ptr<std::atomic<bool>> m_scanCancel = std::make_shared<std::atomic<bool>>(false);
   int m_pendingScans = 0;
-  std::atomic<quint64> m_currentId{0};
-  // Worker side of a batch: the rows run so far, and the running row's task,
-  // held while it runs even when its row is removed.
+  // Worker side of a batch: the rows taken so far (worker only), and the rows
+  // whose tasks run now, side by side when the batch runs several at once.
   std::set<quint64> m_doneIds;
-  std::shared_ptr<CConvertTask> m_runningTask;
-  std::atomic<bool> m_progressQueued{false};
+  mutable std::mutex m_runningMutex;
+  std::map<const CConvertTask*, RunningRow> m_running;
   QStringList m_leftOut;
   QStringList m_emptyFolderNotes;
   QStringList m_runNotes;  // what a run says beside its row's result
