@@ -13,7 +13,8 @@
 // on a memory file system where there is one.
 inline QString WriteFuzzFile(const uint8_t* data, size_t size, const char* extension)
 {
-  static const QString folder = QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm") : QStringLiteral("/tmp");
+  static const QString folder =
+      QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm") : QStringLiteral("/tmp");
   const QString path =
       QStringLiteral("%1/tessaly-fuzz-%2%3").arg(folder).arg(::getpid()).arg(QString::fromLatin1(extension));
   QFile file(path);

@@ -1,8 +1,8 @@
 // libFuzzer target for MediaFormats.xml: any bytes read into the catalogue
 // must neither crash nor leave it in a state that cannot be written back.
+#include "FuzzFile.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaFormatsFile.h"
-#include "FuzzFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // libFuzzer target for the ".m3u" and ".pls" readers: the first byte picks
 // the reader, the rest is the file. Entries come back trimmed and non-empty.
-#include "services/PlaylistFile.h"
 #include "FuzzFile.h"
+#include "services/PlaylistFile.h"
 
 #include <QStringList>
 

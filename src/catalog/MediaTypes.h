@@ -36,11 +36,11 @@ struct MediaRatio {
 // A text field of a preset record: at most 63 characters. Longer text is cut
 // (never in the middle of a surrogate pair).
 class RecordText {
-public:
+ public:
   static constexpr qsizetype kMaxLength = 63;
 
   RecordText() = default;
-  RecordText(const QString& text) { Assign(text); }  // NOLINT: implicit by design
+  RecordText(const QString& text) { Assign(text); }                  // NOLINT: implicit by design
   RecordText(const char* text) { Assign(QString::fromUtf8(text)); }  // NOLINT
   RecordText& operator=(const QString& text)
   {
@@ -53,7 +53,7 @@ public:
   bool isEmpty() const { return m_text.isEmpty(); }
   friend bool operator==(const RecordText&, const RecordText&) = default;
 
-private:
+ private:
   void Assign(const QString& text)
   {
     qsizetype n = std::min(text.size(), kMaxLength);

@@ -45,7 +45,7 @@ struct HlsRendition {
 // What a playlist says, read tolerantly: a byte-order mark, CRLF or CR line
 // ends, blank lines and unknown tags are accepted.
 class HlsPlaylist final {
-public:
+ public:
   static HlsPlaylist Parse(const QByteArray& bytes);
   // Whether the bytes look like an HLS playlist (#EXTM3U first, after a byte-order mark).
   static bool LooksLikePlaylist(const QByteArray& head);

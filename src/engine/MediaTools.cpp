@@ -3,10 +3,10 @@
 #include "services/Process.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -59,12 +59,18 @@ int LibraryGenerationFromVersionText(const QString& text)
   if (!match.hasMatch())
     return 0;
   switch (match.captured(1).toInt()) {
-  case 60: return 6;
-  case 59: return 5;
-  case 58: return 4;
-  case 57: return 3;
-  case 56: return 2;
-  default: return 0;
+    case 60:
+      return 6;
+    case 59:
+      return 5;
+    case 58:
+      return 4;
+    case 57:
+      return 3;
+    case 56:
+      return 2;
+    default:
+      return 0;
   }
 }
 

@@ -24,7 +24,6 @@ bool PathExists(const QString& path)
   return info.exists() || info.isSymLink();
 }
 
-
 struct PathParts {
   QString folder;
   QString title;
@@ -135,8 +134,8 @@ int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& pr
   return 1;
 }
 
-int ResolveOutputConflictWithStore(QString& path, IOverwriteStore& settings, const PromptFileExists& prompt, int& decision,
-                                   const OutputExists& exists)
+int ResolveOutputConflictWithStore(QString& path, IOverwriteStore& settings, const PromptFileExists& prompt,
+                                   int& decision, const OutputExists& exists)
 {
   decision = settings.Overwrite();
   const int result = ResolveOutputConflict(path, decision, prompt, exists);

@@ -83,8 +83,8 @@ int ResolveOutputConflict(QString& path, int& policy, const PromptFileExists& pr
 // The worker's form: resolves with a copy of the store's policy and records an
 // "always" decision (11, 12, 13) back into the store so that it holds for the
 // rest of the session. decision receives the resolved policy.
-int ResolveOutputConflictWithStore(QString& path, IOverwriteStore& settings, const PromptFileExists& prompt, int& decision,
-                                   const OutputExists& exists = {});
+int ResolveOutputConflictWithStore(QString& path, IOverwriteStore& settings, const PromptFileExists& prompt,
+                                   int& decision, const OutputExists& exists = {});
 
 // A title such that folder/title+extension does not exist: the title itself when
 // free, else "title (1)", "title (2)", ... the first that is free.

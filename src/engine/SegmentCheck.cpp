@@ -47,19 +47,32 @@ QString ShortName(const QString& path)
 QString StreamTypeName(int type)
 {
   switch (type) {
-    case 0x01: return QStringLiteral("MPEG-1 video");
-    case 0x02: return QStringLiteral("MPEG-2 video");
-    case 0x03: return QStringLiteral("MPEG-1 audio");
-    case 0x04: return QStringLiteral("MPEG-2 audio");
-    case 0x06: return QStringLiteral("private data");
-    case 0x0F: return QStringLiteral("AAC");
-    case 0x10: return QStringLiteral("MPEG-4 video");
-    case 0x11: return QStringLiteral("AAC (LATM)");
-    case 0x1B: return QStringLiteral("H.264");
-    case 0x24: return QStringLiteral("HEVC");
-    case 0x81: return QStringLiteral("AC-3");
-    case 0x87: return QStringLiteral("E-AC-3");
-    default: return QStringLiteral("stream type 0x%1").arg(type, 2, 16, QLatin1Char('0'));
+    case 0x01:
+      return QStringLiteral("MPEG-1 video");
+    case 0x02:
+      return QStringLiteral("MPEG-2 video");
+    case 0x03:
+      return QStringLiteral("MPEG-1 audio");
+    case 0x04:
+      return QStringLiteral("MPEG-2 audio");
+    case 0x06:
+      return QStringLiteral("private data");
+    case 0x0F:
+      return QStringLiteral("AAC");
+    case 0x10:
+      return QStringLiteral("MPEG-4 video");
+    case 0x11:
+      return QStringLiteral("AAC (LATM)");
+    case 0x1B:
+      return QStringLiteral("H.264");
+    case 0x24:
+      return QStringLiteral("HEVC");
+    case 0x81:
+      return QStringLiteral("AC-3");
+    case 0x87:
+      return QStringLiteral("E-AC-3");
+    default:
+      return QStringLiteral("stream type 0x%1").arg(type, 2, 16, QLatin1Char('0'));
   }
 }
 
@@ -124,8 +137,8 @@ void ReadTsHeader(const QByteArray& head, int packetSize, int syncOffset, Segmen
     const char* section = SectionStart(payload, end);
     if (!section)
       continue;
-    const int sectionLength = ((static_cast<unsigned char>(section[1]) & 0x0F) << 8) |
-                              static_cast<unsigned char>(section[2]);
+    const int sectionLength =
+        ((static_cast<unsigned char>(section[1]) & 0x0F) << 8) | static_cast<unsigned char>(section[2]);
     const char* sectionEnd = std::min(end, section + 3 + sectionLength - 4);  // CRC left out
     if (pid == 0 && section[0] == 0x00) {
       for (const char* p = section + 8; p + 4 <= sectionEnd; p += 4) {
@@ -136,8 +149,8 @@ void ReadTsHeader(const QByteArray& head, int packetSize, int syncOffset, Segmen
         }
       }
     } else if (pid == pmtPid && section[0] == 0x02 && section + 12 <= end) {
-      const int infoLength = ((static_cast<unsigned char>(section[10]) & 0x0F) << 8) |
-                             static_cast<unsigned char>(section[11]);
+      const int infoLength =
+          ((static_cast<unsigned char>(section[10]) & 0x0F) << 8) | static_cast<unsigned char>(section[11]);
       for (const char* p = section + 12 + infoLength; p + 5 <= sectionEnd;) {
         const int type = static_cast<unsigned char>(p[0]);
         types << type;
@@ -161,8 +174,8 @@ void ReadTsHeader(const QByteArray& head, int packetSize, int syncOffset, Segmen
 
 struct Box {
   QByteArray type;
-  qint64 start = 0;   // of the header
-  qint64 body = 0;    // of the contents
+  qint64 start = 0;  // of the header
+  qint64 body = 0;   // of the contents
   qint64 end = 0;
 };
 
@@ -203,10 +216,10 @@ QList<Box> ChildBoxes(const QByteArray& bytes, qint64 from, qint64 to)
 QString SampleEntryName(const QByteArray& type)
 {
   static const QHash<QByteArray, QString> names{
-      {"avc1", QStringLiteral("H.264")}, {"avc3", QStringLiteral("H.264")}, {"hvc1", QStringLiteral("HEVC")},
-      {"hev1", QStringLiteral("HEVC")},  {"mp4a", QStringLiteral("AAC")},   {"ac-3", QStringLiteral("AC-3")},
-      {"ec-3", QStringLiteral("E-AC-3")}, {"Opus", QStringLiteral("Opus")}, {"fLaC", QStringLiteral("FLAC")},
-      {"vp09", QStringLiteral("VP9")},   {"av01", QStringLiteral("AV1")},   {"mp4v", QStringLiteral("MPEG-4 video")}};
+      {"avc1", QStringLiteral("H.264")},  {"avc3", QStringLiteral("H.264")}, {"hvc1", QStringLiteral("HEVC")},
+      {"hev1", QStringLiteral("HEVC")},   {"mp4a", QStringLiteral("AAC")},   {"ac-3", QStringLiteral("AC-3")},
+      {"ec-3", QStringLiteral("E-AC-3")}, {"Opus", QStringLiteral("Opus")},  {"fLaC", QStringLiteral("FLAC")},
+      {"vp09", QStringLiteral("VP9")},    {"av01", QStringLiteral("AV1")},   {"mp4v", QStringLiteral("MPEG-4 video")}};
   return names.value(type, QString::fromLatin1(type));
 }
 
@@ -302,20 +315,26 @@ enum class Family { None, MpegTs, Mp4, Probed };
 Family FamilyOf(SegmentKind kind)
 {
   switch (kind) {
-    case SegmentKind::MpegTs: return Family::MpegTs;
+    case SegmentKind::MpegTs:
+      return Family::MpegTs;
     case SegmentKind::Mp4Init:
     case SegmentKind::Mp4Fragment:
-    case SegmentKind::Mp4File: return Family::Mp4;
-    default: return Family::None;
+    case SegmentKind::Mp4File:
+      return Family::Mp4;
+    default:
+      return Family::None;
   }
 }
 
 QString FamilyName(Family family)
 {
   switch (family) {
-    case Family::MpegTs: return QStringLiteral("MPEG-TS");
-    case Family::Mp4: return QStringLiteral("MP4");
-    default: return QStringLiteral("another format");
+    case Family::MpegTs:
+      return QStringLiteral("MPEG-TS");
+    case Family::Mp4:
+      return QStringLiteral("MP4");
+    default:
+      return QStringLiteral("another format");
   }
 }
 
@@ -323,9 +342,9 @@ QString FamilyName(Family family)
 // read is not what its name says.
 bool HasKnownSegmentExtension(const QString& path)
 {
-  static const QStringList kKnown{QStringLiteral("ts"),   QStringLiteral("mts"),  QStringLiteral("m2ts"),
-                                  QStringLiteral("m4s"),  QStringLiteral("mp4"),  QStringLiteral("m4v"),
-                                  QStringLiteral("m4a"),  QStringLiteral("cmfv"), QStringLiteral("cmfa"),
+  static const QStringList kKnown{QStringLiteral("ts"),  QStringLiteral("mts"),  QStringLiteral("m2ts"),
+                                  QStringLiteral("m4s"), QStringLiteral("mp4"),  QStringLiteral("m4v"),
+                                  QStringLiteral("m4a"), QStringLiteral("cmfv"), QStringLiteral("cmfa"),
                                   QStringLiteral("m4f")};
   return kKnown.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
@@ -365,8 +384,9 @@ QString NotMediaReason(const QString& path, const SegmentHeader& header)
     return QStringLiteral("segment is encrypted: %1; convert its playlist %2 instead").arg(name, ShortName(playlist));
   // Whole-segment encryption leaves blocks of 16 bytes that look like noise.
   if (header.kind != SegmentKind::Text && QFileInfo(path).size() % 16 == 0)
-    return QStringLiteral("segment is not media, or is encrypted: %1; an encrypted stream is converted from its "
-                          "playlist")
+    return QStringLiteral(
+               "segment is not media, or is encrypted: %1; an encrypted stream is converted from its "
+               "playlist")
         .arg(name);
   return QStringLiteral("segment is not media: %1").arg(name);
 }
@@ -424,9 +444,9 @@ SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<i
   SegmentSetCheck check;
   const auto stopped = [stopFlag] { return stopFlag && stopFlag->load() != 0; };
   Family family = Family::None;
-  QString first;          // the segment the others are compared with
+  QString first;  // the segment the others are compared with
   QStringList firstCodecs;
-  QString firstFormat;    // probed segments: the container the probe found
+  QString firstFormat;  // probed segments: the container the probe found
   bool fragments = false;
   bool files = false;
   bool initSeen = false;
@@ -459,10 +479,11 @@ SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<i
     }
     if (header.encrypted) {
       const QString playlist = EncryptingPlaylist(segment);
-      check.failure = playlist.isEmpty()
-                          ? QStringLiteral("segment is encrypted: %1; convert its playlist instead").arg(ShortName(segment))
-                          : QStringLiteral("segment is encrypted: %1; convert its playlist %2 instead")
-                                .arg(ShortName(segment), ShortName(playlist));
+      check.failure =
+          playlist.isEmpty()
+              ? QStringLiteral("segment is encrypted: %1; convert its playlist instead").arg(ShortName(segment))
+              : QStringLiteral("segment is encrypted: %1; convert its playlist %2 instead")
+                    .arg(ShortName(segment), ShortName(playlist));
       return check;
     }
     if (family == Family::None) {
@@ -490,8 +511,8 @@ SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<i
     if (header.kind == SegmentKind::Mp4File)
       files = true;
     if (fragments && files) {
-      check.failure = QStringLiteral("segments are of different kinds: fragments and whole MP4 files (%1)")
-                          .arg(ShortName(segment));
+      check.failure =
+          QStringLiteral("segments are of different kinds: fragments and whole MP4 files (%1)").arg(ShortName(segment));
       return check;
     }
     if (segment == first) {

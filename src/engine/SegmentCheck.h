@@ -26,9 +26,9 @@ SegmentHeader ReadSegmentHeader(const QString& path);
 
 // Whether the segments can be joined into one playable file, and how.
 struct SegmentSetCheck {
-  QString failure;         // empty when the set can be merged
-  int method = 0;          // MergeMethod the set calls for; kMergeUndecided when it does not decide
-  bool mpegTs = false;     // every segment is MPEG-TS
+  QString failure;      // empty when the set can be merged
+  int method = 0;       // MergeMethod the set calls for; kMergeUndecided when it does not decide
+  bool mpegTs = false;  // every segment is MPEG-TS
 };
 
 // Reads every segment's header (and probes those whose header says nothing)

@@ -1,11 +1,14 @@
 #include "BinaryFile.h"
 
 #ifdef Q_OS_LINUX
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
-CBinaryFile::~CBinaryFile() { Close(); }
+CBinaryFile::~CBinaryFile()
+{
+  Close();
+}
 
 int CBinaryFile::Open(const QString& path, Mode mode)
 {
@@ -13,11 +16,19 @@ int CBinaryFile::Open(const QString& path, Mode mode)
   m_file.setFileName(path);
   QIODevice::OpenMode flags;
   switch (mode) {
-  case Mode::ReadExisting: flags = QIODevice::ReadOnly | QIODevice::ExistingOnly; break;
-  case Mode::WriteCreateAlways: flags = QIODevice::WriteOnly | QIODevice::Truncate; break;
-  // Read as well: a file opened write-only alone is truncated.
-  case Mode::WriteOpenAlways: flags = QIODevice::ReadWrite; break;
-  case Mode::ReadWriteExisting: flags = QIODevice::ReadWrite | QIODevice::ExistingOnly; break;
+    case Mode::ReadExisting:
+      flags = QIODevice::ReadOnly | QIODevice::ExistingOnly;
+      break;
+    case Mode::WriteCreateAlways:
+      flags = QIODevice::WriteOnly | QIODevice::Truncate;
+      break;
+    // Read as well: a file opened write-only alone is truncated.
+    case Mode::WriteOpenAlways:
+      flags = QIODevice::ReadWrite;
+      break;
+    case Mode::ReadWriteExisting:
+      flags = QIODevice::ReadWrite | QIODevice::ExistingOnly;
+      break;
   }
   return m_file.open(flags | QIODevice::Unbuffered) ? 0 : -1;
 }
@@ -31,7 +42,10 @@ int CBinaryFile::Close()
   return flushed && m_file.error() == QFileDevice::NoError ? 0 : -1;
 }
 
-int64_t CBinaryFile::Size() const { return m_file.isOpen() ? m_file.size() : -1; }
+int64_t CBinaryFile::Size() const
+{
+  return m_file.isOpen() ? m_file.size() : -1;
+}
 
 int64_t CBinaryFile::Seek(int64_t offset, Origin origin)
 {
@@ -48,9 +62,15 @@ int64_t CBinaryFile::Seek(int64_t offset, Origin origin)
   return target;
 }
 
-int64_t CBinaryFile::Tell() const { return m_file.isOpen() ? m_file.pos() : -1; }
+int64_t CBinaryFile::Tell() const
+{
+  return m_file.isOpen() ? m_file.pos() : -1;
+}
 
-int CBinaryFile::SetSize(int64_t size) { return m_file.isOpen() && m_file.resize(size) ? 0 : -1; }
+int CBinaryFile::SetSize(int64_t size)
+{
+  return m_file.isOpen() && m_file.resize(size) ? 0 : -1;
+}
 
 int CBinaryFile::Read(void* buffer, int64_t count, int64_t& bytesRead)
 {
@@ -76,7 +96,10 @@ int CBinaryFile::Write(const void* buffer, int64_t count, int64_t& bytesWritten)
   return n == count ? 0 : -1;
 }
 
-int CBinaryFile::Flush() { return m_file.isOpen() && m_file.flush() ? 0 : -1; }
+int CBinaryFile::Flush()
+{
+  return m_file.isOpen() && m_file.flush() ? 0 : -1;
+}
 
 int CBinaryFile::CopyFrom(CBinaryFile& source, int64_t count, char* buffer, int64_t& copied)
 {
@@ -88,8 +111,8 @@ int CBinaryFile::CopyFrom(CBinaryFile& source, int64_t count, char* buffer, int6
   loff_t in = source.m_file.pos();
   loff_t out = m_file.pos();
   while (copied < count) {
-    const ssize_t n = ::copy_file_range(source.m_file.handle(), &in, m_file.handle(), &out,
-                                        static_cast<size_t>(count - copied), 0);
+    const ssize_t n =
+        ::copy_file_range(source.m_file.handle(), &in, m_file.handle(), &out, static_cast<size_t>(count - copied), 0);
     if (n < 0) {
       if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
         break;  // not between these files: copy through memory below

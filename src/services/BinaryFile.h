@@ -8,7 +8,7 @@
 // A file handle; none when closed. The primitive under whole-file reading and
 // writing and the byte append of a merge.
 class CBinaryFile final {
-public:
+ public:
   enum class Mode {
     ReadExisting,       // read; the file must exist
     WriteCreateAlways,  // write; created or truncated
@@ -25,20 +25,20 @@ public:
   int Open(const QString& path, Mode mode);  // 0 or -1
   int Close();                               // 1 when not open, 0, or -1
   bool IsOpen() const { return m_file.isOpen(); }
-  int64_t Size() const;                      // -1 on failure
+  int64_t Size() const;                         // -1 on failure
   int64_t Seek(int64_t offset, Origin origin);  // new position, -1 on failure
   int64_t Tell() const;
-  int SetSize(int64_t size);                 // 0 or -1
+  int SetSize(int64_t size);  // 0 or -1
   // -1 on failure, 1 when nothing was read (end of file), else 0.
   int Read(void* buffer, int64_t count, int64_t& bytesRead);
   int Write(const void* buffer, int64_t count, int64_t& bytesWritten);  // 0 or -1
-  int Flush();  // 0 or -1
+  int Flush();                                                          // 0 or -1
   // Copies up to `count` bytes from the source's position to this file's
   // position and advances both; inside the kernel where the system can (no
   // copy through memory), else through `buffer` (at least `count` bytes).
   // -1 on failure, else 0 with the bytes copied (0 at the end of the source).
   int CopyFrom(CBinaryFile& source, int64_t count, char* buffer, int64_t& copied);
 
-private:
+ private:
   QFile m_file;
 };

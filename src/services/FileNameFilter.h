@@ -18,7 +18,7 @@
 //   `c       the character c itself (also inside brackets); a final "`" is itself
 //   !rest    at the start of a pattern: every name that "rest" does not match
 class CFileNameFilter final {
-public:
+ public:
   explicit CFileNameFilter(const QString& filter);
 
   bool Matches(const QString& fileName) const;
@@ -28,6 +28,6 @@ public:
   // One pattern against one name.
   static bool MatchPattern(const QString& pattern, const QString& name);
 
-private:
+ private:
   QStringList m_patterns;
 };

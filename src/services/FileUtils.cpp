@@ -122,7 +122,8 @@ int MoveFileReplace(const QString& from, const QString& to, bool replace)
   // Replace in one step where the file system allows it, so the old target is
   // never gone before the new one is in place.
   std::error_code error;
-  std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), error);
+  std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                          error);
   if (!error)
     return 0;
   if (!QFileInfo::exists(from) || !QFile::remove(to))

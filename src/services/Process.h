@@ -15,8 +15,8 @@ struct RunProcessOptions {
   bool* outputTruncated = nullptr;  // set when standard output passed maxOutputBytes
   QByteArray* errorTail = nullptr;  // last bytes of standard error when set
   int64_t maxErrorBytes = 4096;
-  int stopGraceMs = 10000;  // after a stop request, then terminate and kill
-  int timeoutMs = 0;        // a tool still running this long is ended as failed; 0: no limit
+  int stopGraceMs = 10000;   // after a stop request, then terminate and kill
+  int timeoutMs = 0;         // a tool still running this long is ended as failed; 0: no limit
   bool* timedOut = nullptr;  // set when the time limit ended it
 };
 

@@ -157,11 +157,16 @@ QString FormatSampleRate(int hz, const char* format, bool withUnit, bool autoFor
 QString FormatChannels(int count, bool autoForZero)
 {
   switch (count) {
-  case 1: return QStringLiteral("Mono");
-  case 2: return QStringLiteral("Stereo");
-  case 6: return QStringLiteral("5.1");
-  case 0: return autoForZero ? QStringLiteral("Auto") : QString();
-  default: return {};
+    case 1:
+      return QStringLiteral("Mono");
+    case 2:
+      return QStringLiteral("Stereo");
+    case 6:
+      return QStringLiteral("5.1");
+    case 0:
+      return autoForZero ? QStringLiteral("Auto") : QString();
+    default:
+      return {};
   }
 }
 

@@ -1,5 +1,5 @@
-#include "engine/ConvertOptions.h"
 #include "app/ConvertSettingsLogic.h"
+#include "engine/ConvertOptions.h"
 #include "support/QtPrinters.h"
 
 #include <QColor>

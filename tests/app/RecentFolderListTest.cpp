@@ -17,7 +17,7 @@ QString Folder(int n)
 }
 
 class RecentFolders : public ::testing::Test {
-protected:
+ protected:
   QString IniPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
   std::unique_ptr<QSettings> Raw() const { return std::make_unique<QSettings>(IniPath(), QSettings::IniFormat); }
   QStringList StoredNames() const

@@ -383,7 +383,7 @@ TEST(PresetEditor, BuildsFromTheGroups)
   EXPECT_EQ(built.record.videoCodec.str(), QStringLiteral("VC_libx265"));
   EXPECT_EQ(built.record.videoFlags, STREAM_SAME_QUALITY);
   EXPECT_EQ(built.record.audioFlags, kJobStreamDisabled);  // same quality goes with the stream
-  EXPECT_EQ(built.record.aspectNum, 16);                // what the groups do not show stays
+  EXPECT_EQ(built.record.aspectNum, 16);                   // what the groups do not show stays
   EXPECT_EQ(built.record.videoProfile.str(), QStringLiteral("main"));
   EXPECT_EQ(built.record.name.str(), QStringLiteral("H.264 - HD 720p"));
 

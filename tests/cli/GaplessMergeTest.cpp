@@ -21,9 +21,9 @@ QByteArray RunTool(const QString& program, const QStringList& args)
 
 double ProbeDuration(const QString& path)
 {
-  return RunTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                             QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
-                                             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
+  return RunTool(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                  QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
       .trimmed()
       .toDouble();
 }
@@ -31,10 +31,11 @@ double ProbeDuration(const QString& path)
 // Presentation times of one stream's packets, in seconds, in decoding order.
 std::vector<double> PacketTimes(const QString& path, const char* stream)
 {
-  const QByteArray out = RunTool(QStringLiteral("ffprobe"),
-                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                  QString::fromLatin1(stream), QStringLiteral("-show_entries"),
-                                  QStringLiteral("packet=pts_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+  const QByteArray out =
+      RunTool(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+               QString::fromLatin1(stream), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+               QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
   std::vector<double> times;
   for (const QByteArray& line : out.split('\n')) {
     bool ok = false;

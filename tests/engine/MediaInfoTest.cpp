@@ -102,7 +102,8 @@ TEST(MediaInfoReport, MembersOfAnotherTypeReadAsAbsent)
       {R"({"format":"1.0","streams":[{"width":2}]})", -1},
       {R"({"format":[1],"streams":[{}]})", -1},
       {R"({"format":{"duration":[1]},"streams":[{"codec_type":"video","width":"x","height":1e300,
-           "disposition":[],"tags":"t"}]})", 0},
+           "disposition":[],"tags":"t"}]})",
+       0},
       {R"({"format":{},"streams":[7,{"codec_type":"audio","channels":-1e300}]})", 0},
       {"not json at all", -1},
   };

@@ -274,8 +274,10 @@ TEST_F(OutputSafety, MergedFileNamesSayWhatTheyHold)
     ASSERT_TRUE(
         QFile::copy(FixturePath(QStringLiteral("hls/") + QLatin1String(name)), QDir(in).filePath(QLatin1String(name))));
   // An init segment and a fragment: bytes that are not MPEG-TS.
-  WriteBytes(QDir(in).filePath(QStringLiteral("it's 1.m4s")), ReadBytes(FixturePath(QStringLiteral("hls_fmp4/init.mp4"))));
-  WriteBytes(QDir(in).filePath(QStringLiteral("it's 2.m4s")), ReadBytes(FixturePath(QStringLiteral("hls_fmp4/seg0.m4s"))));
+  WriteBytes(QDir(in).filePath(QStringLiteral("it's 1.m4s")),
+             ReadBytes(FixturePath(QStringLiteral("hls_fmp4/init.mp4"))));
+  WriteBytes(QDir(in).filePath(QStringLiteral("it's 2.m4s")),
+             ReadBytes(FixturePath(QStringLiteral("hls_fmp4/seg0.m4s"))));
 
   struct Case {
     QStringList segments;

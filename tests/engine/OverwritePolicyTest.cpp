@@ -15,7 +15,7 @@ namespace {
 
 // Stands in for dialog 501: hands out scripted answers and records each question.
 class ScriptedPrompt {
-public:
+ public:
   explicit ScriptedPrompt(std::deque<FileExistsAnswer> answers) : m_answers(std::move(answers)) {}
 
   PromptFileExists Function()
@@ -33,13 +33,13 @@ public:
   }
   const std::vector<FileExistsQuestion>& Questions() const { return m_questions; }
 
-private:
+ private:
   std::deque<FileExistsAnswer> m_answers;
   std::vector<FileExistsQuestion> m_questions;
 };
 
 class OutputConflict : public ::testing::Test {
-protected:
+ protected:
   QString PathOf(const QString& name) const { return m_dir.filePath(name); }
   QString Touch(const QString& name) const
   {

@@ -53,27 +53,27 @@ TEST(PreparedPlaylist, PlaylistsThatFailAsSavedAreProbedThroughTheirCopy)
     const char* folder;
     std::function<QByteArray(const QString& folder, const QByteArray& original)> rewrite;
   } cases[] = {
-    {"byte-order mark and CRLF", "bom",
-     [](const QString&, const QByteArray& text) {
-       QByteArray crlf = text;
-       crlf.replace("\n", "\r\n");
-       return "\xEF\xBB\xBF" + crlf;
-     }},
-    {"folder name with # and ?", "odd #1 ?name", [](const QString&, const QByteArray& text) { return text; }},
-    {"file:// URIs with percent-encoding", "with blank",
-     [](const QString& folder, const QByteArray& text) {
-       QByteArray out = text;
-       const QByteArray prefix = QUrl::fromLocalFile(folder + QStringLiteral("/")).toEncoded();
-       out.replace("\nseg", "\n" + prefix + "seg");
-       return out;
-     }},
-    {"saved from a live stream", "live",
-     [](const QString&, const QByteArray& text) {
-       QByteArray out = text;
-       out.replace("#EXT-X-ENDLIST\n", "");
-       out.replace("#EXT-X-PLAYLIST-TYPE:VOD\n", "");
-       return out;
-     }},
+      {"byte-order mark and CRLF", "bom",
+       [](const QString&, const QByteArray& text) {
+         QByteArray crlf = text;
+         crlf.replace("\n", "\r\n");
+         return "\xEF\xBB\xBF" + crlf;
+       }},
+      {"folder name with # and ?", "odd #1 ?name", [](const QString&, const QByteArray& text) { return text; }},
+      {"file:// URIs with percent-encoding", "with blank",
+       [](const QString& folder, const QByteArray& text) {
+         QByteArray out = text;
+         const QByteArray prefix = QUrl::fromLocalFile(folder + QStringLiteral("/")).toEncoded();
+         out.replace("\nseg", "\n" + prefix + "seg");
+         return out;
+       }},
+      {"saved from a live stream", "live",
+       [](const QString&, const QByteArray& text) {
+         QByteArray out = text;
+         out.replace("#EXT-X-ENDLIST\n", "");
+         out.replace("#EXT-X-PLAYLIST-TYPE:VOD\n", "");
+         return out;
+       }},
   };
   const QByteArray original = ReadText(FixturePath(QStringLiteral("hls/playlist.m3u8"))).toUtf8();
   for (const Case& c : cases) {
@@ -88,8 +88,9 @@ TEST(PreparedPlaylist, PlaylistsThatFailAsSavedAreProbedThroughTheirCopy)
     const QString copy = ReadText(prepared.ToolInputPath());
     EXPECT_FALSE(copy.startsWith(QChar(0xFEFF))) << c.name;
     EXPECT_TRUE(copy.contains(QStringLiteral("#EXT-X-ENDLIST"))) << c.name;
-    EXPECT_TRUE(copy.contains(QStringLiteral("\n") + QFileInfo(folder).canonicalFilePath() + QStringLiteral("/seg000.ts")) ||
-                copy.contains(QStringLiteral("\n") + folder + QStringLiteral("/seg000.ts")))
+    EXPECT_TRUE(
+        copy.contains(QStringLiteral("\n") + QFileInfo(folder).canonicalFilePath() + QStringLiteral("/seg000.ts")) ||
+        copy.contains(QStringLiteral("\n") + folder + QStringLiteral("/seg000.ts")))
         << c.name;
     EXPECT_EQ(prepared.SegmentFiles().size(), 4) << c.name;
   }
@@ -143,14 +144,15 @@ TEST(PreparedPlaylist, ExtensionChecksAreLiftedOnlyForSelfContainedPlaylists)
   }
   WriteBytes(renamed + QStringLiteral("/playlist.m3u8"), text);
 
-  for (const QString& playlist : {encrypted + QStringLiteral("/list.m3u8"), renamed + QStringLiteral("/playlist.m3u8")}) {
+  for (const QString& playlist :
+       {encrypted + QStringLiteral("/list.m3u8"), renamed + QStringLiteral("/playlist.m3u8")}) {
     CPreparedPlaylist prepared;
     ASSERT_EQ(prepared.Prepare(playlist), 0) << prepared.Error().toStdString();
     EXPECT_TRUE(prepared.IsSelfContained());
-    EXPECT_EQ(prepared.InputOptions(true),
-              (QStringList{QStringLiteral("-allowed_extensions"), QStringLiteral("ALL"),
-                           QStringLiteral("-extension_picky"), QStringLiteral("0")}));
-    EXPECT_EQ(prepared.InputOptions(false), (QStringList{QStringLiteral("-allowed_extensions"), QStringLiteral("ALL")}));
+    EXPECT_EQ(prepared.InputOptions(true), (QStringList{QStringLiteral("-allowed_extensions"), QStringLiteral("ALL"),
+                                                        QStringLiteral("-extension_picky"), QStringLiteral("0")}));
+    EXPECT_EQ(prepared.InputOptions(false),
+              (QStringList{QStringLiteral("-allowed_extensions"), QStringLiteral("ALL")}));
     EXPECT_NEAR(ProbeDurationMs(playlist), 4000, 100) << playlist.toStdString();
   }
 
@@ -242,10 +244,10 @@ CliResult ConvertWithCli(const QString& input, const QString& outputFolder, cons
 QStringList FrameSizes(const QString& path)
 {
   QProcess probe;
-  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                          QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                          QStringLiteral("frame=width,height"), QStringLiteral("-of"),
-                                          QStringLiteral("csv=p=0"), path});
+  probe.start(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+               QStringLiteral("-show_entries"), QStringLiteral("frame=width,height"), QStringLiteral("-of"),
+               QStringLiteral("csv=p=0"), path});
   probe.waitForFinished(60000);
   QStringList sizes;
   for (QString line : QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -270,15 +272,17 @@ TEST(RealWorldPlaylists, ConvertToCompleteFiles)
     return folder + QStringLiteral("/playlist.m3u8");
   };
   QStringList inputs{
-    FixturePath(QStringLiteral("hls_enc/list.m3u8")),
-    FixturePath(QStringLiteral("hls_fmp4/list.m3u8")),
-    FixturePath(QStringLiteral("hls_master/master.m3u8")),
-    scenario("bom", [&](const QString&) { return "\xEF\xBB\xBF" + original; }),
-    scenario("odd #1 ?name", [&](const QString&) { return original; }),
-    scenario("live", [&](const QString&) { return QByteArray(original).replace("#EXT-X-ENDLIST\n", ""); }),
-    scenario("file uris", [&](const QString& folder) {
-      return QByteArray(original).replace("\nseg", "\n" + QUrl::fromLocalFile(folder + QStringLiteral("/")).toEncoded() + "seg");
-    }),
+      FixturePath(QStringLiteral("hls_enc/list.m3u8")),
+      FixturePath(QStringLiteral("hls_fmp4/list.m3u8")),
+      FixturePath(QStringLiteral("hls_master/master.m3u8")),
+      scenario("bom", [&](const QString&) { return "\xEF\xBB\xBF" + original; }),
+      scenario("odd #1 ?name", [&](const QString&) { return original; }),
+      scenario("live", [&](const QString&) { return QByteArray(original).replace("#EXT-X-ENDLIST\n", ""); }),
+      scenario("file uris",
+               [&](const QString& folder) {
+                 return QByteArray(original).replace(
+                     "\nseg", "\n" + QUrl::fromLocalFile(folder + QStringLiteral("/")).toEncoded() + "seg");
+               }),
   };
   {
     // Segments named like pictures and data files.

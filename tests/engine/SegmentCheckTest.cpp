@@ -126,7 +126,8 @@ TEST_F(SegmentCheckTest, SetsThatWouldGiveABrokenFileAreRefusedWithTheReason)
        {ts, Write("noise.ts", noise)},
        QStringLiteral("segment is not media, or is encrypted: noise.ts; an encrypted stream is converted from its "
                       "playlist")},
-      {"bytes the probe cannot read", {Write("zeros.dat", QByteArray(4097, '\0'))},
+      {"bytes the probe cannot read",
+       {Write("zeros.dat", QByteArray(4097, '\0'))},
        QStringLiteral("segment is not media: zeros.dat")},
       {"encrypted",
        {Fixture("hls_enc/part0.ts"), Fixture("hls_enc/part1.ts")},
@@ -144,10 +145,14 @@ TEST_F(SegmentCheckTest, SetsThatWouldGiveABrokenFileAreRefusedWithTheReason)
       {"containers the probe tells apart",
        {Fixture("audio.mp3"), Fixture("anim.gif")},
        QStringLiteral("segments are of different kinds: audio.mp3 is mp3, anim.gif is gif")},
-      {"a playlist", {ts, Fixture("hls/playlist.m3u8")}, QStringLiteral("segment is a playlist: playlist.m3u8; convert it instead")},
+      {"a playlist",
+       {ts, Fixture("hls/playlist.m3u8")},
+       QStringLiteral("segment is a playlist: playlist.m3u8; convert it instead")},
       {"missing", {ts, dir.filePath(QStringLiteral("gone.ts"))}, QStringLiteral("segment is missing: gone.ts")},
       {"empty", {ts, Write("empty.ts", {})}, QStringLiteral("segment is empty: empty.ts")},
-      {"a folder", {ts, dir.path()}, QStringLiteral("segment is not a regular file: %1").arg(QFileInfo(dir.path()).fileName())},
+      {"a folder",
+       {ts, dir.path()},
+       QStringLiteral("segment is not a regular file: %1").arg(QFileInfo(dir.path()).fileName())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,15 +11,15 @@
 #include "catalog/MediaPreset.h"
 #include "desktop/UserMessage.h"
 #include "engine/ConvertTask.h"
-#include "media/MediaInfo.h"
+#include "engine/MediaProbe.h"
 #include "engine/TaskMediaInfo.h"
+#include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 #include "settings/AppSettings.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "ui/DesktopLauncher.h"
-#include "engine/MediaProbe.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

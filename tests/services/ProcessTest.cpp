@@ -11,13 +11,17 @@
 #include <thread>
 
 namespace {
-QString Child() { return tessaly::test::TestToolPath(QStringLiteral("test_child")); }
+QString Child()
+{
+  return tessaly::test::TestToolPath(QStringLiteral("test_child"));
+}
 }  // namespace
 
 TEST(RunProcess, ArgumentsReachTheChildUnchanged)
 {
-  const QStringList tricky{QStringLiteral("with blank"), QStringLiteral("it's"), QStringLiteral("\"quoted\""),
-                           QStringLiteral("été ünï 東京"), QStringLiteral("$HOME;`ls`|&>x"), QStringLiteral("*")};
+  const QStringList tricky{QStringLiteral("with blank"),     QStringLiteral("it's"),
+                           QStringLiteral("\"quoted\""),     QStringLiteral("été ünï 東京"),
+                           QStringLiteral("$HOME;`ls`|&>x"), QStringLiteral("*")};
   QByteArray output;
   RunProcessOptions options;
   options.standardOutput = &output;

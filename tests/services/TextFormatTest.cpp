@@ -24,10 +24,17 @@ TEST(TextFormat, ParseTimecode)
     const char* text;
     int64_t ms;
   } cases[] = {
-    {"01:02:03.456", 3723456}, {"2:03.456", 123456}, {"75", 75000}, {"1:2:3:4", 3723000},
-    {"0 1:0 2:03.4 56", 3723456}, {"", 0}, {"abc", 0}, {"1::30", 90000}, {"0:00:00.5", 5},
-    // Computed in 64 bits: no wrap-around for large hour counts.
-    {"1000000:00:00", 3600000000000LL},
+      {"01:02:03.456", 3723456},
+      {"2:03.456", 123456},
+      {"75", 75000},
+      {"1:2:3:4", 3723000},
+      {"0 1:0 2:03.4 56", 3723456},
+      {"", 0},
+      {"abc", 0},
+      {"1::30", 90000},
+      {"0:00:00.5", 5},
+      // Computed in 64 bits: no wrap-around for large hour counts.
+      {"1000000:00:00", 3600000000000LL},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseTimecode(QString::fromLatin1(c.text)), c.ms) << c.text;

@@ -25,7 +25,10 @@ QString TestToolPath(const QString& name)
   return QDir(QStringLiteral(TESSALY_TEST_TOOLS_DIR)).filePath(name);
 }
 
-QString CliPath() { return QStringLiteral(TESSALY_CLI_PATH); }
+QString CliPath()
+{
+  return QStringLiteral(TESSALY_CLI_PATH);
+}
 
 void IsolateUserFolders()
 {
@@ -44,6 +47,9 @@ void IsolateUserFolders()
   ::setenv("HOME", base.constData(), 1);
 }
 
-QString IsolatedRoot() { return Root() ? Root()->path() : QString(); }
+QString IsolatedRoot()
+{
+  return Root() ? Root()->path() : QString();
+}
 
 }  // namespace tessaly::test
