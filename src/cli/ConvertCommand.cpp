@@ -2,6 +2,7 @@
 
 #include "CliBatch.h"
 #include "CliCommand.h"
+#include "CliParser.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertRunner.h"
@@ -21,35 +22,6 @@
 #include <memory>
 
 namespace {
-
-const char kUsage[] =
-    "Usage: tessaly-cli convert [OPTIONS] FILE|URL...\n"
-    "Converts each file (an HLS playlist or any media file) or http(s) address.\n"
-    "\n"
-    "  --format KEY        output format (default VF_mp4; see tessaly-cli formats)\n"
-    "  --preset NAME       preset of the format (default: the format's default preset)\n"
-    "  --output DIR        destination folder\n"
-    "  --same-folder       write each output beside its input\n"
-    "  --cut START-END     keep only this part; times as [[HH:]MM:]SS[.mmm], END may be left out\n"
-    "  --rotate DEGREES    90, 180 or 270\n"
-    "  --flip-h, --flip-v  flip horizontally, vertically\n"
-    "  --grayscale         remove the colours\n"
-    "  --negate            invert the colours\n"
-    "  --volume PERCENT    audio volume, 100 = unchanged, 0 = mute\n"
-    "  --no-copy           encode every stream, even one that could be copied as it is\n"
-    "  --overwrite MODE    prompt, rename, overwrite or skip when an output exists\n"
-    "                      (default: the stored setting; prompt renames when standard\n"
-    "                      input is not a terminal)\n"
-    "  --jobs N|auto       convert up to N files at once (default auto: stream copies\n"
-    "                      and audio encodes one per core, a video encode alone)\n"
-    "  --dry-run           print the command lines without running anything\n"
-    "\n"
-    "For addresses:\n"
-    "  --header \"NAME: VALUE\"  send this request header (repeatable; values are never shown)\n"
-    "  --variant N         take the Nth variant of a master playlist (default: the highest bandwidth)\n"
-    "  --audio N           take the Nth audio rendition of the variant (default: the playlist's default)\n"
-    "  --record-for TIME   end the recording of a live stream after TIME ([[HH:]MM:]SS);\n"
-    "                      without it a live stream is recorded until Ctrl+C, and kept\n";
 
 // A time in milliseconds; -1 when the text is not a time or too large.
 int ParseCutTime(const QString& text)
@@ -119,173 +91,168 @@ void ConvertCommandOptions::ApplyTo(CConvertOptions& options) const
   options.streamCopy = streamCopy && !noCopy;
 }
 
-int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error)
+namespace {
+
+const QString kConvertUsage = QStringLiteral("convert [options] FILE|URL...");
+
+// The options, in the order the help lists them.
+void AddConvertOptions(CCliParser& parser)
 {
-  options = ConvertCommandOptions();
-  bool filesOnly = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args[i];
-    if (filesOnly || !arg.startsWith(QLatin1Char('-')) || arg == QStringLiteral("-")) {
-      if (LooksLikeAddress(arg)) {
-        if (const QString problem = WebAddressProblem(arg); !problem.isEmpty()) {
-          error = QStringLiteral("%1: %2").arg(arg, problem);
-          return -1;
-        }
-        options.files << arg.trimmed();
-      } else {
-        options.files << AbsolutePath(arg);
-      }
+  const auto option = [&parser](const QString& name, const QString& description, const QString& value = {}) {
+    parser.AddOption(QCommandLineOption(name, description, value));
+  };
+  option(QStringLiteral("format"), QStringLiteral("Output format (default VF_mp4; see tessaly-cli formats)."),
+         QStringLiteral("KEY"));
+  option(QStringLiteral("preset"), QStringLiteral("Preset of the format (default: the format's default preset)."),
+         QStringLiteral("NAME"));
+  option(QStringLiteral("output"), QStringLiteral("Destination folder."), QStringLiteral("DIR"));
+  option(QStringLiteral("same-folder"), QStringLiteral("Write each output beside its input."));
+  option(QStringLiteral("cut"),
+         QStringLiteral("Keep only this part; times as [[HH:]MM:]SS[.mmm], END may be left out."),
+         QStringLiteral("START-END"));
+  option(QStringLiteral("rotate"), QStringLiteral("Rotate by 90, 180 or 270 degrees."), QStringLiteral("DEGREES"));
+  option(QStringLiteral("flip-h"), QStringLiteral("Flip horizontally."));
+  option(QStringLiteral("flip-v"), QStringLiteral("Flip vertically."));
+  option(QStringLiteral("grayscale"), QStringLiteral("Remove the colours."));
+  option(QStringLiteral("negate"), QStringLiteral("Invert the colours."));
+  option(QStringLiteral("volume"), QStringLiteral("Audio volume: 100 = unchanged, 0 = mute."),
+         QStringLiteral("PERCENT"));
+  option(QStringLiteral("no-copy"), QStringLiteral("Encode every stream, even one that could be copied as it is."));
+  option(QStringLiteral("overwrite"),
+         QStringLiteral("When an output exists: prompt, rename, overwrite or skip (default: the stored setting; "
+                        "prompt renames when standard input is not a terminal)."),
+         QStringLiteral("MODE"));
+  option(QStringLiteral("jobs"),
+         QStringLiteral("Convert up to N files at once (default auto: stream copies and audio encodes one per "
+                        "core, a video encode alone)."),
+         QStringLiteral("N|auto"));
+  option(QStringLiteral("dry-run"), QStringLiteral("Print the command lines without running anything."));
+  option(QStringLiteral("header"),
+         QStringLiteral("For addresses: send this request header (repeatable; values are never shown)."),
+         QStringLiteral("NAME: VALUE"));
+  option(QStringLiteral("variant"),
+         QStringLiteral("For addresses: take the Nth variant of a master playlist (default: the highest bandwidth)."),
+         QStringLiteral("N"));
+  option(QStringLiteral("audio"),
+         QStringLiteral("For addresses: take the Nth audio rendition of the variant (default: the playlist's "
+                        "default)."),
+         QStringLiteral("N"));
+  option(QStringLiteral("record-for"),
+         QStringLiteral("For addresses: end the recording of a live stream after TIME ([[HH:]MM:]SS); without it a "
+                        "live stream is recorded until Ctrl+C, and kept."),
+         QStringLiteral("TIME"));
+  parser.AddPositional(QStringLiteral("FILE|URL..."),
+                       QStringLiteral("HLS playlists, media files or http(s) addresses, converted in this order."));
+}
+
+// The option values, read after the parser has accepted the words.
+bool ReadConvertValues(const CCliParser& parser, ConvertCommandOptions& options, QString& error)
+{
+  const auto has = [&parser](const char* name) { return parser.IsSet(QString::fromLatin1(name)); };
+  const auto value = [&parser](const char* name) { return parser.Value(QString::fromLatin1(name)); };
+  options.dryRun = has("dry-run");
+  options.noCopy = has("no-copy");
+  options.sameFolder = has("same-folder");
+  options.flipHorizontal = has("flip-h");
+  options.flipVertical = has("flip-v");
+  options.grayscale = has("grayscale");
+  options.negate = has("negate");
+  if (has("format"))
+    options.formatKey = value("format");
+  options.presetName = value("preset");
+  if (has("output")) {
+    if (value("output").isEmpty()) {
+      error = QStringLiteral("--output needs a folder");
+      return false;
+    }
+    options.outputFolder = AbsolutePath(value("output"));
+  }
+  if (has("cut") && ParseCut(value("cut"), options, error) != 0)
+    return false;
+  if (has("rotate") && (!ParseInt(value("rotate"), options.rotate) ||
+                        (options.rotate != 90 && options.rotate != 180 && options.rotate != 270))) {
+    error = QStringLiteral("--rotate takes 90, 180 or 270");
+    return false;
+  }
+  if (has("volume") && (!ParseInt(value("volume"), options.volumePercent) || options.volumePercent < 0 ||
+                        options.volumePercent > 1000)) {
+    error = QStringLiteral("--volume takes a percentage from 0 to 1000");
+    return false;
+  }
+  for (const QString& text : parser.Values(QStringLiteral("header"))) {
+    RequestHeader header;
+    if (!ParseRequestHeader(text, header, error))
+      return false;
+    options.headers << header;
+  }
+  for (const char* name : {"variant", "audio"}) {
+    if (!has(name))
       continue;
+    int number = 0;
+    if (!ParseInt(value(name), number) || number < 1) {
+      error = QStringLiteral("--%1 takes a number from 1 on").arg(QString::fromLatin1(name));
+      return false;
     }
-    // "--name=value" and "--name value" both work.
-    QString name = arg;
-    QString value;
-    bool hasValue = false;
-    if (const qsizetype eq = arg.indexOf(QLatin1Char('=')); eq > 0) {
-      name = arg.left(eq);
-      value = arg.mid(eq + 1);
-      hasValue = true;
+    (qstrcmp(name, "variant") == 0 ? options.variant : options.audio) = number - 1;
+  }
+  if (has("record-for")) {
+    const int ms = ParseCutTime(value("record-for"));
+    if (ms <= 0) {
+      error = QStringLiteral("--record-for takes a time as [[HH:]MM:]SS, for example 30:00");
+      return false;
     }
-    auto takeValue = [&]() -> bool {
-      if (hasValue)
-        return true;
-      if (i + 1 >= args.size()) {
-        error = QStringLiteral("%1 needs a value").arg(name);
+    options.recordForMs = ms;
+  }
+  if (has("jobs") && value("jobs") != QLatin1String("auto") &&
+      (!ParseInt(value("jobs"), options.jobs) || options.jobs < 1)) {
+    error = QStringLiteral("--jobs takes a number from 1 on, or auto");
+    return false;
+  }
+  if (has("overwrite") && ParseOverwriteMode(value("overwrite"), options.overwrite, error) != 0)
+    return false;
+  for (const QString& file : parser.Positional()) {
+    if (LooksLikeAddress(file)) {
+      if (const QString problem = WebAddressProblem(file); !problem.isEmpty()) {
+        error = QStringLiteral("%1: %2").arg(file, problem);
         return false;
       }
-      value = args[++i];
-      return true;
-    };
-    auto noValue = [&]() -> bool {
-      if (hasValue)
-        error = QStringLiteral("%1 takes no value").arg(name);
-      return !hasValue;
-    };
-
-    if (name == QStringLiteral("--")) {
-      filesOnly = true;
-    } else if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
-      CliOut(QString::fromLatin1(kUsage));
-      return 1;
-    } else if (name == QStringLiteral("--dry-run")) {
-      if (!noValue())
-        return -1;
-      options.dryRun = true;
-    } else if (name == QStringLiteral("--format")) {
-      if (!takeValue())
-        return -1;
-      options.formatKey = value;
-    } else if (name == QStringLiteral("--preset")) {
-      if (!takeValue())
-        return -1;
-      options.presetName = value;
-    } else if (name == QStringLiteral("--output")) {
-      if (!takeValue())
-        return -1;
-      if (value.isEmpty()) {
-        error = QStringLiteral("--output needs a folder");
-        return -1;
-      }
-      options.outputFolder = AbsolutePath(value);
-    } else if (name == QStringLiteral("--no-copy")) {
-      if (!noValue())
-        return -1;
-      options.noCopy = true;
-    } else if (name == QStringLiteral("--same-folder")) {
-      if (!noValue())
-        return -1;
-      options.sameFolder = true;
-    } else if (name == QStringLiteral("--cut")) {
-      if (!takeValue() || ParseCut(value, options, error) != 0)
-        return -1;
-    } else if (name == QStringLiteral("--rotate")) {
-      if (!takeValue())
-        return -1;
-      if (!ParseInt(value, options.rotate) ||
-          (options.rotate != 90 && options.rotate != 180 && options.rotate != 270)) {
-        error = QStringLiteral("--rotate takes 90, 180 or 270");
-        return -1;
-      }
-    } else if (name == QStringLiteral("--flip-h")) {
-      if (!noValue())
-        return -1;
-      options.flipHorizontal = true;
-    } else if (name == QStringLiteral("--flip-v")) {
-      if (!noValue())
-        return -1;
-      options.flipVertical = true;
-    } else if (name == QStringLiteral("--grayscale")) {
-      if (!noValue())
-        return -1;
-      options.grayscale = true;
-    } else if (name == QStringLiteral("--negate")) {
-      if (!noValue())
-        return -1;
-      options.negate = true;
-    } else if (name == QStringLiteral("--volume")) {
-      if (!takeValue())
-        return -1;
-      if (!ParseInt(value, options.volumePercent) || options.volumePercent < 0 || options.volumePercent > 1000) {
-        error = QStringLiteral("--volume takes a percentage from 0 to 1000");
-        return -1;
-      }
-    } else if (name == QStringLiteral("--header")) {
-      RequestHeader header;
-      if (!takeValue() || !ParseRequestHeader(value, header, error))
-        return -1;
-      options.headers << header;
-    } else if (name == QStringLiteral("--variant") || name == QStringLiteral("--audio")) {
-      int number = 0;
-      if (!takeValue())
-        return -1;
-      if (!ParseInt(value, number) || number < 1) {
-        error = QStringLiteral("%1 takes a number from 1 on").arg(name);
-        return -1;
-      }
-      (name == QStringLiteral("--variant") ? options.variant : options.audio) = number - 1;
-    } else if (name == QStringLiteral("--record-for")) {
-      if (!takeValue())
-        return -1;
-      const int ms = ParseCutTime(value);
-      if (ms <= 0) {
-        error = QStringLiteral("--record-for takes a time as [[HH:]MM:]SS, for example 30:00");
-        return -1;
-      }
-      options.recordForMs = ms;
-    } else if (name == QStringLiteral("--jobs")) {
-      if (!takeValue())
-        return -1;
-      if (value == QLatin1String("auto")) {
-        options.jobs = 0;
-      } else if (!ParseInt(value, options.jobs) || options.jobs < 1) {
-        error = QStringLiteral("--jobs takes a number from 1 on, or auto");
-        return -1;
-      }
-    } else if (name == QStringLiteral("--overwrite")) {
-      if (!takeValue() || ParseOverwriteMode(value, options.overwrite, error) != 0)
-        return -1;
+      options.files << file.trimmed();
     } else {
-      error = QStringLiteral("unknown option \"%1\"").arg(arg);
-      return -1;
+      options.files << AbsolutePath(file);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+CliParseResult ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error)
+{
+  options = ConvertCommandOptions();
+  CCliParser parser(kConvertUsage,
+                    QStringLiteral("Converts each file (an HLS playlist or any media file) or http(s) address."));
+  AddConvertOptions(parser);
+  if (const CliParseResult result = parser.Parse(args, error); result != CliParseResult::Parsed)
+    return result;
+  if (!ReadConvertValues(parser, options, error))
+    return CliParseResult::Failed;
   if (options.sameFolder && !options.outputFolder.isEmpty()) {
     error = QStringLiteral("give either --output or --same-folder, not both");
-    return -1;
+    return CliParseResult::Failed;
   }
   if (!options.sameFolder && options.outputFolder.isEmpty()) {
     error = QStringLiteral("give a destination: --output DIR or --same-folder");
-    return -1;
+    return CliParseResult::Failed;
   }
   if (options.files.isEmpty()) {
     error = QStringLiteral("no file given");
-    return -1;
+    return CliParseResult::Failed;
   }
   if (options.sameFolder && std::any_of(options.files.cbegin(), options.files.cend(), IsWebAddress)) {
     error = QStringLiteral("an address has no folder to write beside: give --output DIR");
-    return -1;
+    return CliParseResult::Failed;
   }
-  return 0;
+  return CliParseResult::Parsed;
 }
 
 namespace {
@@ -394,12 +361,11 @@ int RunConvert(const QStringList& args)
 {
   ConvertCommandOptions options;
   QString error;
-  const int parsed = ParseConvertCommand(args, options, error);
-  if (parsed == 1)
+  const CliParseResult parsed = ParseConvertCommand(args, options, error);
+  if (parsed == CliParseResult::HelpShown)
     return 0;
-  if (parsed != 0) {
-    CliErr(QStringLiteral("tessaly-cli convert: %1\n%2")
-               .arg(CliShown(error), QString::fromLatin1(kUsage).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')));
+  if (parsed == CliParseResult::Failed) {
+    CliErr(QStringLiteral("tessaly-cli convert: %1\nUsage: tessaly-cli %2\n").arg(CliShown(error), kConvertUsage));
     return 2;
   }
   CMediaFormatCatalog catalog;
@@ -435,7 +401,7 @@ int RunConvert(const QStringList& args)
 }
 
 const CliCommandRegistration registration(
-    {QStringLiteral("convert"), QStringLiteral("convert [--dry-run] [OPTIONS] FILE|URL..."),
+    {QStringLiteral("convert"), QStringLiteral("convert [--dry-run] [options] FILE|URL..."),
      QStringLiteral("Converts each file or address, or shows the encoder command lines."), RunConvert});
 
 }  // namespace

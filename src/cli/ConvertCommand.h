@@ -42,5 +42,7 @@ struct ConvertCommandOptions {
   void ApplyTo(CConvertOptions& options) const;
 };
 
-// 0 parsed, 1 help asked for (usage printed), -1 with `error` set.
-int ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error);
+enum class CliParseResult;
+
+// With Failed, `error` says why; with HelpShown the help has been printed.
+CliParseResult ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error);

@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "CliParser.h"
 
 #include "catalog/MediaCategory.h"
 #include "catalog/MediaFormat.h"
@@ -21,20 +22,28 @@ QString PresetLine(const CMediaFormat& format, const CMediaPreset& preset, bool 
 
 int RunFormats(const QStringList& args)
 {
-  bool all = false;
-  bool names = false;
-  for (const QString& arg : args) {
-    if (arg == QStringLiteral("--all")) {
-      all = true;
-    } else if (arg == QStringLiteral("--names")) {
-      names = true;
-    } else {
-      CliErr(
-          QStringLiteral("tessaly-cli formats: unknown option \"%1\"\nUsage: tessaly-cli formats [--all] [--names]\n")
-              .arg(arg));
+  CCliParser parser(QStringLiteral("formats [options]"),
+                    QStringLiteral("Lists the output formats and presets as the Convert page offers them."));
+  parser.AddOption(QCommandLineOption(QStringLiteral("all"), QStringLiteral("List the hidden formats too.")));
+  parser.AddOption(QCommandLineOption(
+      QStringLiteral("names"),
+      QStringLiteral("One \"KEY<tab>PRESET\" line per preset, as --format and --preset take them.")));
+  QString error;
+  switch (parser.Parse(args, error)) {
+    case CliParseResult::HelpShown:
+      return 0;
+    case CliParseResult::Failed:
+      CliErr(QStringLiteral("tessaly-cli formats: %1\n%2").arg(CliShown(error), parser.UsageLine()));
       return 2;
-    }
+    case CliParseResult::Parsed:
+      break;
   }
+  if (!parser.Positional().isEmpty()) {
+    CliErr(QStringLiteral("tessaly-cli formats: takes no file\n%1").arg(parser.UsageLine()));
+    return 2;
+  }
+  const bool all = parser.IsSet(QStringLiteral("all"));
+  const bool names = parser.IsSet(QStringLiteral("names"));
 
   // The program creates the user data folder at start-up; do the same so that
   // the first run can write MediaFormats.xml.
@@ -80,8 +89,6 @@ int RunFormats(const QStringList& args)
 
 const CliCommandRegistration registration(CliCommand{
     QStringLiteral("formats"), QStringLiteral("formats [--all] [--names]"),
-    QStringLiteral("output formats and presets as the Convert page offers them (--all: hidden formats too;\n"
-                   "      --names: one \"KEY<tab>PRESET\" line per preset, as --format and --preset take them)"),
-    RunFormats});
+    QStringLiteral("Lists the output formats and presets as the Convert page offers them."), RunFormats});
 
 }  // namespace

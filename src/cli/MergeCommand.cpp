@@ -1,5 +1,6 @@
 #include "CliBatch.h"
 #include "CliCommand.h"
+#include "CliParser.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertTask.h"
 #include "services/PathUtils.h"
@@ -11,18 +12,7 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: tessaly-cli merge [OPTIONS] SEGMENT...\n"
-    "Joins segment files (.ts) into one file, by the encoder when the segments can be\n"
-    "read on their own, else by appending their bytes.\n"
-    "\n"
-    "  --output DIR        destination folder\n"
-    "  --same-folder       write the output beside the first segment\n"
-    "  --name NAME         output file name (default: the first segment's name without\n"
-    "                      its number, or its folder's name; extension .mp4)\n"
-    "  --keep-order        join in the order given (default: sorted by name and number)\n"
-    "  --overwrite MODE    prompt, rename, overwrite or skip when the output exists\n"
-    "                      (default: the stored setting)\n";
+const QString kMergeUsage = QStringLiteral("merge [options] SEGMENT...");
 
 struct MergeCommandOptions {
   QStringList segments;
@@ -33,82 +23,66 @@ struct MergeCommandOptions {
   int overwrite = -1;  // -1: the stored policy
 };
 
-int Parse(const QStringList& args, MergeCommandOptions& options, QString& error)
+CliParseResult Parse(const QStringList& args, MergeCommandOptions& options, QString& error)
 {
-  bool filesOnly = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args[i];
-    if (filesOnly || !arg.startsWith(QLatin1Char('-'))) {
-      options.segments << QDir::cleanPath(QFileInfo(arg).absoluteFilePath());
-      continue;
-    }
-    QString name = arg;
-    QString value;
-    bool hasValue = false;
-    if (const qsizetype eq = arg.indexOf(QLatin1Char('=')); eq > 0) {
-      name = arg.left(eq);
-      value = arg.mid(eq + 1);
-      hasValue = true;
-    }
-    auto takeValue = [&]() -> bool {
-      if (hasValue)
-        return true;
-      if (i + 1 >= args.size()) {
-        error = QStringLiteral("%1 needs a value").arg(name);
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    if (name == QLatin1String("--")) {
-      filesOnly = true;
-    } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-      CliOut(QString::fromLatin1(kUsage));
-      return 1;
-    } else if (name == QLatin1String("--output")) {
-      if (!takeValue())
-        return -1;
-      options.outputFolder = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
-    } else if (name == QLatin1String("--same-folder")) {
-      options.sameFolder = true;
-    } else if (name == QLatin1String("--name")) {
-      if (!takeValue())
-        return -1;
-      if (value.isEmpty() || value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\'))) {
-        error = QStringLiteral("--name takes a file name without a folder");
-        return -1;
-      }
-      options.name = value;
-    } else if (name == QLatin1String("--keep-order")) {
-      options.keepOrder = true;
-    } else if (name == QLatin1String("--overwrite")) {
-      if (!takeValue() || ParseOverwriteMode(value, options.overwrite, error) != 0)
-        return -1;
-    } else {
-      error = QStringLiteral("unknown option \"%1\"").arg(arg);
-      return -1;
+  CCliParser parser(kMergeUsage,
+                    QStringLiteral("Joins segment files (.ts) into one file, by the encoder when the segments\n"
+                                   "can be read on their own, else by appending their bytes."));
+  parser.AddOption(
+      QCommandLineOption(QStringLiteral("output"), QStringLiteral("Destination folder."), QStringLiteral("DIR")));
+  parser.AddOption(
+      QCommandLineOption(QStringLiteral("same-folder"), QStringLiteral("Write the output beside the first segment.")));
+  parser.AddOption(QCommandLineOption(
+      QStringLiteral("name"),
+      QStringLiteral("Output file name (default: the first segment's name without its number, or its folder's "
+                     "name; extension .mp4)."),
+      QStringLiteral("NAME")));
+  parser.AddOption(QCommandLineOption(QStringLiteral("keep-order"),
+                                      QStringLiteral("Join in the order given (default: sorted by name and number).")));
+  parser.AddOption(QCommandLineOption(
+      QStringLiteral("overwrite"),
+      QStringLiteral("When the output exists: prompt, rename, overwrite or skip (default: the stored setting)."),
+      QStringLiteral("MODE")));
+  parser.AddPositional(QStringLiteral("SEGMENT..."), QStringLiteral("The segment files, .ts or any media."));
+  if (const CliParseResult result = parser.Parse(args, error); result != CliParseResult::Parsed)
+    return result;
+
+  for (const QString& segment : parser.Positional())
+    options.segments << QDir::cleanPath(QFileInfo(segment).absoluteFilePath());
+  if (parser.IsSet(QStringLiteral("output")))
+    options.outputFolder = QDir::cleanPath(QFileInfo(parser.Value(QStringLiteral("output"))).absoluteFilePath());
+  options.sameFolder = parser.IsSet(QStringLiteral("same-folder"));
+  options.keepOrder = parser.IsSet(QStringLiteral("keep-order"));
+  if (parser.IsSet(QStringLiteral("name"))) {
+    options.name = parser.Value(QStringLiteral("name"));
+    if (options.name.isEmpty() || options.name.contains(QLatin1Char('/')) || options.name.contains(QLatin1Char('\\'))) {
+      error = QStringLiteral("--name takes a file name without a folder");
+      return CliParseResult::Failed;
     }
   }
+  if (parser.IsSet(QStringLiteral("overwrite")) &&
+      ParseOverwriteMode(parser.Value(QStringLiteral("overwrite")), options.overwrite, error) != 0)
+    return CliParseResult::Failed;
   if (options.sameFolder == !options.outputFolder.isEmpty()) {
     error = QStringLiteral("give a destination: either --output DIR or --same-folder");
-    return -1;
+    return CliParseResult::Failed;
   }
   if (options.segments.isEmpty()) {
     error = QStringLiteral("no segment given");
-    return -1;
+    return CliParseResult::Failed;
   }
-  return 0;
+  return CliParseResult::Parsed;
 }
 
 int RunMergeCommand(const QStringList& args)
 {
   MergeCommandOptions options;
   QString error;
-  const int parsed = Parse(args, options, error);
-  if (parsed == 1)
+  const CliParseResult parsed = Parse(args, options, error);
+  if (parsed == CliParseResult::HelpShown)
     return 0;
-  if (parsed != 0) {
-    CliErr(QStringLiteral("tessaly-cli merge: %1\n").arg(CliShown(error)));
+  if (parsed == CliParseResult::Failed) {
+    CliErr(QStringLiteral("tessaly-cli merge: %1\nUsage: tessaly-cli %2\n").arg(CliShown(error), kMergeUsage));
     return 2;
   }
   if (!options.keepOrder)
@@ -138,7 +112,7 @@ int RunMergeCommand(const QStringList& args)
 const CliCommandRegistration kRegistration({
     QStringLiteral("merge"),
     QStringLiteral("merge [--output DIR | --same-folder] [--name NAME] [--keep-order] [--overwrite MODE] SEGMENT..."),
-    QStringLiteral("join segment files (.ts) into one file"),
+    QStringLiteral("Joins segment files (.ts) into one file."),
     RunMergeCommand,
 });
 

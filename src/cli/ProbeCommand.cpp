@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "CliParser.h"
 
 #include "engine/MediaInfoRows.h"
 #include "engine/MediaProbe.h"
@@ -27,16 +28,20 @@ QString ProbeFailureReason(const QString& path)
 
 int RunProbeCommand(const QStringList& args)
 {
-  QStringList files;
-  for (const QString& arg : args) {
-    if (arg == QStringLiteral("--help")) {
-      CliOut(
-          QStringLiteral("Usage: tessaly-cli probe FILE...\n"
-                         "Prints what each file contains; exits 1 when a file cannot be probed.\n"));
+  CCliParser parser(QStringLiteral("probe FILE..."),
+                    QStringLiteral("Prints what each file contains; exits 1 when a file cannot be probed."));
+  parser.AddPositional(QStringLiteral("FILE..."), QStringLiteral("Media files or HLS playlists."));
+  QString error;
+  switch (parser.Parse(args, error)) {
+    case CliParseResult::HelpShown:
       return 0;
-    }
-    files << arg;
+    case CliParseResult::Failed:
+      CliErr(QStringLiteral("tessaly-cli probe: %1\n%2").arg(CliShown(error), parser.UsageLine()));
+      return 2;
+    case CliParseResult::Parsed:
+      break;
   }
+  const QStringList files = parser.Positional();
   if (files.isEmpty()) {
     CliErr(QStringLiteral("tessaly-cli probe: no file given\n"));
     return 2;

@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "CliParser.h"
 
 #include <QCoreApplication>
 
@@ -13,11 +14,13 @@ std::vector<CliCommand>& Registry()
   return commands;
 }
 
-void PrintUsage()
+// The commands are listed after the parser's own options.
+QString CommandsText()
 {
-  CliOut(QStringLiteral("Usage: tessaly-cli COMMAND [OPTIONS] [FILE...]\n\nCommands:\n"));
+  QString text = QStringLiteral("\nCommands:\n");
   for (const CliCommand& command : CliCommands())
-    CliOut(QStringLiteral("  %1\n      %2\n").arg(command.usage, command.summary));
+    text += QStringLiteral("  %1\n      %2\n").arg(command.usage, command.summary);
+  return text;
 }
 
 }  // namespace
@@ -95,21 +98,39 @@ int main(int argc, char** argv)
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Brindlow"));
   QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
-  QStringList args = QCoreApplication::arguments().mid(1);
-  if (args.isEmpty() || args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h") ||
-      args.first() == QStringLiteral("help")) {
-    PrintUsage();
-    return args.isEmpty() ? 2 : 0;
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  CCliParser parser(QStringLiteral("COMMAND [options] [FILE...]"),
+                    QStringLiteral("Converts HLS playlists and media files, and joins segments."));
+  parser.AddOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version.")));
+  parser.AddPositional(QStringLiteral("COMMAND"),
+                       QStringLiteral("One of the commands below; COMMAND --help says more."));
+  // What follows the command is the command's own.
+  parser.StopAtFirstPositional();
+  QString error;
+  switch (parser.Parse(args, error)) {
+    case CliParseResult::HelpShown:
+      CliOut(CommandsText());
+      return 0;
+    case CliParseResult::Failed:
+      CliErr(QStringLiteral("tessaly-cli: %1 (try --help)\n").arg(CliShown(error)));
+      return 2;
+    case CliParseResult::Parsed:
+      break;
   }
-  if (args.first() == QStringLiteral("--version")) {
+  if (parser.IsSet(QStringLiteral("version"))) {
     CliOut(QStringLiteral("tessaly-cli %1\n").arg(QStringLiteral(TESSALY_VERSION)));
     return 0;
   }
-  const QString name = args.takeFirst();
+  QStringList words = parser.Positional();
+  if (words.isEmpty() || words.first() == QLatin1String("help")) {
+    CliOut(parser.HelpText() + CommandsText());
+    return words.isEmpty() ? 2 : 0;
+  }
+  const QString name = words.takeFirst();
   for (const CliCommand& command : CliCommands()) {
     if (command.name == name)
-      return command.run(args);
+      return command.run(words);
   }
-  CliErr(QStringLiteral("tessaly-cli: unknown command \"%1\" (try --help)\n").arg(name));
+  CliErr(QStringLiteral("tessaly-cli: unknown command \"%1\" (try --help)\n").arg(CliShown(name)));
   return 2;
 }

@@ -144,6 +144,31 @@ TEST(ConvertCommand, UsageErrorsExitWithTwo)
   EXPECT_TRUE(help.lines.join(QLatin1Char('\n')).contains(QStringLiteral("--same-folder")));
 }
 
+TEST(ConvertCommand, OptionsMayFollowTheFilesAndDoubleDashEndsThem)
+{
+  const ConvertRun after = Convert({Playlist(), QStringLiteral("--dry-run"), QStringLiteral("--output=/out")});
+  ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+  ASSERT_EQ(after.lines.size(), 1);
+  EXPECT_TRUE(after.lines[0].contains(QStringLiteral("\"/out/[converting] playlist.mp4\"")));
+
+  // After "--" a word that looks like an option is a file, read (and missed) as one.
+  const ConvertRun files = Convert({QStringLiteral("--dry-run"), QStringLiteral("--output"), QStringLiteral("/out"),
+                                    QStringLiteral("--"), QStringLiteral("--same-folder"), Playlist()});
+  EXPECT_EQ(files.exitCode, 1) << files.err.toStdString();
+  EXPECT_TRUE(files.err.contains(QStringLiteral("--same-folder: cannot find input file"))) << files.err.toStdString();
+  EXPECT_EQ(files.lines.size(), 1);
+
+  // A value is taken whatever it looks like, and the last of a repeated option wins.
+  const ConvertRun value = Convert({QStringLiteral("--dry-run"), QStringLiteral("--output"), QStringLiteral("/out"),
+                                    QStringLiteral("--volume"), QStringLiteral("-5"), Playlist()});
+  EXPECT_EQ(value.exitCode, 2);
+  EXPECT_TRUE(value.err.contains(QStringLiteral("--volume takes"))) << value.err.toStdString();
+  const ConvertRun last = Convert({QStringLiteral("--dry-run"), QStringLiteral("--output"), QStringLiteral("/a"),
+                                   QStringLiteral("--output"), QStringLiteral("/out"), Playlist()});
+  ASSERT_EQ(last.lines.size(), 1);
+  EXPECT_TRUE(last.lines[0].contains(QStringLiteral("\"/out/[converting] playlist.mp4\"")));
+}
+
 TEST(ConvertCommand, InputsThatCannotBeReadAreReportedAndSkipped)
 {
   const ConvertRun run =
