@@ -115,7 +115,7 @@ QString CConvertSettingsLogic::LengthText(int64_t start, int64_t end)
 {
   if (start < 0 || end < 0)
     return {};
-  return FormatDuration(end - start, false, true, true);
+  return FormatDuration(end - start, kTimeWithMs | kTimeWithHours);
 }
 
 QString CConvertSettingsLogic::VolumeText(int percent)

@@ -70,7 +70,7 @@ void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
     view.outputKind = task.GetOutputKind();
     // The output's media information comes in after "Completed"; until then it is left blank.
     const bool probed = task.probeFlags.load() & kProbedOutput;
-    view.outputDuration = probed ? FormatDurationMicro(task.outputInfo.duration, false, false, false) : QString();
+    view.outputDuration = probed ? FormatDurationMicro(task.outputInfo.duration, kTimeClock) : QString();
     const int64_t size = task.outputSize.load() >= 0 ? task.outputSize.load() : QFileInfo(task.OutputPath()).size();
     view.outputSize = size >= 0 ? FormatKBSize(size) : QString();
     view.outputDimensions.clear();
@@ -108,8 +108,8 @@ void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elap
   } else {
     view.percentText.clear();
   }
-  const QString total = FormatDurationMicro(progress.totalDuration, false, false, false);
-  const QString current = FormatDurationMicro(progress.currentTime, false, false, false);
+  const QString total = FormatDurationMicro(progress.totalDuration, kTimeClock);
+  const QString current = FormatDurationMicro(progress.currentTime, kTimeClock);
   view.outputDuration =
       total.isEmpty() ? current
                       : QStringLiteral("%1 / %2").arg(current.isEmpty() ? QStringLiteral("0:00") : current, total);

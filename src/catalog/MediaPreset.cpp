@@ -12,15 +12,15 @@ void CMediaPreset::DescribePreset(QString& videoText, QString& audioText) const
   const MediaPresetRecord& r = record;
   if (videoCodec) {
     videoText = QStringLiteral("%1, Resolution=%2, Frame Rate=%3, Bit Rate=%4")
-                    .arg(videoCodec->name, FormatResolution(r.width, r.height, "%dx%d", true),
-                         FormatFrameRate(r.frameRateNum, r.frameRateDen, "%.3f", true, true),
-                         FormatBitRate(r.videoBitRate, "%.3f", true, true));
+                    .arg(videoCodec->name, FormatResolution(r.width, r.height, "%dx%d", kValueAutoForZero),
+                         FormatFrameRate(r.frameRateNum, r.frameRateDen, "%.3f", kValueWithUnit | kValueAutoForZero),
+                         FormatBitRate(r.videoBitRate, "%.3f", kValueWithUnit | kValueAutoForZero));
   }
   if (audioCodec) {
-    audioText =
-        QStringLiteral("%1, Channel=%2, Sample Rate=%3, Bit Rate=%4")
-            .arg(audioCodec->name, FormatChannels(r.channels, true), FormatSampleRate(r.sampleRate, "%d", false, true),
-                 FormatBitRate(r.audioBitRate, "%.3f", true, true));
+    audioText = QStringLiteral("%1, Channel=%2, Sample Rate=%3, Bit Rate=%4")
+                    .arg(audioCodec->name, FormatChannels(r.channels, kValueAutoForZero),
+                         FormatSampleRate(r.sampleRate, "%d", kValueAutoForZero),
+                         FormatBitRate(r.audioBitRate, "%.3f", kValueWithUnit | kValueAutoForZero));
   }
 }
 
@@ -30,10 +30,10 @@ QString GetPresetLabel(const CMediaPreset& preset, bool tabbed)
   QString detail;
   if (preset.videoCodec) {
     if (!(r.videoFlags & kJobStreamDisabled) && r.width != 0 && r.height != 0)
-      detail = FormatResolution(r.width, r.height, "%d x %d", false);
+      detail = FormatResolution(r.width, r.height, "%d x %d", kValueBare);
   } else if (preset.audioCodec) {
     if (!(r.audioFlags & kJobStreamDisabled) && r.audioBitRate != 0)
-      detail = FormatBitRate(r.audioBitRate, "%.3f", true, false);
+      detail = FormatBitRate(r.audioBitRate, "%.3f", kValueWithUnit);
   } else {
     return {};
   }

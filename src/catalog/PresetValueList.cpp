@@ -13,16 +13,16 @@ QString ItemText(PresetValueKind kind, const PresetValue& v)
 {
   switch (kind) {
     case PresetValueKind::Resolution:
-      return FormatResolution(v.first, v.second, "%d x %d", true);
+      return FormatResolution(v.first, v.second, "%d x %d", kValueAutoForZero);
     case PresetValueKind::FrameRate:
-      return FormatFrameRate(v.first, v.second, "%.3f", false, true);
+      return FormatFrameRate(v.first, v.second, "%.3f", kValueAutoForZero);
     case PresetValueKind::VideoBitRate:
     case PresetValueKind::AudioBitRate:
-      return FormatBitRate(v.first, "%.3f", false, true);
+      return FormatBitRate(v.first, "%.3f", kValueAutoForZero);
     case PresetValueKind::Channels:
-      return FormatChannels(v.first, true);
+      return FormatChannels(v.first, kValueAutoForZero);
     case PresetValueKind::SampleRate:
-      return FormatSampleRate(v.first, "%d", false, true);
+      return FormatSampleRate(v.first, "%d", kValueAutoForZero);
   }
   return {};
 }
@@ -224,7 +224,7 @@ void CPresetValueList::WriteEdits(const PresetValue& value)
 
 QString FrameRateEditText(MediaRatio rate)
 {
-  return FormatFrameRate(rate.num, rate.den, "%.3f", false, false);
+  return FormatFrameRate(rate.num, rate.den, "%.3f", kValueBare);
 }
 
 MediaRatio ParseFrameRateText(const QString& text)

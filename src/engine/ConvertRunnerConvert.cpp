@@ -83,7 +83,7 @@ int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
   // The file one pass hands to the next is this run's own, removed whatever happens.
   CTempFileGuard scratch;
   if (const QString suffix = format.ScratchSuffix(); !suffix.isEmpty())
-    scratch.Reset(MakeOwnedTempPath(suffix), true, true);
+    scratch.Reset(MakeOwnedTempPath(suffix), TempFileRemoval::WaitForHolder);
   for (CEncodeJob& pass : format.Passes(job, scratch.Path())) {
     if (Stopped())
       return 1;
@@ -259,7 +259,7 @@ int CConvertRunner::RunConvert()
                                 .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
     return -1;
   }
-  CTempFileGuard guard(temporaryPath, true, true);
+  CTempFileGuard guard(temporaryPath, TempFileRemoval::WaitForHolder);
   // Segments of an HLS output go under the temporary title too; only this
   // run's are removed when it does not finish.
   struct SegmentCleanup {

@@ -118,7 +118,7 @@ int CConvertRunner::RunMerge()
                                   .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
       return -1;
     }
-    CTempFileGuard guard(temporaryPath, true, true);
+    CTempFileGuard guard(temporaryPath, TempFileRemoval::WaitForHolder);
     const bool encoder = m_task.mergeMethod.load() == kMergeEncoder;
     const int result = encoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
     if (result < 0 && encoder && !lastTry && !Stopped() && m_logIssue == EncoderLogIssue::None &&
@@ -169,7 +169,7 @@ int CConvertRunner::AppendSegments(const QString& output)
 
 int CConvertRunner::ConcatSegments(const QString& output)
 {
-  CTempFileGuard list(MakeOwnedTempPath(QStringLiteral(".txt")), true, true);
+  CTempFileGuard list(MakeOwnedTempPath(QStringLiteral(".txt")), TempFileRemoval::WaitForHolder);
   CEncodeJob job;
   if (m_segmentsAreMpegTs || m_segmentsAreFragments) {
     // MPEG-TS segments are one stream cut in pieces: read as one byte stream

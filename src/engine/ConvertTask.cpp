@@ -384,7 +384,7 @@ InputDisplayTexts CConvertTask::DescribeInput() const
   texts.name = IsWebInput() ? ShownAddress(inputPath) : QFileInfo(inputPath).fileName();
   if (inputSize >= 0)
     texts.size = FormatKBSize(inputSize);
-  texts.duration = FormatDurationMicro(inputInfo.duration, false, false, false);
+  texts.duration = FormatDurationMicro(inputInfo.duration, kTimeClock);
   const CMediaStreamInfo* video = inputInfo.SelectedVideo();
   if (!video && !inputInfo.videoStreams.empty())
     video = inputInfo.videoStreams.front();

@@ -11,12 +11,14 @@ std::vector<MediaInfoRow> BuildMediaInfoRows(const CMediaInfo& info, const QStri
   auto add = [&rows](const char* name, const QString& value, bool heading = false) {
     rows.push_back({QString::fromLatin1(name), value, heading});
   };
-  auto bitRateText = [](int bitRate) { return bitRate > 0 ? FormatBitRate(bitRate, "%.3f", true, false) : QString(); };
+  auto bitRateText = [](int bitRate) {
+    return bitRate > 0 ? FormatBitRate(bitRate, "%.3f", kValueWithUnit) : QString();
+  };
   auto framesText = [](int64_t frames) { return frames > 0 ? QString::number(frames) : QString(); };
 
   add("File Name", QFileInfo(path).fileName(), true);
   add("File Size", FormatByteSize(info.size));
-  add("Duration", info.duration > 0 ? FormatDurationMicro(info.duration, false, true, true) : QString());
+  add("Duration", info.duration > 0 ? FormatDurationMicro(info.duration, kTimeWithMs | kTimeWithHours) : QString());
   add("Format", info.formatName);
   add("Bit Rate", info.bitRate > 0 ? QStringLiteral("%1 kbps").arg(info.bitRate / 1000) : QString());
   add("Streams", QString::number(info.streamCount));
@@ -34,7 +36,7 @@ std::vector<MediaInfoRow> BuildMediaInfoRows(const CMediaInfo& info, const QStri
         rows.push_back({number, QStringLiteral("Video"), true});
         add("Codec", stream.codecName);
         add("Width x Height", QStringLiteral("%1 x %2").arg(stream.width).arg(stream.height));
-        add("Frame Rate", FormatFrameRate(stream.frameRateNum, stream.frameRateDen, "%.3f", true, false));
+        add("Frame Rate", FormatFrameRate(stream.frameRateNum, stream.frameRateDen, "%.3f", kValueWithUnit));
         add("Bit Rate", bitRateText(stream.bitRate));
         add("Frames", framesText(stream.frameCount));
         language();
@@ -42,7 +44,7 @@ std::vector<MediaInfoRow> BuildMediaInfoRows(const CMediaInfo& info, const QStri
       case kStreamAudio:
         rows.push_back({number, QStringLiteral("Audio"), true});
         add("Codec", stream.codecName);
-        add("Channels", FormatChannels(stream.channels, true));
+        add("Channels", FormatChannels(stream.channels, kValueAutoForZero));
         add("Sample Rate", QString::number(stream.sampleRate));
         add("Bit Rate", bitRateText(stream.bitRate));
         add("Frames", framesText(stream.frameCount));

@@ -486,7 +486,7 @@ QString CPreparedPlaylist::WriteTemp(const QStringList& lines)
 QString CPreparedPlaylist::WriteTempBytes(const QByteArray& bytes, const QString& suffix)
 {
   const QString path = MakeOwnedTempPath(suffix);
-  m_copies.push_back(std::make_unique<CTempFileGuard>(path, true, true));
+  m_copies.push_back(std::make_unique<CTempFileGuard>(path, TempFileRemoval::WaitForHolder));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     m_error = QStringLiteral("cannot write to the temporary folder");

@@ -88,7 +88,7 @@ int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic
   if (encoder.isEmpty() || path.isEmpty())
     return -1;
   // The encoder may still hold the picture for a moment after it ends.
-  CTempFileGuard picture(MakeOwnedTempPath(), true, true);
+  CTempFileGuard picture(MakeOwnedTempPath(), TempFileRemoval::WaitForHolder);
   const QFileInfo input(path);
   CEncodeJob job = MakeThumbnailJob(input.absoluteFilePath(), picture.Path(), atMs);
   CPreparedPlaylist playlist;
@@ -100,7 +100,7 @@ int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic
   // segments; its initialisation and first segments joined are a file they read.
   if (!playlist.FirstInitSegment().isEmpty() && !playlist.SegmentFiles().isEmpty() &&
       (stopFlag == nullptr || stopFlag->load() == 0)) {
-    CTempFileGuard joined(MakeOwnedTempPath(QStringLiteral(".mp4")), true, true);
+    CTempFileGuard joined(MakeOwnedTempPath(QStringLiteral(".mp4")), TempFileRemoval::WaitForHolder);
     if (JoinFirstSegment(playlist, joined.Path())) {
       // The first segment can be shorter than the moment asked for: then its first frame.
       for (int at : {atMs, 0}) {

@@ -99,7 +99,7 @@ class TokenList final {
   void AddPair(const QString& option, int64_t value) { AddPair(option, QString::number(value)); }
   void AddPair(const char* option, int64_t value) { AddPair(option, QString::number(value)); }
   // Below 100 ms a time formats to nothing and counts as not set.
-  void AddTime(const char* option, int64_t ms) { AddPair(option, FormatDuration(ms, false, true, true)); }
+  void AddTime(const char* option, int64_t ms) { AddPair(option, FormatDuration(ms, kTimeWithMs | kTimeWithHours)); }
   void AddRaw(const QString& text) { Add(text.trimmed(), TokenKind::Raw); }
 
   EncoderArguments Render() const

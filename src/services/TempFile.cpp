@@ -74,8 +74,8 @@ QString MakeUniqueTempPath()
   return QDir(QDir::tempPath()).filePath(guid);
 }
 
-CTempFileGuard::CTempFileGuard(QString path, bool deleteFile, bool wait)
-    : m_path(std::move(path)), m_delete(deleteFile), m_wait(wait)
+CTempFileGuard::CTempFileGuard(QString path, TempFileRemoval removal)
+    : m_path(std::move(path)), m_wait(removal == TempFileRemoval::WaitForHolder)
 {
 }
 
@@ -84,12 +84,12 @@ CTempFileGuard::~CTempFileGuard()
   Cleanup();
 }
 
-void CTempFileGuard::Reset(QString path, bool deleteFile, bool wait)
+void CTempFileGuard::Reset(QString path, TempFileRemoval removal)
 {
   Cleanup();
   m_path = std::move(path);
-  m_delete = deleteFile;
-  m_wait = wait;
+  m_delete = true;
+  m_wait = removal == TempFileRemoval::WaitForHolder;
   m_retryLimitMs = 30000;
 }
 

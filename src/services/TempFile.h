@@ -14,18 +14,20 @@ QString MakeOwnedTempPath(const QString& suffix = {});
 // Removes the owned temporary files of processes that have ended. The number removed.
 int RemoveStaleOwnedTempFiles();
 
-// Deletes a temporary file when it goes out of scope. With "wait", a file that
-// cannot be deleted yet (still held by a child that is ending) is retried every
-// 100 ms for up to 30 s.
+// How a guard deletes its file. WaitForHolder retries a file that cannot be
+// deleted yet (still held by a child that is ending) every 100 ms for up to 30 s.
+enum class TempFileRemoval { Immediate, WaitForHolder };
+
+// Deletes a temporary file when it goes out of scope.
 class CTempFileGuard final {
  public:
-  explicit CTempFileGuard(QString path = {}, bool deleteFile = true, bool wait = false);
+  explicit CTempFileGuard(QString path = {}, TempFileRemoval removal = TempFileRemoval::Immediate);
   ~CTempFileGuard();
   CTempFileGuard(const CTempFileGuard&) = delete;
   CTempFileGuard& operator=(const CTempFileGuard&) = delete;
 
   const QString& Path() const { return m_path; }
-  void Reset(QString path, bool deleteFile = true, bool wait = false);
+  void Reset(QString path, TempFileRemoval removal = TempFileRemoval::Immediate);
   // Keeps the file: nothing is deleted at the end.
   void Release() { m_delete = false; }
 

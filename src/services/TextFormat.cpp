@@ -26,8 +26,11 @@ QString TrimDecimals(QString text)
   return text;
 }
 
-QString FormatClock(int64_t ms, bool secondsMode, bool withMs, bool forceHours, bool padded)
+QString FormatClock(int64_t ms, unsigned timeText, bool padded)
 {
+  const bool secondsMode = (timeText & kTimeSeconds) != 0;
+  const bool withMs = (timeText & kTimeWithMs) != 0;
+  const bool forceHours = (timeText & kTimeWithHours) != 0;
   if (secondsMode) {
     if (withMs)
       return Printf("%.3f", static_cast<double>(ms) * 0.001);
@@ -69,24 +72,24 @@ int64_t LeadingNumber(const QString& text)
 
 }  // namespace
 
-QString FormatDuration(int64_t ms, bool secondsMode, bool withMs, bool forceHours)
+QString FormatDuration(int64_t ms, unsigned timeText)
 {
   if (ms < 100)
     return {};
-  return FormatClock(ms, secondsMode, withMs, forceHours, false);
+  return FormatClock(ms, timeText, false);
 }
 
-QString FormatTimecode(int64_t ms, bool secondsMode, bool withMs, bool forceHours)
+QString FormatTimecode(int64_t ms, unsigned timeText)
 {
   if (ms < 100)
     return QStringLiteral("00:00:00.000");
-  return FormatClock(ms, secondsMode, withMs, forceHours, true);
+  return FormatClock(ms, timeText, true);
 }
 
-QString FormatDurationMicro(int64_t us, bool secondsMode, bool withMs, bool forceHours)
+QString FormatDurationMicro(int64_t us, unsigned timeText)
 {
   const int64_t ms = us > 0 ? static_cast<int64_t>(static_cast<double>(us) * 0.001) : 0;
-  return FormatDuration(ms, secondsMode, withMs, forceHours);
+  return FormatDuration(ms, timeText);
 }
 
 int64_t ParseTimecode(const QString& input)
@@ -130,8 +133,10 @@ int64_t ParseTimecode(const QString& input)
   return ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
 }
 
-QString FormatBitRate(int bitsPerSecond, const char* format, bool withUnit, bool autoForZero)
+QString FormatBitRate(int bitsPerSecond, const char* format, unsigned valueText)
 {
+  const bool withUnit = (valueText & kValueWithUnit) != 0;
+  const bool autoForZero = (valueText & kValueAutoForZero) != 0;
   if (bitsPerSecond == 0)
     return autoForZero ? QStringLiteral("Auto") : QString();
   if (bitsPerSecond < 0)
@@ -142,8 +147,10 @@ QString FormatBitRate(int bitsPerSecond, const char* format, bool withUnit, bool
   return text;
 }
 
-QString FormatSampleRate(int hz, const char* format, bool withUnit, bool autoForZero)
+QString FormatSampleRate(int hz, const char* format, unsigned valueText)
 {
+  const bool withUnit = (valueText & kValueWithUnit) != 0;
+  const bool autoForZero = (valueText & kValueAutoForZero) != 0;
   if (hz == 0)
     return autoForZero ? QStringLiteral("Auto") : QString();
   if (hz < 0)
@@ -154,8 +161,9 @@ QString FormatSampleRate(int hz, const char* format, bool withUnit, bool autoFor
   return text;
 }
 
-QString FormatChannels(int count, bool autoForZero)
+QString FormatChannels(int count, unsigned valueText)
 {
+  const bool autoForZero = (valueText & kValueAutoForZero) != 0;
   switch (count) {
     case 1:
       return QStringLiteral("Mono");
@@ -170,8 +178,10 @@ QString FormatChannels(int count, bool autoForZero)
   }
 }
 
-QString FormatFrameRate(int num, int den, const char* format, bool withUnit, bool autoForZero)
+QString FormatFrameRate(int num, int den, const char* format, unsigned valueText)
 {
+  const bool withUnit = (valueText & kValueWithUnit) != 0;
+  const bool autoForZero = (valueText & kValueAutoForZero) != 0;
   if (num == 0 || den == 0)
     return autoForZero ? QStringLiteral("Auto") : QString();
   QString text;
@@ -182,8 +192,9 @@ QString FormatFrameRate(int num, int den, const char* format, bool withUnit, boo
   return text;
 }
 
-QString FormatResolution(int width, int height, const char* format, bool autoForZero)
+QString FormatResolution(int width, int height, const char* format, unsigned valueText)
 {
+  const bool autoForZero = (valueText & kValueAutoForZero) != 0;
   if ((width != 0 && height != 0) || !autoForZero)
     return Printf(format, width, height);
   return QStringLiteral("Auto");

@@ -8,21 +8,35 @@
 // milliseconds unless a name says microseconds. None of these fail: a value
 // that cannot be shown gives an empty text.
 
-QString FormatDuration(int64_t ms, bool secondsMode, bool withMs, bool forceHours);
-QString FormatTimecode(int64_t ms, bool secondsMode, bool withMs, bool forceHours);
-QString FormatDurationMicro(int64_t us, bool secondsMode, bool withMs, bool forceHours);
+// How a time reads; kTimeClock alone gives "2:03", hours only when there are some.
+enum TimeText : unsigned {
+  kTimeClock = 0,
+  kTimeSeconds = 1u << 0,    // "123.456": seconds only
+  kTimeWithMs = 1u << 1,     // "2:03.456"
+  kTimeWithHours = 1u << 2,  // "0:02:03"
+};
+// FormatTimecode pads every field ("00:02:03"); FormatDuration does not.
+QString FormatDuration(int64_t ms, unsigned timeText);
+QString FormatTimecode(int64_t ms, unsigned timeText);
+QString FormatDurationMicro(int64_t us, unsigned timeText);
 // Hours, minutes and seconds separated by colons, seconds optionally followed
 // by "." and milliseconds; leading fields may be left out. Never fails.
 int64_t ParseTimecode(const QString& text);
 
+// How a media value reads.
+enum ValueText : unsigned {
+  kValueBare = 0,
+  kValueWithUnit = 1u << 0,     // "128 kbps"
+  kValueAutoForZero = 1u << 1,  // 0 (not given) reads "Auto"
+};
 // format is a printf pattern for one double ("%.3f").
-QString FormatBitRate(int bitsPerSecond, const char* format, bool withUnit, bool autoForZero);
+QString FormatBitRate(int bitsPerSecond, const char* format, unsigned valueText);
 // format is a printf pattern for one int ("%d").
-QString FormatSampleRate(int hz, const char* format, bool withUnit, bool autoForZero);
-QString FormatChannels(int count, bool autoForZero);
-QString FormatFrameRate(int num, int den, const char* format, bool withUnit, bool autoForZero);
+QString FormatSampleRate(int hz, const char* format, unsigned valueText);
+QString FormatChannels(int count, unsigned valueText);
+QString FormatFrameRate(int num, int den, const char* format, unsigned valueText);
 // format is "%d x %d" or "%dx%d".
-QString FormatResolution(int width, int height, const char* format, bool autoForZero);
+QString FormatResolution(int width, int height, const char* format, unsigned valueText);
 
 // Three significant digits, truncated, 1024-based: "532 bytes", "1.30 KB", "2.28 MB".
 QString FormatByteSize(int64_t bytes);

@@ -49,7 +49,7 @@ void CResolutionEdit::SetResolution(int width, int height)
   m_notify = false;
   m_width->setText(NumberText(width));
   m_height->setText(NumberText(height));
-  m_combo->setEditText(FormatResolution(width, height, "%d x %d", false));
+  m_combo->setEditText(FormatResolution(width, height, "%d x %d", kValueBare));
   m_notify = true;
 }
 
@@ -139,7 +139,7 @@ void CResolutionEdit::OnNumberEdited()
 {
   if (!m_notify)
     return;
-  const QString text = FormatResolution(ResolutionWidth(), ResolutionHeight(), "%d x %d", false);
+  const QString text = FormatResolution(ResolutionWidth(), ResolutionHeight(), "%d x %d", kValueBare);
   m_combo->setEditText(text);
   emit editTextChanged(text);
 }

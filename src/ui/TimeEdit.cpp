@@ -9,7 +9,7 @@ CTimeEdit::CTimeEdit(QWidget* parent) : CMaskedEdit(parent)
 
 void CTimeEdit::SetValue(int64_t ms)
 {
-  setText(FormatTimecode(ms, false, true, true));
+  setText(FormatTimecode(ms, kTimeWithMs | kTimeWithHours));
 }
 
 int64_t CTimeEdit::Value() const

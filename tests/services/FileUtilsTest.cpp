@@ -165,7 +165,7 @@ TEST(TempFile, GuidsAndGuards)
   EXPECT_TRUE(GetFileExtension(path).isEmpty());
 
   {
-    CTempFileGuard guard(path, true, true);
+    CTempFileGuard guard(path, TempFileRemoval::WaitForHolder);
     WriteBytes(path, "x");
   }
   EXPECT_FALSE(QFileInfo::exists(path));

@@ -5,17 +5,17 @@
 
 TEST(TextFormat, DurationAndTimecodeExamples)
 {
-  EXPECT_EQ(FormatDuration(3723456, false, true, true), QStringLiteral("1:02:03.456"));
-  EXPECT_EQ(FormatTimecode(3723456, false, true, true), QStringLiteral("01:02:03.456"));
-  EXPECT_EQ(FormatDuration(65250, false, true, true), QStringLiteral("0:01:05.250"));
-  EXPECT_EQ(FormatTimecode(65250, false, true, true), QStringLiteral("00:01:05.250"));
-  EXPECT_EQ(FormatDuration(123456, false, false, false), QStringLiteral("2:03"));
-  EXPECT_EQ(FormatDuration(500, false, false, false), QStringLiteral("0:01"));
-  EXPECT_EQ(FormatDuration(123456, true, true, false), QStringLiteral("123.456"));
-  EXPECT_EQ(FormatDuration(99, false, true, true), QString());
-  EXPECT_EQ(FormatDuration(100, false, true, true), QStringLiteral("0:00:00.100"));
-  EXPECT_EQ(FormatTimecode(0, true, false, false), QStringLiteral("00:00:00.000"));
-  EXPECT_EQ(FormatDurationMicro(-5, false, true, true), QString());
+  EXPECT_EQ(FormatDuration(3723456, kTimeWithMs | kTimeWithHours), QStringLiteral("1:02:03.456"));
+  EXPECT_EQ(FormatTimecode(3723456, kTimeWithMs | kTimeWithHours), QStringLiteral("01:02:03.456"));
+  EXPECT_EQ(FormatDuration(65250, kTimeWithMs | kTimeWithHours), QStringLiteral("0:01:05.250"));
+  EXPECT_EQ(FormatTimecode(65250, kTimeWithMs | kTimeWithHours), QStringLiteral("00:01:05.250"));
+  EXPECT_EQ(FormatDuration(123456, kTimeClock), QStringLiteral("2:03"));
+  EXPECT_EQ(FormatDuration(500, kTimeClock), QStringLiteral("0:01"));
+  EXPECT_EQ(FormatDuration(123456, kTimeSeconds | kTimeWithMs), QStringLiteral("123.456"));
+  EXPECT_EQ(FormatDuration(99, kTimeWithMs | kTimeWithHours), QString());
+  EXPECT_EQ(FormatDuration(100, kTimeWithMs | kTimeWithHours), QStringLiteral("0:00:00.100"));
+  EXPECT_EQ(FormatTimecode(0, kTimeSeconds), QStringLiteral("00:00:00.000"));
+  EXPECT_EQ(FormatDurationMicro(-5, kTimeWithMs | kTimeWithHours), QString());
 }
 
 TEST(TextFormat, ParseTimecode)
@@ -42,22 +42,22 @@ TEST(TextFormat, ParseTimecode)
 
 TEST(TextFormat, MediaValues)
 {
-  EXPECT_EQ(FormatBitRate(128000, "%.3f", true, false), QStringLiteral("128 kbps"));
-  EXPECT_EQ(FormatBitRate(96123, "%.3f", true, false), QStringLiteral("96.123 kbps"));
-  EXPECT_EQ(FormatBitRate(1411200, "%.3f", true, false), QStringLiteral("1411.2 kbps"));
-  EXPECT_EQ(FormatBitRate(1000, "%.3f", true, false), QStringLiteral("1 kbps"));
-  EXPECT_EQ(FormatBitRate(0, "%.3f", true, true), QStringLiteral("Auto"));
-  EXPECT_EQ(FormatBitRate(-1, "%.3f", true, true), QString());
-  EXPECT_EQ(FormatSampleRate(44100, "%d", true, false), QStringLiteral("44100 Hz"));
-  EXPECT_EQ(FormatChannels(6, false), QStringLiteral("5.1"));
-  EXPECT_EQ(FormatChannels(3, true), QString());
-  EXPECT_EQ(FormatFrameRate(30000, 1001, "%.3f", true, false), QStringLiteral("29.97 fps"));
-  EXPECT_EQ(FormatFrameRate(25, 1, "%.3f", true, false), QStringLiteral("25 fps"));
-  EXPECT_EQ(FormatFrameRate(0, 0, "%.3f", true, true), QStringLiteral("Auto"));
-  EXPECT_EQ(FormatFrameRate(-1, 2, "%.3f", true, false), QStringLiteral(" fps"));
-  EXPECT_EQ(FormatResolution(1280, 720, "%d x %d", true), QStringLiteral("1280 x 720"));
-  EXPECT_EQ(FormatResolution(0, 720, "%dx%d", true), QStringLiteral("Auto"));
-  EXPECT_EQ(FormatResolution(0, 0, "%dx%d", false), QStringLiteral("0x0"));
+  EXPECT_EQ(FormatBitRate(128000, "%.3f", kValueWithUnit), QStringLiteral("128 kbps"));
+  EXPECT_EQ(FormatBitRate(96123, "%.3f", kValueWithUnit), QStringLiteral("96.123 kbps"));
+  EXPECT_EQ(FormatBitRate(1411200, "%.3f", kValueWithUnit), QStringLiteral("1411.2 kbps"));
+  EXPECT_EQ(FormatBitRate(1000, "%.3f", kValueWithUnit), QStringLiteral("1 kbps"));
+  EXPECT_EQ(FormatBitRate(0, "%.3f", kValueWithUnit | kValueAutoForZero), QStringLiteral("Auto"));
+  EXPECT_EQ(FormatBitRate(-1, "%.3f", kValueWithUnit | kValueAutoForZero), QString());
+  EXPECT_EQ(FormatSampleRate(44100, "%d", kValueWithUnit), QStringLiteral("44100 Hz"));
+  EXPECT_EQ(FormatChannels(6, kValueBare), QStringLiteral("5.1"));
+  EXPECT_EQ(FormatChannels(3, kValueAutoForZero), QString());
+  EXPECT_EQ(FormatFrameRate(30000, 1001, "%.3f", kValueWithUnit), QStringLiteral("29.97 fps"));
+  EXPECT_EQ(FormatFrameRate(25, 1, "%.3f", kValueWithUnit), QStringLiteral("25 fps"));
+  EXPECT_EQ(FormatFrameRate(0, 0, "%.3f", kValueWithUnit | kValueAutoForZero), QStringLiteral("Auto"));
+  EXPECT_EQ(FormatFrameRate(-1, 2, "%.3f", kValueWithUnit), QStringLiteral(" fps"));
+  EXPECT_EQ(FormatResolution(1280, 720, "%d x %d", kValueAutoForZero), QStringLiteral("1280 x 720"));
+  EXPECT_EQ(FormatResolution(0, 720, "%dx%d", kValueAutoForZero), QStringLiteral("Auto"));
+  EXPECT_EQ(FormatResolution(0, 0, "%dx%d", kValueBare), QStringLiteral("0x0"));
 }
 
 TEST(TextFormat, Sizes)

@@ -349,7 +349,7 @@ void CConvertSettingsDlg::ShowFrame(qint64 atMs, const QImage& image)
   m_frameAt = atMs;
   m_frame = image;
   if (image.isNull())
-    m_preview->SetText(QStringLiteral("No picture at %1").arg(FormatTimecode(atMs, false, true, true)));
+    m_preview->SetText(QStringLiteral("No picture at %1").arg(FormatTimecode(atMs, kTimeWithMs | kTimeWithHours)));
   else
     m_preview->SetImage(m_logic.EditedPicture(image, Values()));
 }
