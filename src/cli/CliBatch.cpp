@@ -262,7 +262,7 @@ void CCliBatch::OnWorkerEnded()
 
 int CCliBatch::Execute()
 {
-  if (StartWorker(&m_owner) != 0)
+  if (StartWorker(&m_owner) != WorkerStart::Started)
     return 1;
   // Status lines are drawn here, on the main thread, from the tasks' snapshots.
   QEventLoop loop;

@@ -31,7 +31,7 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
   // 128 + the signal after Ctrl+C (130), SIGTERM or SIGHUP, else 1.
   int Execute();
 
-  int PreRun() override { return 0; }
+  bool PreRun() override { return true; }
   void PostRun() override {}
 
   void OnTaskChanged(CConvertTask& task) override;

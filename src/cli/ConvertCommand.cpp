@@ -348,7 +348,7 @@ int RunDry(const ConvertCommandOptions& options, const CMediaFormatCatalog& cata
   for (const QString& file : options.files) {
     const std::unique_ptr<CConvertTask> task = MakeTask(options, file);
     CConvertRunner runner(*task, nullptr, environment, nullptr);
-    if (runner.Run() != 0) {
+    if (runner.Run() != RunOutcome::Completed) {
       const QString shown = IsWebAddress(file) ? ShownAddress(file) : Native(file);
       CliErr(QStringLiteral("tessaly-cli convert: %1: %2\n").arg(CliShown(shown), CliShown(DryRunFailure(*task))));
       status = 1;

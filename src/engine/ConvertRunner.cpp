@@ -45,7 +45,7 @@ void CConvertRunner::SetResult(int result)
   m_task.SetResult(result);
 }
 
-int CConvertRunner::Run()
+RunOutcome CConvertRunner::Run()
 {
   SetError(kErrorNone, true);
   SetSubResult(kSubResultNone);
@@ -56,23 +56,30 @@ int CConvertRunner::Run()
   SetState(kStateRunning);
   m_task.progressSource = 1;
 
-  int result = -1;
+  RunOutcome result = RunOutcome::Failed;
   if (m_task.kind == kTaskConvert)
     result = RunConvert();
   else if (m_task.kind == kTaskMerge)
     result = RunMerge();
+  if (result == RunOutcome::Failed && Stopped())
+    result = RunOutcome::Canceled;
 
   // A name the run did not fill is free for the other tasks of the batch.
-  if (result != 0 && m_environment.outputs)
+  if (result != RunOutcome::Completed && m_environment.outputs)
     m_environment.outputs->Release(&m_task);
-  if (result == 0)
+  if (result == RunOutcome::Completed)
     SetResult(kResultCompleted);
-  else if (Stopped() || result > 0)
+  else if (result == RunOutcome::Canceled)
     SetResult(kResultCanceled);
   else
     SetResult(kResultFailed);
   SetState(kStateFinished);
   return result;
+}
+
+RunOutcome CConvertRunner::OutcomeOf(int code)
+{
+  return code == 0 ? RunOutcome::Completed : code > 0 ? RunOutcome::Canceled : RunOutcome::Failed;
 }
 
 bool CConvertRunner::Wait(int ms) const

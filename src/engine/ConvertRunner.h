@@ -36,6 +36,15 @@ struct RunEnvironment {
   std::function<void(const CEncodeJob&)> dryRun;
   // The names the other tasks of the batch have taken (none for a run alone).
   CBatchOutputs* outputs = nullptr;
+  // How long the finished output's move waits out a file another program holds.
+  PlaceRetry placeRetry;
+};
+
+// How a run, or one step of it, ended.
+enum class RunOutcome {
+  Completed,
+  Canceled,  // stopped, or declined by the overwrite policy
+  Failed,
 };
 
 // Drives one task through its stages on the worker thread: output name,
@@ -49,26 +58,7 @@ class CConvertRunner : public IEncoderProgressSink {
   CConvertRunner(const CConvertRunner&) = delete;
   CConvertRunner& operator=(const CConvertRunner&) = delete;
 
-  // 0 completed, a positive value when stopped or declined, -1 failed.
-  virtual int Run();
-  virtual int RunConvert();
-  virtual int RunMerge();
-  // Byte append and encoder concat of the task's segments into `output`. 0, 1 stopped, -1.
-  virtual int AppendSegments(const QString& output);
-  virtual int ConcatSegments(const QString& output);
-
-  // Renames source to target, waiting out a target or source that is still
-  // held. With replace, the target is replaced in one step (never deleted
-  // first); without, an existing target is left alone. 0, -2 when the source
-  // is missing, -1 otherwise (also when stopped).
-  int MoveIntoPlace(const QString& source, const QString& target, bool replace);
-
-  // Waits between the tries of MoveIntoPlace (default 1000 ms, ten tries).
-  void SetRetryTiming(int intervalMs, int tries)
-  {
-    m_retryMs = intervalMs;
-    m_tries = tries;
-  }
+  RunOutcome Run();
 
   CConvertTask& Task() { return m_task; }
   const std::atomic<int>* StopFlag() const { return m_stopFlag; }
@@ -89,34 +79,41 @@ class CConvertRunner : public IEncoderProgressSink {
   void SetResult(int result);
 
  private:
+  RunOutcome RunConvert();
+  RunOutcome RunMerge();
+  // Byte append and encoder concat of the task's segments into `output`.
+  RunOutcome AppendSegments(const QString& output);
+  RunOutcome ConcatSegments(const QString& output);
   // Overwrite policy and folder for a computed output path; stage 20 when
-  // ready (0), else 1 with the sub-result set, or -1 with the reason.
-  int PrepareOutput(QString& outputPath);
+  // ready, else Canceled with the sub-result set, or Failed with the reason.
+  RunOutcome PrepareOutput(QString& outputPath);
   // The overwrite policy for an output name that is taken: m_decision and,
-  // for a new name, the path. 1 when the policy cancels, else 0.
-  int ResolveConflict(QString& outputPath);
+  // for a new name, the path. False when the policy cancels.
+  bool ResolveConflict(QString& outputPath);
   // Whether the output at path (with its segments, for HLS) would replace a file the run reads.
   bool ReplacesAnInput(const QString& outputPath) const;
-  // The finished temporary output into place, probed. 0, 1 when canceled
-  // (a file took the name meanwhile and the policy cancels), or -1.
-  int FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary);
+  // The finished temporary output into place, probed. Canceled when a file
+  // took the name meanwhile and the policy cancels.
+  RunOutcome FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary);
   // The end of a conversion or merge that wrote `temporaryPath`: the output
   // into place after success, else the task's failure. As FinishOutput.
-  int EndRun(int result, const QString& temporaryPath, QString& outputPath, bool& keepTemporary);
-  int PlaceOutput(const QString& temporaryPath, QString& outputPath);
-  int PlaceHlsOutput(const QString& temporaryPath, QString& outputPath);
-  // One move with retries: 0, 1 when the target exists and replace is off, -1.
-  int PlaceFile(const QString& source, const QString& target, bool replace);
-  // The format's encoder runs for a built job, in order. 0, 1 stopped, -1.
-  int RunPasses(const CMediaFormat& format, const CEncodeJob& job);
+  RunOutcome EndRun(RunOutcome written, const QString& temporaryPath, QString& outputPath, bool& keepTemporary);
+  // Canceled when a file took the name and the policy then cancels.
+  RunOutcome PlaceOutput(const QString& temporaryPath, QString& outputPath);
+  RunOutcome PlaceHlsOutput(const QString& temporaryPath, QString& outputPath);
+  PlaceResult PlaceFile(const QString& source, const QString& target, PlaceMode mode);
+  // The format's encoder runs for a built job, in order.
+  RunOutcome RunPasses(const CMediaFormat& format, const CEncodeJob& job);
   // Removes what runs that died left in an output folder, and says so.
   void RemoveLeftovers(const QString& folder);
   // Starts a new account of what the encoder logs.
   void ForgetEncoderLog();
+  // A tool's or a copy's 0, positive (stopped) or negative (failed) code.
+  static RunOutcome OutcomeOf(int code);
   // Waits in 100 ms steps; false when the stop flag was set meanwhile.
   bool Wait(int ms) const;
-  // The playlist of an input given by its web address, read and probed. 0, 1 stopped, -1.
-  int ReadWebInput();
+  // The playlist of an input given by its web address, read and probed.
+  RunOutcome ReadWebInput();
   // A job reads the chosen media of a web input over the network only.
   void ApplyWebInput(CEncodeJob& job) const;
   // "segment 17 of 240 failed: 404 Not Found: https://..."
@@ -126,8 +123,6 @@ class CConvertRunner : public IEncoderProgressSink {
   ITaskObserver* m_observer;
   RunEnvironment m_environment;
   const std::atomic<int>* m_stopFlag;
-  int m_retryMs = 1000;
-  int m_tries = 10;
   // The resolved overwrite policy of the current output (0 when its name was free).
   int m_decision = OVERWRITE_PROMPT;
   // Files the current task reads: an output never replaces one of them.

@@ -78,7 +78,7 @@ bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int
 
 }  // namespace
 
-int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
+RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
 {
   // The file one pass hands to the next is this run's own, removed whatever happens.
   CTempFileGuard scratch;
@@ -86,7 +86,7 @@ int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
     scratch.Reset(MakeOwnedTempPath(suffix), TempFileRemoval::WaitForHolder);
   for (CEncodeJob& pass : format.Passes(job, scratch.Path())) {
     if (Stopped())
-      return 1;
+      return RunOutcome::Canceled;
     if (m_environment.dryRun) {
       pass.Normalize();
       CEncodeJob shown = pass;
@@ -116,25 +116,25 @@ int CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
       }
     }
     if (result != 0)
-      return Stopped() || result > 0 ? 1 : -1;
+      return Stopped() || result > 0 ? RunOutcome::Canceled : RunOutcome::Failed;
   }
-  return 0;
+  return RunOutcome::Completed;
 }
 
-int CConvertRunner::RunConvert()
+RunOutcome CConvertRunner::RunConvert()
 {
   m_task.ClearEncoderProgress();
   CMediaFormat* format = nullptr;
   CMediaPreset* preset = nullptr;
   if (!m_environment.catalog || FindTaskFormat(*m_environment.catalog, m_task, format, preset) != 0)
-    return -1;
+    return RunOutcome::Failed;
   const bool web = m_task.IsWebInput();
   if (const QString problem = web ? QString() : LocalFileProblem(m_task.inputPath); !problem.isEmpty()) {
     if (problem != QLatin1String("missing"))
       m_task.SetFailureDetail(
           QStringLiteral("input %1: %2").arg(problem, ShortenedForMessage(QFileInfo(m_task.inputPath).fileName())));
     SetError(kErrorInputMissing);
-    return -1;
+    return RunOutcome::Failed;
   }
   SetStage(kStagePreparing);
   m_inputs = CFileIdentitySet();
@@ -160,7 +160,7 @@ int CConvertRunner::RunConvert()
     }
   } webAudioSource{m_task};
   if (web) {
-    if (const int read = ReadWebInput(); read != 0)
+    if (const RunOutcome read = ReadWebInput(); read != RunOutcome::Completed)
       return read;
     if (!m_web->AudioAddress().isEmpty() && m_task.secondInputPath.isEmpty()) {
       m_task.secondInputPath = m_web->AudioAddress();
@@ -173,17 +173,17 @@ int CConvertRunner::RunConvert()
     if (m_playlist->Prepare(m_task.inputPath) != 0) {
       m_task.SetFailureDetail(m_playlist->Error());
       SetError(kErrorInputUnsupported);
-      return -1;
+      return RunOutcome::Failed;
     }
     m_inputs.Add(m_playlist->SegmentFiles());
     // A damaged or cut-off download would leave a hole that the encoder passes over without a word.
     const QString damage = CheckPlaylistSegments(m_playlist->Segments(), m_playlist->IsEncrypted(), m_stopFlag);
     if (Stopped())
-      return 1;
+      return RunOutcome::Canceled;
     if (!damage.isEmpty()) {
       m_task.SetFailureDetail(damage);
       SetError(kErrorInputUnsupported);
-      return -1;
+      return RunOutcome::Failed;
     }
   }
   // The probe taken when the file was added serves while the file is unchanged.
@@ -193,7 +193,7 @@ int CConvertRunner::RunConvert()
       m_task.ProbeInput(m_task.inputPath, m_stopFlag, m_playlist.get()) != 0) {
     m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
-    return -1;
+    return RunOutcome::Failed;
   }
   // A cut that starts where the input has ended would give a file without streams.
   if (const int64_t startUs = int64_t(m_task.options.cutStart) * 1000;
@@ -201,7 +201,7 @@ int CConvertRunner::RunConvert()
     m_task.SetFailureDetail(QStringLiteral("the cut starts at %1 s, but the input lasts only %2 s")
                                 .arg(startUs / 1e6, 0, 'f', 1)
                                 .arg(m_task.inputInfo.duration / 1e6, 0, 'f', 1));
-    return -1;
+    return RunOutcome::Failed;
   }
   // A second input that cannot be read leaves the audio to the first, as before it was chosen.
   if (!m_task.secondInputPath.isEmpty() && !(m_task.probeFlags.load() & kProbedSecondInput))
@@ -213,13 +213,13 @@ int CConvertRunner::RunConvert()
   if (outputPath.isEmpty() && web && (m_task.options.flags & kOptionSameFolder)) {
     SetSubResult(kSubResultFolderFailed);
     m_task.SetFailureDetail(QStringLiteral("an address has no folder to write beside: choose a destination folder"));
-    return -1;
+    return RunOutcome::Failed;
   }
   if (outputPath.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
-    return 1;
+    return RunOutcome::Canceled;
   }
-  if (const int prepared = PrepareOutput(outputPath); prepared != 0)
+  if (const RunOutcome prepared = PrepareOutput(outputPath); prepared != RunOutcome::Completed)
     return prepared;
 
   CEncodeJob job;
@@ -228,7 +228,7 @@ int CConvertRunner::RunConvert()
     // The name a run claims first; nothing is created.
     if (BuildConvertJob(m_task, *format, *preset, CConvertTask::TemporaryOutputPath(outputPath), job, &failure) != 0) {
       m_task.SetFailureDetail(failure);
-      return -1;
+      return RunOutcome::Failed;
     }
     if (m_playlist)
       AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
@@ -237,7 +237,7 @@ int CConvertRunner::RunConvert()
     if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
         !missing.isEmpty()) {
       m_task.SetFailureDetail(missing);
-      return -1;
+      return RunOutcome::Failed;
     }
     return RunPasses(*format, job);
   }
@@ -257,7 +257,7 @@ int CConvertRunner::RunConvert()
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
                                 .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
-    return -1;
+    return RunOutcome::Failed;
   }
   CTempFileGuard guard(temporaryPath, TempFileRemoval::WaitForHolder);
   // Segments of an HLS output go under the temporary title too; only this
@@ -279,7 +279,7 @@ int CConvertRunner::RunConvert()
   if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure) != 0) {
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(failure);
-    return -1;
+    return RunOutcome::Failed;
   }
   const QString subtitleNote =
       m_playlist ? AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo) : QString();
@@ -290,12 +290,12 @@ int CConvertRunner::RunConvert()
       !missing.isEmpty()) {
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(missing);
-    return -1;
+    return RunOutcome::Failed;
   }
   m_endOutTimeUs = m_endFrames = -1;
   m_encoderOutput = temporaryPath;
   ForgetEncoderLog();
-  int result = RunPasses(*format, job);
+  RunOutcome result = RunPasses(*format, job);
   // A segment the network lost on the way is fetched again by another run;
   // an answer such as 404 or 403 will not change.
   for (int retry = 0; retry < kWebRetries && m_web && !m_web->IsLive() && !Stopped() && IsInputDamage(m_logIssue) &&
@@ -314,23 +314,24 @@ int CConvertRunner::RunConvert()
     if (!EmptyClaimedFile(temporaryPath)) {
       SetSubResult(kSubResultConvertFailed);
       m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
-      return -1;
+      return RunOutcome::Failed;
     }
     m_endOutTimeUs = m_endFrames = -1;
     ForgetEncoderLog();
     result = RunPasses(*format, job);
   }
-  if (m_web && m_web->IsLive() && result > 0 && QFileInfo(temporaryPath).size() > 0) {
+  if (m_web && m_web->IsLive() && result == RunOutcome::Canceled && QFileInfo(temporaryPath).size() > 0) {
     // Stopping a recording ends it: what was recorded is the result.
     m_recordingStopped = true;
-    result = 0;
+    result = RunOutcome::Completed;
   }
   // A copy that failed, or lost part of the source, is no result: encode
   // instead, unless the log names a cause no encode cures (a full disk, a
   // refused write, a damaged input).
   if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None && !m_recordingStopped &&
-      (result < 0 || (result == 0 && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs,
-                                                            m_endFrames, m_stopFlag)))) {
+      (result == RunOutcome::Failed ||
+       (result == RunOutcome::Completed &&
+        CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs, m_endFrames, m_stopFlag)))) {
     m_task.SetFailureDetail({});
     if (segmentCleanup.active)
       segmentCleanup.Remove();
@@ -338,7 +339,7 @@ int CConvertRunner::RunConvert()
     if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure, false) != 0) {
       SetSubResult(kSubResultConvertFailed);
       m_task.SetFailureDetail(failure);
-      return -1;
+      return RunOutcome::Failed;
     }
     if (m_playlist)
       AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
@@ -347,13 +348,13 @@ int CConvertRunner::RunConvert()
     if (!EmptyClaimedFile(temporaryPath)) {
       SetSubResult(kSubResultConvertFailed);
       m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
-      return -1;
+      return RunOutcome::Failed;
     }
     ApplyWebInput(job);
     m_endOutTimeUs = m_endFrames = -1;
     result = RunPasses(*format, job);
   }
-  if (result == 0 && (!Stopped() || m_recordingStopped) && IsInputDamage(m_logIssue)) {
+  if (result == RunOutcome::Completed && (!Stopped() || m_recordingStopped) && IsInputDamage(m_logIssue)) {
     // The encoder went on past input it could not read: the output has a hole.
     SetSubResult(kSubResultConvertFailed);
     m_task.SetFailureDetail(!m_feedFailure.isEmpty() ? m_feedFailure
@@ -368,20 +369,20 @@ int CConvertRunner::RunConvert()
       guard.Release();
       claimLock.MarkKept();
     }
-    return -1;
+    return RunOutcome::Failed;
   }
-  if (result == 0 && m_web && m_web->IsLive()) {
+  if (result == RunOutcome::Completed && m_web && m_web->IsLive()) {
     int64_t recorded = 0;
     int64_t frames = 0;
     if (!WrittenLength(temporaryPath, m_endOutTimeUs, m_endFrames, nullptr, recorded, frames) || recorded <= 0) {
       SetSubResult(kSubResultConvertFailed);
       m_task.SetFailureDetail(QStringLiteral("nothing was recorded"));
-      return -1;
+      return RunOutcome::Failed;
     }
     m_task.recordedUs = recorded;
   }
   // A recording is as long as the stream lasted before it ended: there is no length to fall short of.
-  if (result == 0 && !Stopped() && !(m_web && m_web->IsLive())) {
+  if (result == RunOutcome::Completed && !Stopped() && !(m_web && m_web->IsLive())) {
     // An encoder can end well and still have lost the end (a cut list, a
     // broken input): an output a second shorter than asked for is no result.
     const int64_t seekUs = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;
@@ -396,7 +397,7 @@ int CConvertRunner::RunConvert()
       m_task.SetFailureDetail(QStringLiteral("the output is truncated: %1 s of %2 s")
                                   .arg(written / 1e6, 0, 'f', 1)
                                   .arg(expected / 1e6, 0, 'f', 1));
-      return -1;
+      return RunOutcome::Failed;
     }
     // The end time is the longest stream's: one stream may still stop early.
     if (expected > 1'000'000 && IsMp4FamilyExtension(GetFileExtension(temporaryPath))) {
@@ -412,12 +413,12 @@ int CConvertRunner::RunConvert()
                                     .arg(track.video ? QStringLiteral("video") : QStringLiteral("audio"))
                                     .arg(track.durationUs / 1e6, 0, 'f', 1)
                                     .arg(expected / 1e6, 0, 'f', 1));
-        return -1;
+        return RunOutcome::Failed;
       }
     }
   }
   auto handling = [result](uint32_t flags, int stream, bool copied) {
-    if (result != 0 || (flags & kJobStreamDisabled) || stream == -2)
+    if (result != RunOutcome::Completed || (flags & kJobStreamDisabled) || stream == -2)
       return int(CConvertTask::kStreamAbsent);
     return int(copied ? CConvertTask::kStreamCopied : CConvertTask::kStreamEncoded);
   };
@@ -428,14 +429,15 @@ int CConvertRunner::RunConvert()
       m_task.audioHandling = CConvertTask::kStreamCopiedAndEncoded;
   }
   QStringList notes;
-  if (const int kept = job.AudioTracksKept(); result == 0 && kept > 0 && kept < job.audioTracksInInput)
+  if (const int kept = job.AudioTracksKept();
+      result == RunOutcome::Completed && kept > 0 && kept < job.audioTracksInInput)
     notes << QStringLiteral("%1 of %2 audio tracks kept").arg(kept).arg(job.audioTracksInInput);
-  if (result == 0 && !subtitleNote.isEmpty())
+  if (result == RunOutcome::Completed && !subtitleNote.isEmpty())
     notes << subtitleNote;
   if (!notes.isEmpty())
     m_task.SetResultNote(notes.join(QStringLiteral("; ")));
   bool keep = false;
-  const int ended = EndRun(result, temporaryPath, outputPath, keep);
+  const RunOutcome ended = EndRun(result, temporaryPath, outputPath, keep);
   if (keep) {
     guard.Release();
     claimLock.MarkKept();

@@ -55,22 +55,22 @@ QString WithExtension(const QString& path, const char* extension)
 
 }  // namespace
 
-int CConvertRunner::RunMerge()
+RunOutcome CConvertRunner::RunMerge()
 {
   m_task.ClearEncoderProgress();
   const QStringList segments = m_task.segments;
   if (segments.isEmpty()) {
     SetError(kErrorInputMissing);
-    return -1;
+    return RunOutcome::Failed;
   }
   // A set that would join into a broken file is refused before anything is
   // written; the headers also say how the set joins.
   const SegmentSetCheck check = CheckSegmentSet(segments, m_stopFlag);
   if (Stopped())
-    return 1;
+    return RunOutcome::Canceled;
   if (!check.failure.isEmpty()) {
     m_task.SetFailureDetail(check.failure);
-    return -1;
+    return RunOutcome::Failed;
   }
   m_segmentsAreMpegTs = check.mpegTs;
   m_segmentsAreFragments = !check.mpegTs && check.method == kMergeBinary;
@@ -81,7 +81,7 @@ int CConvertRunner::RunMerge()
   QString outputPath = m_task.MakeMergeOutputPath(m_environment.catalog, m_segmentsAreMpegTs);
   if (outputPath.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
-    return 1;
+    return RunOutcome::Canceled;
   }
   // The name and the bytes agree: the name's extension picks the container
   // where the segments fit it, else the container's own extension replaces it.
@@ -101,7 +101,7 @@ int CConvertRunner::RunMerge()
   m_inputs.Add(segments);
   m_hlsOutput = false;
   for (bool lastTry = false;; lastTry = true) {
-    if (const int prepared = PrepareOutput(outputPath); prepared != 0)
+    if (const RunOutcome prepared = PrepareOutput(outputPath); prepared != RunOutcome::Completed)
       return prepared;
 
     // Written beside the final name under a name of its own and renamed at
@@ -116,12 +116,12 @@ int CConvertRunner::RunMerge()
       SetSubResult(kSubResultConvertFailed);
       m_task.SetFailureDetail(QStringLiteral("cannot create a file in %1: %2")
                                   .arg(QDir::toNativeSeparators(GetFolderOfPath(outputPath)), claimFailure));
-      return -1;
+      return RunOutcome::Failed;
     }
     CTempFileGuard guard(temporaryPath, TempFileRemoval::WaitForHolder);
     const bool encoder = m_task.mergeMethod.load() == kMergeEncoder;
-    const int result = encoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
-    if (result < 0 && encoder && !lastTry && !Stopped() && m_logIssue == EncoderLogIssue::None &&
+    const RunOutcome result = encoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
+    if (result == RunOutcome::Failed && encoder && !lastTry && !Stopped() && m_logIssue == EncoderLogIssue::None &&
         MergeMuxer(GetFileExtension(outputPath)) != QLatin1String("mp4")) {
       // The segments do not fit the container the name asks for (video in
       // .mp3, H.264 in .webm): MP4 under its own extension instead.
@@ -137,7 +137,7 @@ int CConvertRunner::RunMerge()
                                                                           ? QStringLiteral("a file without extension")
                                                                           : askedExtension));
     bool keep = false;
-    const int ended = EndRun(result, temporaryPath, outputPath, keep);
+    const RunOutcome ended = EndRun(result, temporaryPath, outputPath, keep);
     if (keep) {
       guard.Release();
       claimLock.MarkKept();
@@ -146,13 +146,13 @@ int CConvertRunner::RunMerge()
   }
 }
 
-int CConvertRunner::AppendSegments(const QString& output)
+RunOutcome CConvertRunner::AppendSegments(const QString& output)
 {
   m_task.progressSource = 0;
   const int64_t total = SumFileSizes(m_task.segments);
   m_task.segmentsTotalSize = total;
   if (total <= 0)
-    return -1;
+    return RunOutcome::Failed;
   QString failure;
   const int result = AppendFiles(
       m_task.segments, output, total,
@@ -164,10 +164,10 @@ int CConvertRunner::AppendSegments(const QString& output)
       m_stopFlag, &failure);
   if (result < 0 && !failure.isEmpty())
     m_task.SetFailureDetail(failure);
-  return result;
+  return OutcomeOf(result);
 }
 
-int CConvertRunner::ConcatSegments(const QString& output)
+RunOutcome CConvertRunner::ConcatSegments(const QString& output)
 {
   CTempFileGuard list(MakeOwnedTempPath(QStringLiteral(".txt")), TempFileRemoval::WaitForHolder);
   CEncodeJob job;
@@ -177,14 +177,14 @@ int CConvertRunner::ConcatSegments(const QString& output)
     // Fragments are read the same way, after their init segment.
     if (WriteTextFile(list.Path(), BuildByteStreamList(m_task.segments)) != 0) {
       m_task.SetFailureDetail(QStringLiteral("cannot write to the temporary folder"));
-      return -1;
+      return RunOutcome::Failed;
     }
     job.input1Path = QStringLiteral("concatf:") + list.Path();
     job.input1Format = m_segmentsAreMpegTs ? QStringLiteral("mpegts") : QStringLiteral("mov");
   } else {
     if (WriteTextFile(list.Path(), BuildConcatList(m_task.segments)) != 0) {
       m_task.SetFailureDetail(QStringLiteral("cannot write to the temporary folder"));
-      return -1;
+      return RunOutcome::Failed;
     }
     job.input1Path = list.Path();
     job.input1Format = QStringLiteral("concat");
@@ -212,7 +212,7 @@ int CConvertRunner::ConcatSegments(const QString& output)
   }
   if (unknownTotal && m_observer)
     m_observer->OnIndeterminateProgress(m_task, false);
-  return result;
+  return OutcomeOf(result);
 }
 
 void CConvertRunner::RemoveLeftovers(const QString& folder)

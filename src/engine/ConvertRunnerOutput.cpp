@@ -34,7 +34,7 @@ QString FolderFailure(const QString& folder)
 
 }  // namespace
 
-int CConvertRunner::ResolveConflict(QString& outputPath)
+bool CConvertRunner::ResolveConflict(QString& outputPath)
 {
   // A name another task of the batch holds is taken, even before its file exists.
   CBatchOutputs* const batch = m_environment.outputs;
@@ -81,7 +81,7 @@ int CConvertRunner::ResolveConflict(QString& outputPath)
     if (batch->Hold(outputPath, self))
       break;
   }
-  return PolicyCancels(m_decision) ? 1 : 0;
+  return !PolicyCancels(m_decision);
 }
 
 bool CConvertRunner::ReplacesAnInput(const QString& outputPath) const
@@ -98,63 +98,59 @@ bool CConvertRunner::ReplacesAnInput(const QString& outputPath) const
   return false;
 }
 
-int CConvertRunner::PrepareOutput(QString& outputPath)
+RunOutcome CConvertRunner::PrepareOutput(QString& outputPath)
 {
   m_decision = OVERWRITE_PROMPT;
-  if (ResolveConflict(outputPath) != 0) {
+  if (!ResolveConflict(outputPath)) {
     // The front ends name the file that was in the way.
     m_task.SetOutputPath(outputPath);
     SetSubResult(kSubResultOutputExists);
-    return 1;
+    return RunOutcome::Canceled;
   }
   if (PolicyReplaces(m_decision) && ReplacesAnInput(outputPath)) {
     m_task.SetFailureDetail(
         QStringLiteral("the output would replace its own input: %1").arg(QDir::toNativeSeparators(outputPath)));
-    return -1;
+    return RunOutcome::Failed;
   }
   if (const QString folder = GetFolderOfPath(outputPath); !m_environment.dryRun && CreateFolderTree(folder) < 0) {
     // Said as a failure with its cause: nothing the user chose stopped it.
     SetSubResult(kSubResultFolderFailed);
     m_task.SetFailureDetail(FolderFailure(folder));
-    return -1;
+    return RunOutcome::Failed;
   }
   m_task.progressFlags |= kOutputReady;
   m_task.SetOutputPath(outputPath);
   SetStage(kStagePrepared);
   SetStage(kStageConverting);
-  return 0;
+  return RunOutcome::Completed;
 }
 
-int CConvertRunner::PlaceFile(const QString& source, const QString& target, bool replace)
+PlaceResult CConvertRunner::PlaceFile(const QString& source, const QString& target, PlaceMode mode)
 {
-  for (int attempt = 1;; ++attempt) {
-    const int moved =
-        replace ? RenameReplace(source, target, &m_moveFailure) : RenameNoReplace(source, target, &m_moveFailure);
-    if (moved >= 0)
-      return moved;
-    if (!QFileInfo::exists(source) || attempt >= m_tries || !Wait(m_retryMs))
-      return -1;
-  }
+  return PlaceFileWithRetries(source, target, mode, m_environment.placeRetry, m_stopFlag, &m_moveFailure);
 }
 
-int CConvertRunner::PlaceOutput(const QString& temporaryPath, QString& outputPath)
+RunOutcome CConvertRunner::PlaceOutput(const QString& temporaryPath, QString& outputPath)
 {
   for (;;) {
     const bool replace = PolicyReplaces(m_decision);
     if (replace && ReplacesAnInput(outputPath)) {
       m_moveFailure = QStringLiteral("it would replace its own input");
-      return -1;
+      return RunOutcome::Failed;
     }
-    const int moved = PlaceFile(temporaryPath, outputPath, replace);
-    if (moved <= 0)
-      return moved;
+    const PlaceResult moved =
+        PlaceFile(temporaryPath, outputPath, replace ? PlaceMode::Replace : PlaceMode::KeepExisting);
+    if (moved == PlaceResult::Placed)
+      return RunOutcome::Completed;
+    if (moved == PlaceResult::Failed)
+      return RunOutcome::Failed;
     // A file took the name while the encoder ran: the policy decides again.
-    if (ResolveConflict(outputPath) != 0)
-      return 1;
+    if (!ResolveConflict(outputPath))
+      return RunOutcome::Canceled;
   }
 }
 
-int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& outputPath)
+RunOutcome CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& outputPath)
 {
   const QStringList temporarySegments = ExistingHlsSegments(HlsSegmentPattern(temporaryPath));
   m_hlsSegmentCount = static_cast<int>(temporarySegments.size());
@@ -162,13 +158,13 @@ int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& output
   for (;;) {
     const bool replace = PolicyReplaces(m_decision);
     if (!replace && HlsOutputSetExists(outputPath, m_hlsSegmentCount)) {
-      if (ResolveConflict(outputPath) != 0)
-        return 1;
+      if (!ResolveConflict(outputPath))
+        return RunOutcome::Canceled;
       continue;
     }
     if (replace && ReplacesAnInput(outputPath)) {
       m_moveFailure = QStringLiteral("it would replace its own input");
-      return -1;
+      return RunOutcome::Failed;
     }
     const QString pattern = HlsSegmentPattern(outputPath);
     QStringList finals;
@@ -179,34 +175,35 @@ int CConvertRunner::PlaceHlsOutput(const QString& temporaryPath, QString& output
     QStringList replaced = replace ? HlsOutputSetSegments(outputPath) : QStringList();
     replaced.removeIf([&](const QString& segment) { return finals.contains(segment) || m_inputs.Contains(segment); });
     if (RenameHlsPlaylistEntries(temporaryPath, listed, finals, &m_moveFailure) != 0)
-      return -1;
+      return RunOutcome::Failed;
     listed = finals;
-    int moved = 0;
+    const PlaceMode mode = replace ? PlaceMode::Replace : PlaceMode::KeepExisting;
+    PlaceResult moved = PlaceResult::Placed;
     int placed = 0;
     for (; placed < m_hlsSegmentCount; ++placed) {
-      moved = PlaceFile(temporarySegments[placed], finals[placed], replace);
-      if (moved != 0)
+      moved = PlaceFile(temporarySegments[placed], finals[placed], mode);
+      if (moved != PlaceResult::Placed)
         break;
     }
-    if (moved == 0)
-      moved = PlaceFile(temporaryPath, outputPath, replace);
-    if (moved == 0) {
+    if (moved == PlaceResult::Placed)
+      moved = PlaceFile(temporaryPath, outputPath, mode);
+    if (moved == PlaceResult::Placed) {
       for (const QString& segment : replaced)
         DeleteFileIfExists(segment);
-      return 0;
+      return RunOutcome::Completed;
     }
     // Back under the names this run owns, so that nothing of it is left
     // under a name another run or the user has taken.
     for (int n = 0; n < placed; ++n)
       RenameNoReplace(finals[n], temporarySegments[n]);
-    if (moved < 0)
-      return -1;
-    if (ResolveConflict(outputPath) != 0)
-      return 1;
+    if (moved == PlaceResult::Failed)
+      return RunOutcome::Failed;
+    if (!ResolveConflict(outputPath))
+      return RunOutcome::Canceled;
   }
 }
 
-int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
+RunOutcome CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
 {
   keepTemporary = false;
   const QFileInfo written(temporaryPath);
@@ -222,15 +219,16 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPa
                                   .arg(QDir::toNativeSeparators(temporaryPath)));
     else if (m_task.FailureDetail().isEmpty())
       m_task.SetFailureDetail(QStringLiteral("the encoder wrote nothing"));
-    return -1;
+    return RunOutcome::Failed;
   }
   m_moveFailure.clear();
-  const int placed = m_hlsOutput ? PlaceHlsOutput(temporaryPath, outputPath) : PlaceOutput(temporaryPath, outputPath);
-  if (placed > 0) {
+  const RunOutcome placed =
+      m_hlsOutput ? PlaceHlsOutput(temporaryPath, outputPath) : PlaceOutput(temporaryPath, outputPath);
+  if (placed == RunOutcome::Canceled) {
     SetSubResult(kSubResultOutputExists);
-    return 1;
+    return RunOutcome::Canceled;
   }
-  if (placed < 0) {
+  if (placed == RunOutcome::Failed) {
     // The converted file is worth keeping: the user can rename it by hand.
     keepTemporary = true;
     SetSubResult(kSubResultConvertFailed);
@@ -239,7 +237,7 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPa
       detail += QStringLiteral(" (%1)").arg(m_moveFailure);
     m_task.SetFailureDetail(detail +
                             QStringLiteral("; it is kept as \"%1\"").arg(QDir::toNativeSeparators(temporaryPath)));
-    return -1;
+    return RunOutcome::Failed;
   }
   m_task.SetOutputPath(outputPath);
   m_task.progressFlags |= kOutputWritten;
@@ -250,27 +248,21 @@ int CConvertRunner::FinishOutput(const QString& temporaryPath, QString& outputPa
     m_task.progressFlags |= kOutputProbed;
   }
   SetStage(kStageFinished);
-  return 0;
+  return RunOutcome::Completed;
 }
 
-int CConvertRunner::EndRun(int result, const QString& temporaryPath, QString& outputPath, bool& keepTemporary)
+RunOutcome CConvertRunner::EndRun(RunOutcome written, const QString& temporaryPath, QString& outputPath,
+                                  bool& keepTemporary)
 {
   keepTemporary = false;
-  if (result == 0)
+  if (written == RunOutcome::Completed)
     return FinishOutput(temporaryPath, outputPath, keepTemporary);
   if (Stopped() && !m_recordingStopped)
-    return 1;
-  if (result < 0)
+    return RunOutcome::Canceled;
+  if (written == RunOutcome::Failed)
     SetSubResult(kSubResultConvertFailed);
   // Whatever the encoder said, a folder that went away during the run is the cause.
   if (const QString folder = QFileInfo(temporaryPath).absolutePath(); !QFileInfo(folder).isDir())
     m_task.SetFailureDetail(QStringLiteral("the destination folder is gone: %1").arg(QDir::toNativeSeparators(folder)));
-  return -1;
-}
-
-int CConvertRunner::MoveIntoPlace(const QString& source, const QString& target, bool replace)
-{
-  if (!QFileInfo::exists(source))
-    return -2;
-  return PlaceFile(source, target, replace) == 0 ? 0 : -1;
+  return RunOutcome::Failed;
 }

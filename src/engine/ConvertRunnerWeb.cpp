@@ -11,19 +11,19 @@
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
 
-int CConvertRunner::ReadWebInput()
+RunOutcome CConvertRunner::ReadWebInput()
 {
   m_web = std::make_unique<CWebPlaylist>();
   const int loaded =
       m_web->Load(m_task.inputPath, m_task.requestHeaders, m_task.variantChoice, m_task.audioChoice, m_stopFlag);
   if (loaded > 0 || Stopped())
-    return 1;
+    return RunOutcome::Canceled;
   if (loaded < 0 || m_task.ProbeWebInput(*m_web, m_stopFlag) != 0) {
     if (Stopped())
-      return 1;
+      return RunOutcome::Canceled;
     m_task.SetFailureDetail(loaded < 0 ? m_web->Error() : m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
-    return -1;
+    return RunOutcome::Failed;
   }
   m_webAudio = CMediaInfo();
   if (!m_web->AudioAddress().isEmpty()) {
@@ -31,15 +31,15 @@ int CConvertRunner::ReadWebInput()
     request.timeoutMs = kWebProbeTimeoutMs;
     if (RunProbe(m_webAudio, m_web->AudioAddress(), request, m_stopFlag, WebInputOptions(m_task.requestHeaders)) != 0) {
       if (Stopped())
-        return 1;
+        return RunOutcome::Canceled;
       m_task.SetFailureDetail(
           QStringLiteral("the audio of the stream cannot be read: %1").arg(ShownAddress(m_web->AudioAddress())));
       SetError(kErrorInputUnsupported);
-      return -1;
+      return RunOutcome::Failed;
     }
   }
   m_task.recording = m_web->IsLive();
-  return 0;
+  return RunOutcome::Completed;
 }
 
 void CConvertRunner::ApplyWebInput(CEncodeJob& job) const

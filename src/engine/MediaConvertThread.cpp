@@ -10,7 +10,7 @@ CMediaConvertThread::CMediaConvertThread(CTaskBatch& batch, int generation, std:
 
 void CMediaConvertThread::run()
 {
-  if (m_batch.PreRun() == 0) {
+  if (m_batch.PreRun()) {
     m_batch.RunAll(m_stop);
     m_batch.PostRun();
   }

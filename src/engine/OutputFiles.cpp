@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -238,4 +240,26 @@ bool CFileIdentitySet::Contains(const QString& path) const
     return false;
   const QString id = FileIdentity(path);
   return !id.isEmpty() && m_ids.contains(id);
+}
+
+PlaceResult PlaceFileWithRetries(const QString& source, const QString& target, PlaceMode mode, const PlaceRetry& retry,
+                                 const std::atomic<int>* stopFlag, QString* failure)
+{
+  const auto stopped = [stopFlag] { return stopFlag && stopFlag->load() != 0; };
+  for (int attempt = 1;; ++attempt) {
+    const int moved =
+        mode == PlaceMode::Replace ? RenameReplace(source, target, failure) : RenameNoReplace(source, target, failure);
+    if (moved == 0)
+      return PlaceResult::Placed;
+    if (moved > 0)
+      return PlaceResult::TargetTaken;
+    if (!QFileInfo::exists(source) || attempt >= retry.tries || stopped())
+      return PlaceResult::Failed;
+    // In short steps, so that a stop is not kept waiting.
+    for (int waited = 0; waited < retry.intervalMs; waited += 100) {
+      if (stopped())
+        return PlaceResult::Failed;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, retry.intervalMs - waited)));
+    }
+  }
 }

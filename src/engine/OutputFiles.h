@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class CClaimLock;
@@ -31,6 +32,20 @@ int RenameNoReplace(const QString& from, const QString& to, QString* failure = n
 // Moves a file over its target in one step: the target is never absent in
 // between. 0 or -1 (reason in `failure`).
 int RenameReplace(const QString& from, const QString& to, QString* failure = nullptr);
+
+// How long a finished output's move into place waits out a target or
+// source that another program still holds.
+struct PlaceRetry {
+  int intervalMs = 1000;
+  int tries = 10;
+};
+enum class PlaceMode { Replace, KeepExisting };
+enum class PlaceResult { Placed, TargetTaken, Failed };
+// Renames source to target, trying again while the source is there and the
+// stop flag is not set. Replace puts the new file in place in one step (the
+// target is never deleted first); KeepExisting leaves a taken target alone.
+PlaceResult PlaceFileWithRetries(const QString& source, const QString& target, PlaceMode mode, const PlaceRetry& retry,
+                                 const std::atomic<int>* stopFlag, QString* failure);
 
 // Whether two paths name the same file (links included); false when either is missing.
 bool IsSameFile(const QString& a, const QString& b);

@@ -26,12 +26,12 @@ CTaskBatch::~CTaskBatch()
   }
 }
 
-int CTaskBatch::StartWorker(QObject* owner)
+CTaskBatch::WorkerStart CTaskBatch::StartWorker(QObject* owner)
 {
   if (m_worker)
-    return 1;
+    return WorkerStart::AlreadyRunning;
   if (!owner)
-    return -1;
+    return WorkerStart::Failed;
   if (!m_mailbox || m_mailbox->thread() != owner->thread()) {
     m_mailbox = std::make_unique<CTaskBatchMailbox>();
     if (owner->thread() != QThread::currentThread())
@@ -41,18 +41,18 @@ int CTaskBatch::StartWorker(QObject* owner)
   m_worker->start(QThread::NormalPriority);
   if (!m_worker->isRunning() && !m_worker->isFinished()) {
     m_worker.reset();
-    return -1;
+    return WorkerStart::Failed;
   }
-  return 0;
+  return WorkerStart::Started;
 }
 
-int CTaskBatch::StopWorker()
+bool CTaskBatch::StopWorker()
 {
   if (!m_worker)
-    return 1;
+    return false;
   m_worker->RequestStop();
   if (QThread::currentThread() == m_worker.get())
-    return 0;  // asked from inside the batch: the worker ends on its own
+    return true;  // asked from inside the batch: the worker ends on its own
   m_worker->setPriority(QThread::HighPriority);
 
   // The worker may be waiting for a call into this thread (a finished task,
@@ -63,7 +63,7 @@ int CTaskBatch::StopWorker()
   m_stopLoop = nullptr;
   if (m_worker)
     HandleWorkerEnded(m_generation);
-  return 0;
+  return true;
 }
 
 namespace {
@@ -91,11 +91,14 @@ class CInputReadAhead final {
 
 }  // namespace
 
-int CTaskBatch::RunAll(const std::atomic<int>* stopFlag)
+void CTaskBatch::RunAll(const std::atomic<int>* stopFlag)
 {
   m_outputs.Clear();
   const int limit = m_simultaneous == kAutomaticTasks ? AutomaticTaskLimit() : m_simultaneous;
-  return limit <= 1 ? RunInTurn(stopFlag) : RunSideBySide(stopFlag);
+  if (limit <= 1)
+    RunInTurn(stopFlag);
+  else
+    RunSideBySide(stopFlag);
 }
 
 int CTaskBatch::AutomaticTaskLimit()
@@ -103,7 +106,7 @@ int CTaskBatch::AutomaticTaskLimit()
   return std::max(1, QThread::idealThreadCount());
 }
 
-int CTaskBatch::RunInTurn(const std::atomic<int>* stopFlag)
+void CTaskBatch::RunInTurn(const std::atomic<int>* stopFlag)
 {
   CInputReadAhead ahead;
   while (stopFlag->load() == 0) {
@@ -118,7 +121,6 @@ int CTaskBatch::RunInTurn(const std::atomic<int>* stopFlag)
     TaskRunEnded(*task);
   }
   ahead.Wait();
-  return stopFlag->load() != 0 ? 1 : 0;
 }
 
 namespace {
@@ -132,7 +134,7 @@ struct RunningTask {
 
 }  // namespace
 
-int CTaskBatch::RunSideBySide(const std::atomic<int>* stopFlag)
+void CTaskBatch::RunSideBySide(const std::atomic<int>* stopFlag)
 {
   const bool automatic = m_simultaneous == kAutomaticTasks;
   const size_t limit = static_cast<size_t>(automatic ? AutomaticTaskLimit() : m_simultaneous);
@@ -206,7 +208,6 @@ int CTaskBatch::RunSideBySide(const std::atomic<int>* stopFlag)
   }
   waitUntil([&] { return running.empty(); }, true);
   ahead.Wait();
-  return stopFlag->load() != 0 ? 1 : 0;
 }
 
 PromptFileExists CTaskBatch::OnePromptAtATime()
@@ -235,7 +236,7 @@ PromptFileExists CTaskBatch::OnePromptAtATime()
   };
 }
 
-int CTaskBatch::RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag)
+RunOutcome CTaskBatch::RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag)
 {
   RunEnvironment environment = m_environment;
   environment.prompt = OnePromptAtATime();

@@ -26,17 +26,17 @@ class CTaskBatch {
   CTaskBatch(const CTaskBatch&) = delete;
   CTaskBatch& operator=(const CTaskBatch&) = delete;
 
-  // Starts the worker; owner's thread receives the notifications. 1 when a
-  // worker exists already, 0 started, -1 when it could not start.
-  int StartWorker(QObject* owner);
+  enum class WorkerStart { Started, AlreadyRunning, Failed };
+  // Starts the worker; owner's thread receives the notifications.
+  WorkerStart StartWorker(QObject* owner);
   // Asks the worker to stop and keeps the owner's event loop running until it
   // has ended, so that calls the worker makes into this thread are answered.
-  // 1 when there is no worker, else 0.
-  int StopWorker();
+  // False when there was no worker.
+  bool StopWorker();
   bool HasWorker() const { return m_worker != nullptr; }
 
-  // Worker thread. Non-zero: nothing runs.
-  virtual int PreRun() = 0;
+  // Worker thread. False: nothing runs.
+  virtual bool PreRun() = 0;
   // Worker thread, after the task loop.
   virtual void PostRun() = 0;
 
@@ -46,13 +46,12 @@ class CTaskBatch {
   // current one converts, so that a batch waits for one probe, not one per
   // file. With more than one task at a time, each runs on a thread of its
   // own while TakeNextTask and TaskRunEnded stay on the worker, one call at
-  // a time; tasks end in any order. 1 when stopped, else 0.
-  virtual int RunAll(const std::atomic<int>* stopFlag);
+  // a time; tasks end in any order.
+  virtual void RunAll(const std::atomic<int>* stopFlag);
 
-  // Drives one task through a runner. 0, a positive value when stopped or
-  // declined, -1 when it failed. Any thread; the file-exists questions of
-  // tasks that run at once come one at a time.
-  int RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag);
+  // Drives one task through a runner. Any thread; the file-exists questions
+  // of tasks that run at once come one at a time.
+  RunOutcome RunTask(CConvertTask& task, ITaskObserver* observer, const std::atomic<int>* stopFlag);
 
   // How many tasks run at once: kAutomaticTasks lets the batch decide (copies
   // and audio encodes one per core, a task that encodes a picture alone, as
@@ -103,8 +102,8 @@ class CTaskBatch {
   friend class CMediaConvertThread;
   void PostWorkerEnded(int generation);
   void HandleWorkerEnded(int generation);
-  int RunInTurn(const std::atomic<int>* stopFlag);
-  int RunSideBySide(const std::atomic<int>* stopFlag);
+  void RunInTurn(const std::atomic<int>* stopFlag);
+  void RunSideBySide(const std::atomic<int>* stopFlag);
   PromptFileExists OnePromptAtATime();
 
   RunEnvironment m_environment;

@@ -30,7 +30,8 @@ TEST_F(RunnerTest, TheStreamCopiedIsTheStreamJudged)
     SCOPED_TRACE(c.format);
     auto task = ConvertTask(FixturePath(QStringLiteral("two_audio.ts")), c.format);
     task->options.streamCopy = true;
-    ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString() << task->EncoderErrorTail().toStdString();
+    ASSERT_EQ(Run(*task), RunOutcome::Completed)
+        << task->GetStatus().detail.toStdString() << task->EncoderErrorTail().toStdString();
     EXPECT_TRUE(task->OutputPath().endsWith(QString::fromLatin1(c.extension)));
     EXPECT_EQ(task->audioHandling.load(), c.handling);
     EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.note));
@@ -74,7 +75,7 @@ TEST_F(RunnerTest, SegmentsTheToolsWouldSkipFailLikeAMissingOne)
     task->inputPath = playlist;
     task->options.outputFolder = out;
     task->options.formatKey = QStringLiteral("VF_mp4");
-    EXPECT_EQ(Run(*task), -1);
+    EXPECT_EQ(Run(*task), RunOutcome::Failed);
     EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed"));
     EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.detail));
     EXPECT_TRUE(FolderEntries(out).isEmpty());
@@ -87,7 +88,7 @@ TEST_F(RunnerTest, AnEncodedOutputThatFallsShortFailsAsTruncated)
   ScopedFakeEncoder fake("copy");
   ::setenv("FAKE_ENCODER_SOURCE", FixturePath(QStringLiteral("clip.mp4")).toLocal8Bit().constData(), 1);
   auto task = ConvertTask(FixturePath(QStringLiteral("long.mp4")), "VF_mp4");
-  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(Run(*task), RunOutcome::Failed);
   ::unsetenv("FAKE_ENCODER_SOURCE");
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
   EXPECT_EQ(task->GetStatus().detail, QStringLiteral("the output is truncated: 4.0 s of 300.0 s"));
@@ -96,7 +97,7 @@ TEST_F(RunnerTest, AnEncodedOutputThatFallsShortFailsAsTruncated)
   // When the encoder's last progress block says how long the output is, that decides without a probe.
   ::setenv("FAKE_ENCODER_END_US", "2000000", 1);
   auto told = ConvertTask(FixturePath(QStringLiteral("long.mp4")), "VF_mp4");
-  EXPECT_EQ(Run(*told), -1);
+  EXPECT_EQ(Run(*told), RunOutcome::Failed);
   ::unsetenv("FAKE_ENCODER_END_US");
   EXPECT_EQ(told->GetStatus().detail, QStringLiteral("the output is truncated: 2.0 s of 300.0 s"));
   EXPECT_TRUE(FolderEntries(out).isEmpty());
@@ -111,7 +112,7 @@ TEST_F(RunnerTest, AnEncodeAfterARefusedCopyStartsFromAnEmptyFile)
   ::setenv("FAKE_ENCODER_SOURCE", clip.toLocal8Bit().constData(), 1);
   auto task = ConvertTask(clip, "VF_mp4");
   task->options.streamCopy = true;
-  EXPECT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();
+  EXPECT_EQ(Run(*task), RunOutcome::Completed) << task->GetStatus().detail.toStdString();
   ::unsetenv("FAKE_ENCODER_SOURCE");
   QFile source(clip);
   QFile output(task->OutputPath());

@@ -32,7 +32,7 @@ TEST_F(RunnerTest, ConvertsThePlaylistToMp4WithTheSourceDuration)
 {
   const QString input = FixturePath(QStringLiteral("hls/playlist.m3u8"));
   auto task = ConvertTask(input, "VF_mp4");
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   EXPECT_EQ(task->result.load(), kResultCompleted);
   EXPECT_EQ(task->state.load(), kStateFinished);
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed"));
@@ -58,7 +58,7 @@ TEST_F(RunnerTest, ConvertsThePlaylistToMp4WithTheSourceDuration)
 TEST_F(RunnerTest, ConvertsToMp3)
 {
   auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), "AF_mp3");
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   CMediaInfo output;
   ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
   EXPECT_TRUE(task->OutputPath().endsWith(QStringLiteral(".mp3")));
@@ -79,7 +79,7 @@ TEST_F(RunnerTest, AnInputChangedSinceItsProbeIsProbedAgain)
 
   // Unchanged: the run keeps the probe it was given.
   task->inputInfo.failureDetail = QStringLiteral("kept");  // a mark a new probe would clear
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   EXPECT_EQ(task->inputInfo.failureDetail, QStringLiteral("kept"));
 
   // Replaced by a file without video: the run reads it again.
@@ -88,7 +88,7 @@ TEST_F(RunnerTest, AnInputChangedSinceItsProbeIsProbedAgain)
   EXPECT_FALSE(task->InputProbeHolds());
   task->ResetForRun();
   task->SetOutputPath({});
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   EXPECT_TRUE(task->inputInfo.videoStreams.empty());
   EXPECT_TRUE(task->InputProbeHolds());
   CMediaInfo output;
@@ -113,7 +113,7 @@ TEST_F(RunnerTest, GoldenPresetsConvert)
     auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), c.format, c.preset);
     task->options.outputSubfolder =
         QString::fromLatin1(c.format) + QString::fromUtf8(c.preset).remove(QLatin1Char(' '));
-    ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
     EXPECT_TRUE(task->OutputPath().endsWith(QString::fromLatin1(c.extension))) << task->OutputPath().toStdString();
     CMediaInfo output;
     ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
@@ -128,7 +128,7 @@ TEST_F(RunnerTest, MergesTheFixtureSegmentsThroughTheEncoder)
   task->kind = kTaskMerge;
   task->segments = FixtureSegments();
   task->options.outputFolder = out;
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
   EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QStringLiteral("seg.mp4")));
   EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("seg.mp4")});
@@ -142,7 +142,7 @@ TEST_F(RunnerTest, ByteAppendEqualsTheConcatenatedSegments)
 {
   auto task = ByteMergeTask(FixtureSegments(), out, QStringLiteral("joined.ts"));
   task->mergeMethod = kMergeBinary;
-  ASSERT_EQ(Run(*task), 0);
+  ASSERT_EQ(Run(*task), RunOutcome::Completed);
   EXPECT_EQ(task->progressSource.load(), 0);
   QByteArray expected;
   for (const QString& segment : FixtureSegments())
@@ -166,7 +166,7 @@ TEST_F(RunnerTest, ConcatListCarriesQuotesInFileNames)
     WriteBytes(segments.last(), ReadBytes(source));
   }
   auto task = ByteMergeTask(segments, out, QStringLiteral("quoted.mp4"));
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
   CMediaInfo output;
   ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
@@ -181,7 +181,7 @@ TEST_F(RunnerTest, MergeOutputNames)
   WriteBytes(segments[0], ReadBytes(FixturePath(QStringLiteral("hls_fmp4/init.mp4"))));
   WriteBytes(segments[1], ReadBytes(FixturePath(QStringLiteral("hls_fmp4/seg0.m4s"))));
   auto plain = ByteMergeTask(segments, out, QString());
-  ASSERT_EQ(Run(*plain), 0) << plain->GetStatus().detail.toStdString();
+  ASSERT_EQ(Run(*plain), RunOutcome::Completed) << plain->GetStatus().detail.toStdString();
   EXPECT_EQ(plain->mergeMethod.load(), kMergeBinary);
   EXPECT_EQ(plain->OutputPath(), QDir(out).filePath(QStringLiteral("video.mp4")));
   EXPECT_EQ(ReadBytes(plain->OutputPath()), ReadBytes(segments[0]) + ReadBytes(segments[1]));
@@ -204,7 +204,7 @@ TEST_F(RunnerTest, MergeOutputNames)
     SCOPED_TRACE(n.name);
     auto task = ByteMergeTask(n.segments, out, QString::fromLatin1(n.name));
     task->mergeMethod = kMergeBinary;
-    ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->GetStatus().detail.toStdString();
     EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromLatin1(n.name)));
     EXPECT_EQ(task->mergeMethod.load(), kMergeEncoder);
     CMediaInfo info;
@@ -215,7 +215,7 @@ TEST_F(RunnerTest, MergeOutputNames)
 
   auto single = ByteMergeTask({segments[0]}, QString(), QString());
   single->options.flags = kOptionSameFolder;
-  ASSERT_EQ(Run(*single), 0);
+  ASSERT_EQ(Run(*single), RunOutcome::Completed);
   EXPECT_EQ(single->mergeMethod.load(), kMergeUndecided);  // one segment: no probe, bytes copied
   EXPECT_EQ(single->OutputPath(), dir.filePath(QStringLiteral("in/video.mp4")));
 }
@@ -228,13 +228,13 @@ TEST_F(RunnerTest, AFailedMergeLeavesNothingBehind)
   WriteBytes(segments[2], ReadBytes(FixtureSegments()[2]));
   auto task = ByteMergeTask(segments, out, QStringLiteral("joined.ts"));
   task->mergeMethod = kMergeBinary;
-  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(Run(*task), RunOutcome::Failed);
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed"));
   EXPECT_EQ(task->GetStatus().detail, QStringLiteral("segment is missing: gone.ts"));
   EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
 
   auto empty = ByteMergeTask({}, out, QStringLiteral("joined.ts"));
-  EXPECT_EQ(Run(*empty), -1);
+  EXPECT_EQ(Run(*empty), RunOutcome::Failed);
   EXPECT_EQ(empty->GetStatus().detail, QStringLiteral("cannot find input file"));
 }
 
@@ -250,11 +250,11 @@ class OverwriteTest : public RunnerTest {
     joined = ReadBytes(segments[0]) + ReadBytes(segments[1]);
     WriteBytes(QDir(out).filePath(QStringLiteral("a.ts")), "old");
   }
-  int Merge(QString* outputPath = nullptr)
+  RunOutcome Merge(QString* outputPath = nullptr)
   {
     auto task = ByteMergeTask(segments, out, QStringLiteral("a.ts"));
     task->mergeMethod = kMergeBinary;
-    const int result = Run(*task);
+    const RunOutcome result = Run(*task);
     last = task->GetStatus();
     if (outputPath)
       *outputPath = task->OutputPath();
@@ -274,18 +274,18 @@ TEST_F(OverwriteTest, StoredPolicies)
   WriteBytes(Out("a (1).ts"), "older");
   settings->SetOverwrite(OVERWRITE_ALWAYS_NEW_NAME);
   QString path;
-  ASSERT_EQ(Merge(&path), 0);
+  ASSERT_EQ(Merge(&path), RunOutcome::Completed);
   EXPECT_EQ(path, Out("a (2).ts"));
   EXPECT_EQ(ReadBytes(path), joined);
 
   settings->SetOverwrite(OVERWRITE_ALWAYS_REPLACE);
-  ASSERT_EQ(Merge(&path), 0);
+  ASSERT_EQ(Merge(&path), RunOutcome::Completed);
   EXPECT_EQ(path, Out("a.ts"));
   EXPECT_EQ(ReadBytes(Out("a.ts")), joined);
 
   WriteBytes(Out("a.ts"), "old");
   settings->SetOverwrite(OVERWRITE_ALWAYS_CANCEL);
-  EXPECT_EQ(Merge(), 1);
+  EXPECT_EQ(Merge(), RunOutcome::Canceled);
   EXPECT_EQ(last.text, QStringLiteral("Canceled"));
   EXPECT_EQ(last.detail, QStringLiteral("file already exists"));
   EXPECT_EQ(subResult, kSubResultOutputExists);
@@ -297,7 +297,7 @@ TEST_F(OverwriteTest, PromptAnswers)
 {
   // Overwrite this file only: the next conflict asks again.
   answers = {{OVERWRITE_REPLACE, {}}};
-  ASSERT_EQ(Merge(), 0);
+  ASSERT_EQ(Merge(), RunOutcome::Completed);
   EXPECT_EQ(ReadBytes(Out("a.ts")), joined);
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(settings->Overwrite(), OVERWRITE_PROMPT);
@@ -306,22 +306,22 @@ TEST_F(OverwriteTest, PromptAnswers)
   WriteBytes(Out("taken.ts"), "x");
   answers = {{OVERWRITE_NEW_NAME, QStringLiteral("taken")}, {OVERWRITE_NEW_NAME, QStringLiteral("custom")}};
   QString path;
-  ASSERT_EQ(Merge(&path), 0);
+  ASSERT_EQ(Merge(&path), RunOutcome::Completed);
   EXPECT_EQ(path, Out("custom.ts"));
   EXPECT_EQ(prompts, 3);
 
   // Cancel ends only this task.
   answers = {{OVERWRITE_CANCEL, {}}};
-  EXPECT_EQ(Merge(), 1);
+  EXPECT_EQ(Merge(), RunOutcome::Canceled);
   EXPECT_EQ(last.detail, QStringLiteral("file already exists"));
 
   // "Always" holds for later conflicts without asking.
   answers = {{OVERWRITE_ALWAYS_NEW_NAME, QStringLiteral("first")}};
-  ASSERT_EQ(Merge(&path), 0);
+  ASSERT_EQ(Merge(&path), RunOutcome::Completed);
   EXPECT_EQ(path, Out("first.ts"));
   EXPECT_EQ(settings->Overwrite(), OVERWRITE_ALWAYS_NEW_NAME);
   const int asked = prompts;
-  ASSERT_EQ(Merge(&path), 0);
+  ASSERT_EQ(Merge(&path), RunOutcome::Completed);
   EXPECT_EQ(path, Out("a (1).ts"));
   EXPECT_EQ(prompts, asked);
 }
@@ -330,7 +330,7 @@ TEST_F(OverwriteTest, AFolderThatCannotBeCreatedFailsWithItsCause)
 {
   WriteBytes(dir.filePath(QStringLiteral("plainfile")), "x");
   out = dir.filePath(QStringLiteral("plainfile/sub"));
-  EXPECT_EQ(Merge(), -1);
+  EXPECT_EQ(Merge(), RunOutcome::Failed);
   EXPECT_EQ(last.text, QStringLiteral("Failed"));
   EXPECT_EQ(
       last.detail,

@@ -39,7 +39,7 @@ TEST_F(EngineFaults, EncoderFailures)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ScopedFakeEncoder fake(c.mode);
-    EXPECT_EQ(Run(*task), -1);
+    EXPECT_EQ(Run(*task), RunOutcome::Failed);
     const TaskStatus status = task->GetStatus();
     EXPECT_EQ(status.text, QStringLiteral("Failed to convert"));
     EXPECT_EQ(task->subResult.load(), kSubResultConvertFailed);
@@ -51,7 +51,7 @@ TEST_F(EngineFaults, EncoderFailures)
 TEST_F(EngineFaults, MissingEncoderFailsToConvert)
 {
   ScopedEncoder missing(QStringLiteral("/nonexistent/MediaEncode"));
-  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(Run(*task), RunOutcome::Failed);
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
   ExpectNothingLeft();
 }
@@ -81,7 +81,7 @@ TEST_F(EngineFaults, AnEncoderThatIgnoresTheStopIsKilled)
   std::atomic<int> stop{0};
   StoppingObserver stopper(stop);
   CConvertRunner runner(*task, &stopper, Environment(), &stop);
-  EXPECT_EQ(runner.Run(), 1);
+  EXPECT_EQ(runner.Run(), RunOutcome::Canceled);
   CEncoderProcess::SetDefaultStopGraceMs(10000);
   EXPECT_LT(stopper.stopClock.elapsed(), 5000);
   const TaskStatus status = task->GetStatus();
@@ -96,9 +96,10 @@ TEST_F(EngineFaults, AFailedRenameKeepsTheOutputUnderItsTemporaryName)
   QDir().mkpath(QDir(out).filePath(QStringLiteral("clip.mp4/inside")));
   settings->SetOverwrite(OVERWRITE_ALWAYS_REPLACE);
   ScopedFakeEncoder fake("success");
-  CConvertRunner runner(*task, &observer, Environment(), nullptr);
-  runner.SetRetryTiming(10, 3);
-  EXPECT_EQ(runner.Run(), -1);
+  RunEnvironment environment = Environment();
+  environment.placeRetry = {10, 3};
+  CConvertRunner runner(*task, &observer, environment, nullptr);
+  EXPECT_EQ(runner.Run(), RunOutcome::Failed);
   const TaskStatus status = task->GetStatus();
   EXPECT_EQ(status.text, QStringLiteral("Failed to convert"));
   EXPECT_TRUE(status.detail.contains(QStringLiteral("could not be moved into place"))) << status.detail.toStdString();
@@ -108,7 +109,7 @@ TEST_F(EngineFaults, AFailedRenameKeepsTheOutputUnderItsTemporaryName)
   EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("[converting] clip.mp4")});
 }
 
-TEST_F(EngineFaults, MoveIntoPlaceGivesUpWhenStopped)
+TEST_F(EngineFaults, PlacingAFileGivesUpWhenStopped)
 {
   const QString source = dir.filePath(QStringLiteral("source"));
   QFile file(source);
@@ -116,18 +117,24 @@ TEST_F(EngineFaults, MoveIntoPlaceGivesUpWhenStopped)
   file.write("x");
   file.close();
   std::atomic<int> stop{0};
-  CConvertRunner runner(*task, nullptr, Environment(), &stop);
-  EXPECT_EQ(runner.MoveIntoPlace(dir.filePath(QStringLiteral("absent")), dir.filePath(QStringLiteral("t")), true), -2);
+  const PlaceRetry retry;  // a second between ten tries, as a run waits
+  QString failure;
+  EXPECT_EQ(PlaceFileWithRetries(dir.filePath(QStringLiteral("absent")), dir.filePath(QStringLiteral("t")),
+                                 PlaceMode::Replace, retry, &stop, &failure),
+            PlaceResult::Failed);
   const QString blocked = dir.filePath(QStringLiteral("blocked"));
   QDir().mkpath(blocked + QStringLiteral("/inside"));
-  EXPECT_EQ(runner.MoveIntoPlace(source, blocked, false), -1);
+  EXPECT_EQ(PlaceFileWithRetries(source, blocked, PlaceMode::KeepExisting, retry, &stop, &failure),
+            PlaceResult::TargetTaken);
   stop = 2;
   QElapsedTimer clock;
   clock.start();
-  EXPECT_EQ(runner.MoveIntoPlace(source, blocked, true), -1);
-  EXPECT_LT(clock.elapsed(), 200);
+  EXPECT_EQ(PlaceFileWithRetries(source, blocked, PlaceMode::Replace, retry, &stop, &failure), PlaceResult::Failed);
+  EXPECT_LT(clock.elapsed(), 900);  // well before the first second of waiting is over
   stop = 0;
-  EXPECT_EQ(runner.MoveIntoPlace(source, dir.filePath(QStringLiteral("target")), true), 0);
+  EXPECT_EQ(
+      PlaceFileWithRetries(source, dir.filePath(QStringLiteral("target")), PlaceMode::Replace, retry, &stop, &failure),
+      PlaceResult::Placed);
   EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("target"))));
 }
 

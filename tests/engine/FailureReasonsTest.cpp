@@ -25,7 +25,7 @@ TEST_F(RunnerTest, EncoderEndingsAreNamed)
     SCOPED_TRACE(c.mode);
     ScopedFakeEncoder fake(c.mode);
     auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_mp4");
-    EXPECT_EQ(Run(*task), -1);
+    EXPECT_EQ(Run(*task), RunOutcome::Failed);
     EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
     EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.detail));
     EXPECT_TRUE(FolderEntries(out).isEmpty());
@@ -40,7 +40,7 @@ TEST_F(RunnerTest, AFullDiskIsNamedAndNotRetriedAsAnEncode)
   ::setenv("FAKE_ENCODER_LOG", QFile::encodeName(log).constData(), 1);
   auto task = ConvertTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), "VF_mp4");
   task->options.streamCopy = true;
-  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(Run(*task), RunOutcome::Failed);
   ::unsetenv("FAKE_ENCODER_LOG");
   EXPECT_EQ(task->GetStatus().detail, QStringLiteral("disk full: %1").arg(QDir::toNativeSeparators(out)));
   QFile runs(log);
@@ -75,7 +75,7 @@ TEST_F(RunnerTest, ADestinationRemovedDuringTheRunIsNamed)
   auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_mp4");
   FolderRemover remover(out);
   CConvertRunner runner(*task, &remover, Environment(), nullptr);
-  EXPECT_EQ(runner.Run(), -1);
+  EXPECT_EQ(runner.Run(), RunOutcome::Failed);
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Failed to convert"));
   EXPECT_EQ(task->GetStatus().detail,
             QStringLiteral("the destination folder is gone: %1").arg(QDir::toNativeSeparators(out)));

@@ -32,7 +32,7 @@ QString Golden(const char* input, const char* format, const char* preset, Encode
   EXPECT_EQ(task.ProbeInput(FixturePath(QString::fromLatin1(input)), nullptr), 0) << input;
   std::vector<CEncodeJob> jobs;
   QString failure;
-  EXPECT_EQ(tessaly::test::DryRunJobs(task, Catalog(), jobs, &failure), 0) << failure.toStdString();
+  EXPECT_TRUE(tessaly::test::DryRunJobs(task, Catalog(), jobs, &failure)) << failure.toStdString();
   if (jobs.empty())
     return {};
   const EncoderArguments built = BuildEncoderArguments(jobs.back());
@@ -160,10 +160,10 @@ TEST(GoldenCommandLine, UnknownFormatOrNoDestinationFails)
   std::vector<CEncodeJob> jobs;
   task.options.formatKey = QStringLiteral("VF_nothing");
   task.options.outputFolder = QStringLiteral("/out");
-  EXPECT_NE(tessaly::test::DryRunJobs(task, Catalog(), jobs), 0);
+  EXPECT_FALSE(tessaly::test::DryRunJobs(task, Catalog(), jobs));
   EXPECT_TRUE(jobs.empty());
   task.options.formatKey = QStringLiteral("VF_mp4");
   task.options.outputFolder.clear();
-  EXPECT_NE(tessaly::test::DryRunJobs(task, Catalog(), jobs), 0);
+  EXPECT_FALSE(tessaly::test::DryRunJobs(task, Catalog(), jobs));
   EXPECT_TRUE(jobs.empty());
 }

@@ -75,7 +75,7 @@ TEST_F(OutputSafety, AnotherRunsTemporaryFileIsLeftAlone)
   ASSERT_EQ(live.CreateLocked(Out("[converting] clip.mp4")), 0);
   WriteBytes(Out("[converting] clip.mp4"), "another run is writing this");
   auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_mp4");
-  ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->GetStatus().detail.toStdString();
   EXPECT_EQ(ReadBytes(Out("[converting] clip.mp4")), "another run is writing this");
   EXPECT_EQ(QFileInfo(Out("clip.mp4")).size(), 4096);  // what the fake encoder wrote
   EXPECT_EQ(FolderEntries(out), (QStringList{QStringLiteral("[converting] clip.mp4"), QStringLiteral("clip.mp4")}));
@@ -101,15 +101,15 @@ TEST_F(OutputSafety, ANameTakenDuringTheRunIsResolvedByThePolicy)
   struct Case {
     int policy;
     std::vector<FileExistsAnswer> answers;
-    int result;
+    RunOutcome result;
     const char* outputName;     // where the conversion ends; empty when canceled
     const char* appearedKeeps;  // what the file that appeared holds afterwards
   } cases[] = {
-      {OVERWRITE_ALWAYS_NEW_NAME, {}, 0, "clip (1).mp4", "appeared"},
-      {OVERWRITE_ALWAYS_CANCEL, {}, 1, "", "appeared"},
-      {OVERWRITE_PROMPT, {{OVERWRITE_CANCEL, {}}}, 1, "", "appeared"},
-      {OVERWRITE_PROMPT, {{OVERWRITE_NEW_NAME, QStringLiteral("mine")}}, 0, "mine.mp4", "appeared"},
-      {OVERWRITE_ALWAYS_REPLACE, {}, 0, "clip.mp4", nullptr},
+      {OVERWRITE_ALWAYS_NEW_NAME, {}, RunOutcome::Completed, "clip (1).mp4", "appeared"},
+      {OVERWRITE_ALWAYS_CANCEL, {}, RunOutcome::Canceled, "", "appeared"},
+      {OVERWRITE_PROMPT, {{OVERWRITE_CANCEL, {}}}, RunOutcome::Canceled, "", "appeared"},
+      {OVERWRITE_PROMPT, {{OVERWRITE_NEW_NAME, QStringLiteral("mine")}}, RunOutcome::Completed, "mine.mp4", "appeared"},
+      {OVERWRITE_ALWAYS_REPLACE, {}, RunOutcome::Completed, "clip.mp4", nullptr},
   };
   ScopedFakeEncoder fake("success");
   for (const Case& c : cases) {
@@ -151,12 +151,12 @@ TEST_F(OutputSafety, AnOutputNeverReplacesItsOwnInput)
     bool sameFolder;
     const char* outputName;
     int policy;
-    int result;
+    RunOutcome result;
     const char* writes;  // the output's file name; empty when the task fails
   } cases[] = {
-      {true, "", OVERWRITE_ALWAYS_REPLACE, -1, ""},
-      {true, "", OVERWRITE_ALWAYS_NEW_NAME, 0, "clip (1).mp4"},
-      {false, "linked", OVERWRITE_ALWAYS_REPLACE, -1, ""},
+      {true, "", OVERWRITE_ALWAYS_REPLACE, RunOutcome::Failed, ""},
+      {true, "", OVERWRITE_ALWAYS_NEW_NAME, RunOutcome::Completed, "clip (1).mp4"},
+      {false, "linked", OVERWRITE_ALWAYS_REPLACE, RunOutcome::Failed, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outputName);
@@ -186,7 +186,7 @@ TEST_F(OutputSafety, AnOutputNeverReplacesItsOwnInput)
   WriteBytes(merge->segments[1], ReadBytes(FixturePath(QStringLiteral("hls/seg001.ts"))));
   merge->options.outputFolder = dir.filePath(QStringLiteral("in"));
   merge->options.outputName = QStringLiteral("s1.ts");
-  EXPECT_EQ(Run(*merge), -1);
+  EXPECT_EQ(Run(*merge), RunOutcome::Failed);
   EXPECT_EQ(ReadBytes(merge->segments[0]), first);
 }
 
@@ -212,12 +212,12 @@ TEST_F(OutputSafety, HlsSegmentsAreResolvedWithTheirPlaylist)
 {
   struct Case {
     int policy;
-    int result;
+    RunOutcome result;
     const char* playlist;  // the output; empty when canceled
     const char* segment;   // its first segment
   } cases[] = {
-      {OVERWRITE_ALWAYS_NEW_NAME, 0, "clip (1).m3u8", "clip (1)-0000.ts"},
-      {OVERWRITE_ALWAYS_CANCEL, 1, "", ""},
+      {OVERWRITE_ALWAYS_NEW_NAME, RunOutcome::Completed, "clip (1).m3u8", "clip (1)-0000.ts"},
+      {OVERWRITE_ALWAYS_CANCEL, RunOutcome::Canceled, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.policy);
@@ -257,7 +257,7 @@ TEST_F(OutputSafety, AStoppedHlsRunLeavesOnlyWhatWasThere)
   std::atomic<int> stop{0};
   StopAtFirstProgress stopper(stop);
   CConvertRunner runner(*task, &stopper, Environment(), &stop);
-  EXPECT_EQ(runner.Run(), 1);
+  EXPECT_EQ(runner.Run(), RunOutcome::Canceled);
   EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("long-0000.ts")});
   EXPECT_EQ(ReadBytes(Out("long-0000.ts")), "mine");
 }
@@ -298,7 +298,7 @@ TEST_F(OutputSafety, MergedFileNamesSayWhatTheyHold)
     task->mergeMethod = kMergeBinary;
     task->options.outputFolder = out;
     task->options.outputName = QString::fromLatin1(c.outputName);
-    ASSERT_EQ(Run(*task), 0) << task->GetStatus().detail.toStdString();
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->GetStatus().detail.toStdString();
     EXPECT_EQ(task->OutputPath(), Out(c.expected));
   }
 }

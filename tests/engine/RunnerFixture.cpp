@@ -45,7 +45,7 @@ std::unique_ptr<CConvertTask> RunnerTest::ConvertTask(const QString& input, cons
   return task;
 }
 
-int RunnerTest::Run(CConvertTask& task, const std::atomic<int>* stop)
+RunOutcome RunnerTest::Run(CConvertTask& task, const std::atomic<int>* stop)
 {
   CConvertRunner runner(task, &observer, Environment(), stop);
   return runner.Run();

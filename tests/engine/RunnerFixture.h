@@ -45,7 +45,7 @@ class RunnerTest : public ::testing::Test {
 
   RunEnvironment Environment();
   std::unique_ptr<CConvertTask> ConvertTask(const QString& input, const char* format, const char* preset = "");
-  int Run(CConvertTask& task, const std::atomic<int>* stop = nullptr);
+  RunOutcome Run(CConvertTask& task, const std::atomic<int>* stop = nullptr);
 
   QTemporaryDir dir;
   QString out;

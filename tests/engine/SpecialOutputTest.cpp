@@ -31,7 +31,7 @@ TEST_F(RunnerTest, GifIsMadeInTwoPassesAndLeavesNoPalette)
 {
   const QStringList palettesBefore = TempFilesStartingWith(QStringLiteral("palette"));
   auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_gif");
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QStringLiteral("clip.gif")));
   CMediaInfo output;
   ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
@@ -40,7 +40,7 @@ TEST_F(RunnerTest, GifIsMadeInTwoPassesAndLeavesNoPalette)
 
   // An audio-only input cannot become a GIF: nothing is run, nothing is left.
   auto audio = ConvertTask(FixturePath(QStringLiteral("audio.mp3")), "VF_gif");
-  EXPECT_EQ(Run(*audio), -1);
+  EXPECT_EQ(Run(*audio), RunOutcome::Failed);
   EXPECT_EQ(audio->GetStatus().text, QStringLiteral("Failed to convert"));
   EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("clip.gif")});
   EXPECT_EQ(TempFilesStartingWith(QStringLiteral("palette")), palettesBefore);
@@ -49,7 +49,7 @@ TEST_F(RunnerTest, GifIsMadeInTwoPassesAndLeavesNoPalette)
 TEST_F(RunnerTest, HlsKeepsEverySegmentUnderTheFinalTitle)
 {
   auto task = ConvertTask(FixturePath(QStringLiteral("clip.mp4")), "VF_hls");
-  ASSERT_EQ(Run(*task), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   const QString playlist = QDir(out).filePath(QStringLiteral("clip.m3u8"));
   EXPECT_EQ(task->OutputPath(), playlist);
   const QStringList files = FolderEntries(out);
@@ -185,7 +185,7 @@ TEST_F(RunnerTest, GifPaletteHasAFreeNameOfItsOwnAndIsRemoved)
   ASSERT_TRUE(busy.open(QIODevice::WriteOnly));
   busy.close();
 
-  EXPECT_EQ(Run(*task), 0);
+  EXPECT_EQ(Run(*task), RunOutcome::Completed);
   const QList<QStringList> runs = LoggedRuns(log);
   ASSERT_EQ(runs.size(), 2);
   const QString palette = runs[0].at(runs[0].size() - 2);

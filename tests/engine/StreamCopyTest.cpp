@@ -178,7 +178,7 @@ Prepared PrepareFor(const char* input, const char* format, const char* preset, b
   EXPECT_EQ(task.ProbeInput(tessaly::test::FixturePath(QString::fromLatin1(input)), nullptr), 0) << input;
   QString failure;
   std::vector<CEncodeJob> jobs;
-  EXPECT_EQ(tessaly::test::DryRunJobs(task, BuiltInCatalog(), jobs, &failure), 0) << failure.toStdString();
+  EXPECT_TRUE(tessaly::test::DryRunJobs(task, BuiltInCatalog(), jobs, &failure)) << failure.toStdString();
   if (jobs.empty())
     return result;
   result.job = jobs.back();

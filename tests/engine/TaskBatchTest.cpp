@@ -20,10 +20,10 @@ class TestBatch final : public CTaskBatch, public CountingObserver {
  public:
   ~TestBatch() override { StopWorker(); }
 
-  int PreRun() override
+  bool PreRun() override
   {
     next = 0;
-    return preRunResult;
+    return preRunAccepts;
   }
   CConvertTask* TakeNextTask(const std::atomic<int>*) override
   {
@@ -71,7 +71,7 @@ class TestBatch final : public CTaskBatch, public CountingObserver {
 
   std::vector<std::unique_ptr<CConvertTask>> tasks;
   int next = 0;  // worker thread
-  int preRunResult = 0;
+  bool preRunAccepts = true;
   std::atomic<int> postRuns{0};
   std::atomic<bool> firstProgress{false};
   std::vector<int> doneIndexes;
@@ -101,8 +101,8 @@ TEST_F(TaskBatchTest, ThreeTasksNotifyDoneThreeTimesAndTheWorkerEndsOnce)
   batch.SetRunEnvironment(Environment());
   for (const char* name : {"one", "two", "three"})
     batch.tasks.push_back(SmallMerge(QString::fromLatin1(name)));
-  ASSERT_EQ(batch.StartWorker(&owner), 0);
-  EXPECT_EQ(batch.StartWorker(&owner), 1);  // one worker per batch
+  ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
+  EXPECT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::AlreadyRunning);  // one worker per batch
   batch.WaitForEnd();
   EXPECT_FALSE(batch.HasWorker());
   EXPECT_EQ(batch.doneIndexes, (std::vector<int>{0, 1, 2}));
@@ -112,11 +112,11 @@ TEST_F(TaskBatchTest, ThreeTasksNotifyDoneThreeTimesAndTheWorkerEndsOnce)
     EXPECT_EQ(task->result.load(), kResultCompleted);
   QCoreApplication::processEvents();
   EXPECT_EQ(batch.workerEnded, 1);  // no late second notice
-  EXPECT_EQ(batch.StopWorker(), 1);
+  EXPECT_FALSE(batch.StopWorker());
 
   // A batch runs again, and a PreRun that refuses runs nothing.
-  batch.preRunResult = 1;
-  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  batch.preRunAccepts = false;
+  ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
   batch.WaitForEnd();
   EXPECT_EQ(batch.workerEnded, 2);
   EXPECT_EQ(batch.doneIndexes.size(), 3u);
@@ -137,7 +137,7 @@ TEST_F(TaskBatchTest, TheNextInputIsReadWhileTheCurrentTaskConverts)
     task->options.formatKey = QStringLiteral("VF_mp4");
     batch.tasks.push_back(std::move(task));
   }
-  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
   QElapsedTimer clock;
   clock.start();
   while (!(batch.tasks[1]->probeFlags.load() & kProbedInput) && clock.elapsed() < 30000)
@@ -145,7 +145,7 @@ TEST_F(TaskBatchTest, TheNextInputIsReadWhileTheCurrentTaskConverts)
   EXPECT_TRUE(batch.tasks[1]->probeFlags.load() & kProbedInput);
   EXPECT_EQ(batch.tasks[0]->state.load(), kStateRunning);
   EXPECT_FALSE(batch.tasks[2]->probeFlags.load() & kProbedInput);  // one ahead, no more
-  EXPECT_EQ(batch.StopWorker(), 0);
+  EXPECT_TRUE(batch.StopWorker());
   EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
 }
 
@@ -159,7 +159,7 @@ TEST_F(TaskBatchTest, AStopDuringTheEncoderCancelsTheTaskAndRunsNoFurtherTask)
   }
   // Once the inputs and their thumbnails are read: converts until it is stopped.
   ScopedFakeEncoder fake("slow");
-  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
   QElapsedTimer clock;
   clock.start();
   while (!batch.firstProgress && clock.elapsed() < 60000)
@@ -167,7 +167,7 @@ TEST_F(TaskBatchTest, AStopDuringTheEncoderCancelsTheTaskAndRunsNoFurtherTask)
   ASSERT_TRUE(batch.firstProgress);
 
   clock.restart();
-  EXPECT_EQ(batch.StopWorker(), 0);
+  EXPECT_TRUE(batch.StopWorker());
   EXPECT_LT(clock.elapsed(), 1000);
   EXPECT_FALSE(batch.HasWorker());
   const TaskStatus status = batch.tasks[0]->GetStatus();
@@ -206,14 +206,14 @@ TEST_F(TaskBatchTest, APromptOnTheOwnersThreadIsAnsweredWhileStopping)
   QFile existing(QDir(out).filePath(QStringLiteral("dup.ts")));
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
-  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
   // The worker now waits for this thread, which does not serve events until it stops.
   QElapsedTimer clock;
   clock.start();
   while (!asking && clock.elapsed() < 30000)
     QThread::msleep(5);
   ASSERT_TRUE(asking);
-  EXPECT_EQ(batch.StopWorker(), 0);
+  EXPECT_TRUE(batch.StopWorker());
   EXPECT_FALSE(batch.HasWorker());
   EXPECT_EQ(batch.workerEnded, 1);
   EXPECT_EQ(asked.load(), 1);
@@ -259,7 +259,7 @@ TEST_F(TaskBatchTest, SideBySideTasksAskOneAtATime)
   };
   batch.SetRunEnvironment(environment);
   batch.tasks = MergesOfOneName(QDir(dir.path()), out, 3);
-  ASSERT_EQ(batch.StartWorker(&owner), 0);
+  ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
   batch.WaitForEnd();
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(mostAtOnce.load(), 1);
@@ -286,7 +286,7 @@ TEST_F(TaskBatchTest, NoTaskReplacesTheOutputOfAnother)
     batch.SetSimultaneousTasks(simultaneous);
     batch.SetRunEnvironment(Environment());
     batch.tasks = MergesOfOneName(QDir(inputs.path()), out, 2);
-    ASSERT_EQ(batch.StartWorker(&owner), 0);
+    ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
     batch.WaitForEnd();
     EXPECT_EQ(prompts, 0);
     ASSERT_EQ(FolderEntries(out), (QStringList{QStringLiteral("dup (1).ts"), QStringLiteral("dup.ts")}));
@@ -305,8 +305,8 @@ TEST_F(TaskBatchTest, NoTaskReplacesTheOutputOfAnother)
 class SimulatedBatch final : public CTaskBatch {
  public:
   ~SimulatedBatch() override { StopWorker(); }
-  int PreRun() override { return 0; }
-  int RunAll(const std::atomic<int>* stopFlag) override
+  bool PreRun() override { return true; }
+  void RunAll(const std::atomic<int>* stopFlag) override
   {
     for (int i = 0; i < static_cast<int>(tasks.size()) && stopFlag->load() == 0; ++i) {
       CConvertTask& task = *tasks[i];
@@ -324,7 +324,6 @@ class SimulatedBatch final : public CTaskBatch {
       task.SetState(kStateFinished);
       NotifyTaskDone(i, task);
     }
-    return stopFlag->load() != 0 ? 1 : 0;
   }
   void PostRun() override {}
   void OnTaskDone(int index, CConvertTask& task) override
@@ -347,7 +346,7 @@ TEST(TaskBatchThreads, TheOwnerReadsSnapshotsWhileTheWorkerWrites)
     SimulatedBatch batch;
     for (int i = 0; i < 3; ++i)
       batch.tasks.push_back(std::make_unique<CConvertTask>());
-    ASSERT_EQ(batch.StartWorker(&owner), 0);
+    ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
     int64_t lastTime = 0;
     QElapsedTimer clock;
     clock.start();

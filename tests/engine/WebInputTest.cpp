@@ -75,7 +75,7 @@ TEST_F(WebInput, FinishedPlaylistConvertsToVideoAndToSound)
     SCOPED_TRACE(c.format);
     auto task = WebTask(server.Url(QStringLiteral("/vod/show.m3u8")), c.format);
     observer.progress = 0;
-    ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->FailureDetail().toStdString();
     EXPECT_EQ(task->result.load(), kResultCompleted);
     EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromLatin1(c.file)));
     int videoStreams = -1;
@@ -113,7 +113,7 @@ TEST_F(WebInput, MasterPlaylistTakesTheHighestBandwidthOrTheChosenVariant)
     SCOPED_TRACE(c.variant);
     auto task = WebTask(server.Url(QStringLiteral("/m/master.m3u8")), "VF_mp4", {}, c.variant);
     answers = {{OVERWRITE_REPLACE, {}}};
-    ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->FailureDetail().toStdString();
     int width = 0;
     EXPECT_NEAR(ProbedDurationMs(task->OutputPath(), &width), 4000, 500);
     EXPECT_EQ(width, c.width);
@@ -131,7 +131,7 @@ TEST_F(WebInput, MasterPlaylistTakesTheHighestBandwidthOrTheChosenVariant)
                   "high/index.m3u8\n");
   auto split = WebTask(server.Url(QStringLiteral("/m/split.m3u8")), "VF_mp4");
   const int before = server.Requests().size();
-  ASSERT_EQ(Run(*split), 0) << split->FailureDetail().toStdString();
+  ASSERT_EQ(Run(*split), RunOutcome::Completed) << split->FailureDetail().toStdString();
   int width = 0;
   EXPECT_NEAR(ProbedDurationMs(split->OutputPath(), &width), 4000, 500);
   EXPECT_EQ(width, 320);
@@ -144,7 +144,7 @@ TEST_F(WebInput, MasterPlaylistTakesTheHighestBandwidthOrTheChosenVariant)
   EXPECT_TRUE(split->secondInputPath.isEmpty());
 
   auto beyond = WebTask(server.Url(QStringLiteral("/m/master.m3u8")), "VF_mp4", {}, 2);
-  EXPECT_EQ(Run(*beyond), -1);
+  EXPECT_EQ(Run(*beyond), RunOutcome::Failed);
   EXPECT_EQ(beyond->FailureDetail(), QStringLiteral("the playlist has 2 variants, not 3"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(WebInput, OutputIsNamedAfterThePlaylistsTitleMadeSafe)
                         "\n#EXT-X-STREAM-INF:BANDWIDTH=300000\nindex.m3u8\n");
     auto task = WebTask(server.Url(QStringLiteral("/t/master.m3u8")), "VF_mp4");
     answers = {{OVERWRITE_REPLACE, {}}};
-    ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->FailureDetail().toStdString();
     EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromUtf8(c.file)));
   }
 }
@@ -200,7 +200,7 @@ TEST_F(WebInput, SegmentThatCannotBeFetchedFailsNamingItAndItsStatus)
   server.SetReply(QStringLiteral("/vod/s3.ts"), 404, "gone");
   server.SetReply(QStringLiteral("/vod/show.m3u8"), 200, MediaPlaylist(0, 6, true));
   auto task = WebTask(server.Url(QStringLiteral("/vod/show.m3u8")), "VF_mp4");
-  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(Run(*task), RunOutcome::Failed);
   EXPECT_EQ(task->result.load(), kResultFailed);
   EXPECT_TRUE(task->FailureDetail().startsWith(QStringLiteral("segment 4 of 6 failed: 404")))
       << task->FailureDetail().toStdString();
@@ -220,7 +220,7 @@ TEST_F(WebInput, ConnectionLostOnceIsFetchedAgainAndCompletes)
   server.SetReply(QStringLiteral("/vod/s7.ts"), model);
   server.SetReply(QStringLiteral("/vod/show.m3u8"), 200, MediaPlaylist(0, 8, true));
   auto task = WebTask(server.Url(QStringLiteral("/vod/show.m3u8")), "VF_mp4");
-  ASSERT_EQ(Run(*task), 0) << task->FailureDetail().toStdString();
+  ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->FailureDetail().toStdString();
   EXPECT_NEAR(ProbedDurationMs(task->OutputPath()), 8000, 500);
   int asked = 0;
   for (const auto& request : server.Requests())
@@ -239,13 +239,13 @@ TEST_F(WebInput, HeaderTheServerRequiresIsSentWithEveryRequest)
   const QString address = server.Url(QStringLiteral("/p/show.m3u8"));
 
   auto without = WebTask(address, "VF_mp4");
-  EXPECT_EQ(Run(*without), -1);
+  EXPECT_EQ(Run(*without), RunOutcome::Failed);
   EXPECT_EQ(without->FailureDetail(), QStringLiteral("403 Forbidden: %1").arg(address));
 
   const RequestHeaders headers{{QStringLiteral("Cookie"), QStringLiteral("session=s3cr3t")},
                                {QStringLiteral("User-Agent"), QStringLiteral("TestAgent/1")}};
   auto with = WebTask(address, "VF_mp4", headers);
-  ASSERT_EQ(Run(*with), 0) << with->FailureDetail().toStdString();
+  ASSERT_EQ(Run(*with), RunOutcome::Completed) << with->FailureDetail().toStdString();
   EXPECT_NEAR(ProbedDurationMs(with->OutputPath()), 4000, 500);
   int segments = 0;
   for (const auto& request : server.Requests()) {
@@ -265,7 +265,7 @@ TEST_F(WebInput, PlaylistNamingALocalFileIsRefusedBeforeAnythingIsRead)
   playlist.replace("s2.ts", "file:///etc/passwd");
   server.SetReply(QStringLiteral("/x/show.m3u8"), 200, playlist);
   auto task = WebTask(server.Url(QStringLiteral("/x/show.m3u8")), "VF_mp4");
-  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(Run(*task), RunOutcome::Failed);
   EXPECT_EQ(task->FailureDetail(), QStringLiteral("segment 3 of 4 is not a web address: file:///etc/passwd"));
   EXPECT_TRUE(Files(out).isEmpty());
   // Only the playlist was asked for: no tool ran.
@@ -276,7 +276,7 @@ TEST_F(WebInput, PlaylistNamingALocalFileIsRefusedBeforeAnythingIsRead)
   server.SetReply(QStringLiteral("/x/master.m3u8"), 200,
                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile:///etc/passwd\n");
   auto master = WebTask(server.Url(QStringLiteral("/x/master.m3u8")), "VF_mp4");
-  EXPECT_EQ(Run(*master), -1);
+  EXPECT_EQ(Run(*master), RunOutcome::Failed);
   EXPECT_EQ(master->FailureDetail(), QStringLiteral("the playlist names a playlist that is not a web address: "
                                                     "file:///etc/passwd"));
 }
@@ -293,7 +293,7 @@ TEST_F(WebInput, PlaylistThatChangesAfterTheCheckStillReachesNoLocalFile)
   reply.laterBody.replace("s1.ts", QUrl::fromLocalFile(local).toEncoded());
   server.SetReply(QStringLiteral("/x/turning.m3u8"), reply);
   auto task = WebTask(server.Url(QStringLiteral("/x/turning.m3u8")), "VF_mp4");
-  EXPECT_EQ(Run(*task), -1);
+  EXPECT_EQ(Run(*task), RunOutcome::Failed);
   EXPECT_EQ(task->result.load(), kResultFailed);
   EXPECT_TRUE(Files(out).isEmpty());
   for (const auto& request : server.Requests())
@@ -310,7 +310,7 @@ TEST_F(WebInput, LiveStreamIsRecordedUntilStoppedAndTheFileKept)
   CGrowingPlaylist live(server, QStringLiteral("/live/stream.m3u8"));
   auto task = WebTask(server.Url(QStringLiteral("/live/stream.m3u8")), "VF_mp4");
   std::atomic<int> stop{0};
-  int result = 99;
+  RunOutcome result = RunOutcome::Failed;
   const auto start = std::chrono::steady_clock::now();
   std::thread worker([&] { result = Run(*task, &stop); });
   // Stop once a few seconds are recorded (or after a long while on a slow machine).
@@ -324,7 +324,7 @@ TEST_F(WebInput, LiveStreamIsRecordedUntilStoppedAndTheFileKept)
   stop = 2;
   const auto stopped = std::chrono::steady_clock::now();
   worker.join();
-  ASSERT_EQ(result, 0) << task->FailureDetail().toStdString();
+  ASSERT_EQ(result, RunOutcome::Completed) << task->FailureDetail().toStdString();
   EXPECT_EQ(task->result.load(), kResultCompleted);
   EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:")))
       << task->GetStatus().text.toStdString();
@@ -341,7 +341,7 @@ TEST_F(WebInput, LiveStreamIsRecordedUntilStoppedAndTheFileKept)
 struct Recording {
   std::atomic<int> stop{0};
   std::atomic<bool> done{false};
-  int result = 99;
+  RunOutcome result = RunOutcome::Failed;
   std::thread worker;
 
   // Waits until the condition holds or the run has ended; false after a long while.
@@ -389,7 +389,7 @@ TEST_F(WebInput, StalledLiveStreamStoppedKeepsWhatWasRecorded)
   EXPECT_GE(shown, 3'000'000);
   recording.stop = 2;
   recording.worker.join();
-  ASSERT_EQ(recording.result, 0) << task->FailureDetail().toStdString();
+  ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
   EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
       << task->GetStatus().text.toStdString();
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
@@ -412,7 +412,7 @@ TEST_F(WebInput, RecordingLimitEndsAStalledStreamWithTheFileKept)
   });
   ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); })) << "the recording did not end by itself";
   recording.worker.join();
-  ASSERT_EQ(recording.result, 0) << task->FailureDetail().toStdString();
+  ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
   // It starts three segments back from the live end, as players do.
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed (recorded 0:00:03)"));
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
@@ -432,7 +432,7 @@ TEST_F(WebInput, LiveSegmentThatCannotBeFetchedEndsTheRecordingNamingIt)
   });
   ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); }));
   recording.worker.join();
-  EXPECT_EQ(recording.result, -1);
+  EXPECT_EQ(recording.result, RunOutcome::Failed);
   const QString detail = task->FailureDetail();
   EXPECT_TRUE(detail.startsWith(QStringLiteral("a segment failed: 404 Not Found: %1; the recording is kept as")
                                     .arg(server.Url(QStringLiteral("/gap/s4.ts")))))

@@ -203,7 +203,7 @@ TEST(ConvertSettingsDialog, CutAndRotationReachTheConvertedFile)
     dry.options = task->options;
     std::vector<CEncodeJob> jobs;
     QString failure;
-    ASSERT_EQ(tessaly::test::DryRunJobs(dry, Catalog(), jobs, &failure), 0) << failure.toStdString();
+    ASSERT_TRUE(tessaly::test::DryRunJobs(dry, Catalog(), jobs, &failure)) << failure.toStdString();
     ASSERT_FALSE(jobs.empty());
     const CEncodeJob& job = jobs.back();
     QProcess cli;
@@ -223,7 +223,7 @@ TEST(ConvertSettingsDialog, CutAndRotationReachTheConvertedFile)
   environment.catalog = &Catalog();
   environment.settings = &settings;
   CConvertRunner runner(*task, nullptr, environment, nullptr);
-  ASSERT_EQ(runner.Run(), 0) << task->EncoderErrorTail().toStdString();
+  ASSERT_EQ(runner.Run(), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
   ASSERT_TRUE(task->probeFlags & kProbedOutput);
   const CMediaStreamInfo* video = task->outputInfo.SelectedVideo();
   ASSERT_NE(video, nullptr);

@@ -5,7 +5,7 @@
 
 namespace tessaly::test {
 
-int DryRunJobs(CConvertTask& task, const CMediaFormatCatalog& catalog, std::vector<CEncodeJob>& jobs, QString* failure)
+bool DryRunJobs(CConvertTask& task, const CMediaFormatCatalog& catalog, std::vector<CEncodeJob>& jobs, QString* failure)
 {
   jobs.clear();
   RunEnvironment environment;
@@ -14,16 +14,16 @@ int DryRunJobs(CConvertTask& task, const CMediaFormatCatalog& catalog, std::vect
   environment.dryRun = [&jobs](const CEncodeJob& job) { jobs.push_back(job); };
   const std::atomic<int> stop{0};
   CConvertRunner runner(task, nullptr, environment, &stop);
-  const int result = runner.Run();
+  const bool completed = runner.Run() == RunOutcome::Completed;
   if (failure)
     *failure = task.GetStatus().detail;
-  return result;
+  return completed;
 }
 
 QString DryRunDisplay(CConvertTask& task, const CMediaFormatCatalog& catalog, QString* failure)
 {
   std::vector<CEncodeJob> jobs;
-  if (DryRunJobs(task, catalog, jobs, failure) != 0 || jobs.empty())
+  if (!DryRunJobs(task, catalog, jobs, failure) || jobs.empty())
     return {};
   return BuildEncoderArguments(jobs.back()).display;
 }

@@ -60,7 +60,7 @@ bool CConvertPage::Start()
   EnterRunningState(true);
   const int simultaneous = m_settings.SimultaneousConversions();
   SetSimultaneousTasks(simultaneous > 0 ? simultaneous : kAutomaticTasks);
-  const bool started = StartWorker(this) == 0;
+  const bool started = StartWorker(this) == WorkerStart::Started;
   m_start->setEnabled(true);
   if (!started)
     EnterRunningState(false);

@@ -104,7 +104,7 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   void SaveData() override;
 
   // CTaskBatch, on the worker.
-  int PreRun() override;
+  bool PreRun() override;
   CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
   ITaskObserver* RunObserver() override { return this; }
   void PostRun() override;

@@ -82,7 +82,7 @@ void CMergePage::Start()
   m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
   SetRunningState(true);
   SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
-  if (StartWorker(this) < 0)
+  if (StartWorker(this) == WorkerStart::Failed)
     SetRunningState(false);
 }
 
@@ -137,7 +137,7 @@ void CMergePage::Play()
   PlayFiles({output}, this);
 }
 
-int CMergePage::PreRun()
+bool CMergePage::PreRun()
 {
   // The list can be old: say which segments are gone before anything runs.
   const QString missing = MissingSegmentsMessage(m_task->segments);
@@ -146,12 +146,12 @@ int CMergePage::PreRun()
       SetStatusLine(missing);
       ShowMessage(this, missing);
     });
-    return -1;
+    return false;
   }
   m_task->ResetForRun();
   m_lastProgressPostMs = 0;
   m_taskTaken = false;
-  return 0;
+  return true;
 }
 
 CConvertTask* CMergePage::TakeNextTask(const std::atomic<int>*)

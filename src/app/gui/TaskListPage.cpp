@@ -336,10 +336,10 @@ void CTaskListPage::RemoveAll()
   QGuiApplication::restoreOverrideCursor();
 }
 
-int CTaskListPage::PreRun()
+bool CTaskListPage::PreRun()
 {
   m_doneIds.clear();
-  return 0;
+  return true;
 }
 
 CTaskListPage::NextRow CTaskListPage::TakeNextRow()

@@ -64,7 +64,7 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   QString LeftOutNotice() const;
 
   // Worker side of the batch.
-  int PreRun() override;
+  bool PreRun() override;
   void PostRun() override {}
   CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
   ITaskObserver* RunObserver() override { return this; }
