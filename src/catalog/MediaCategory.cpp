@@ -5,8 +5,8 @@
 
 #include <utility>
 
-CMediaCategory::CMediaCategory(QString key, QString name, int mediaType)
-    : CMediaItem(MEDIA_CATEGORY, std::move(key), std::move(name), mediaType)
+CMediaCategory::CMediaCategory(QString categoryKey, QString categoryName, int categoryMediaType)
+    : CMediaItem(MEDIA_CATEGORY, std::move(categoryKey), std::move(categoryName), categoryMediaType)
 {
 }
 

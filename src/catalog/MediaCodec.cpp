@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-CMediaCodec::CMediaCodec(uint32_t flags, QString key, QString name, int mediaType)
-    : CMediaItem(flags, std::move(key), std::move(name), mediaType)
+CMediaCodec::CMediaCodec(uint32_t codecFlags, QString codecKey, QString codecName, int codecMediaType)
+    : CMediaItem(codecFlags, std::move(codecKey), std::move(codecName), codecMediaType)
 {
 }
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-CMediaItem::CMediaItem(uint32_t flags, QString key, QString name, int mediaType)
-    : flags(flags), key(std::move(key)), name(std::move(name)), mediaType(mediaType)
+CMediaItem::CMediaItem(uint32_t itemFlags, QString itemKey, QString itemName, int itemMediaType)
+    : flags(itemFlags), key(std::move(itemKey)), name(std::move(itemName)), mediaType(itemMediaType)
 {
 }
 

@@ -481,14 +481,14 @@ int CConvertTask::GetOutputKindFromFormat(const CMediaFormatCatalog& catalog)
   const CMediaFormat* format = catalog.FindFormat(options.formatKey);
   if (!format)
     return outputKind;
-  int kind = format->GetMediaType();
-  if (kind == 1) {
+  int mediaType = format->GetMediaType();
+  if (mediaType == 1) {
     const CMediaPreset* preset = format->FindPreset(options.presetKey);
     if (preset && (preset->record.videoFlags & kJobStreamDisabled))
-      kind = 2;
+      mediaType = 2;
   }
-  outputKind = kind;
-  return kind;
+  outputKind = mediaType;
+  return mediaType;
 }
 
 EncoderProgress CConvertTask::GetEncoderProgress() const

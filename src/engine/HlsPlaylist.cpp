@@ -164,10 +164,10 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
       pendingByteRange = true;
     } else if (StartsWithTag(line, "#EXTINF:")) {
       bool ok = false;
-      const QString text = AfterColon(line).section(QLatin1Char(','), 0, 0).trimmed();
-      const double duration = text.toDouble(&ok);
+      const QString seconds = AfterColon(line).section(QLatin1Char(','), 0, 0).trimmed();
+      const double duration = seconds.toDouble(&ok);
       pendingDuration = ok && duration >= 0 ? duration : -1;
-      pendingExact = ok && text.contains(QLatin1Char('.'));
+      pendingExact = ok && seconds.contains(QLatin1Char('.'));
     } else if (StartsWithTag(line, "#EXT-X-KEY") || StartsWithTag(line, "#EXT-X-SESSION-KEY")) {
       const QString attributes = AfterColon(line);
       const QString method = HlsAttribute(attributes, QStringLiteral("METHOD"));

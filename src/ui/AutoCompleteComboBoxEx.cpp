@@ -67,10 +67,10 @@ int CAutoCompleteComboBoxEx::AddText(const QString& text, bool add)
   }
   const QString itemTextKept = itemText(found);
   const QIcon icon = itemIcon(found);
-  const QVariant data = itemData(found);
+  const QVariant dataKept = itemData(found);
   removeItem(found);
   InsertItem(0, itemTextKept, icon);
-  setItemData(0, data);
+  setItemData(0, dataKept);
   setCurrentIndex(0);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
 #include "media/MediaInfo.h"
+#include "support/CliRun.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -93,14 +94,11 @@ class AudioTracks : public ::testing::Test {
   // tessaly-cli convert; its standard output, with the exit code checked.
   QString Convert(const QString& input, const char* format, int exitCode = 0) const
   {
-    QProcess process;
-    process.start(tessaly::test::CliPath(), {QStringLiteral("convert"), QStringLiteral("--format"),
-                                             QString::fromLatin1(format), QStringLiteral("--overwrite"),
-                                             QStringLiteral("overwrite"), QStringLiteral("--output"), Out(), input});
-    EXPECT_TRUE(process.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), exitCode) << out.toStdString() << process.readAllStandardError().toStdString();
-    return out;
+    const tessaly::test::CliResult run = tessaly::test::RunCli(
+        {QStringLiteral("convert"), QStringLiteral("--format"), QString::fromLatin1(format),
+         QStringLiteral("--overwrite"), QStringLiteral("overwrite"), QStringLiteral("--output"), Out(), input});
+    EXPECT_EQ(run.exitCode, exitCode) << run.out.toStdString() << run.err.toStdString();
+    return run.out;
   }
 
   QTemporaryDir m_folder;
@@ -134,8 +132,9 @@ TEST_F(AudioTracks, ContainersThatHoldSeveralKeepEveryTrack)
       // Each track lasts the whole clip (Matroska does not say per stream).
       EXPECT_GT(info.duration, 2'500'000);
       for (const CMediaStreamInfo* audio : info.audioStreams) {
-        if (audio->duration > 0)
+        if (audio->duration > 0) {
           EXPECT_GT(audio->duration, 2'500'000) << audio->codecName.toStdString();
+        }
       }
       EXPECT_FALSE(printed.contains(QStringLiteral("audio tracks kept"))) << printed.toStdString();
     }

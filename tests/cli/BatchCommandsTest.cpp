@@ -1,5 +1,6 @@
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
+#include "support/CliRun.h"
 #include "support/FakeEncoder.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
@@ -23,27 +24,11 @@ using tessaly::test::WriteBytes;
 
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using CliRun = tessaly::test::CliResult;
 
 CliRun Cli(const QStringList& args, int timeoutMs = 120000)
 {
-  QProcess process;
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start(tessaly::test::CliPath(), args);
-  CliRun run;
-  if (!process.waitForFinished(timeoutMs)) {
-    process.kill();
-    process.waitForFinished();
-    return run;
-  }
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
+  return tessaly::test::RunCli(args, {.timeoutMs = timeoutMs});
 }
 
 QStringList Files(const QString& folder)

@@ -1,6 +1,7 @@
 #include "engine/EncoderCapabilities.h"
 #include "engine/MediaTools.h"
 #include "media/ShellWords.h"
+#include "support/CliRun.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -24,14 +25,11 @@ struct ConvertRun {
 
 ConvertRun Convert(const QStringList& args)
 {
-  QProcess process;
-  process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert")} + args);
+  const tessaly::test::CliResult result = tessaly::test::RunCli(QStringList{QStringLiteral("convert")} + args);
   ConvertRun run;
-  if (!process.waitForFinished(60000))
-    return run;
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  run.exitCode = result.exitCode;
+  run.lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  run.err = result.err;
   return run;
 }
 

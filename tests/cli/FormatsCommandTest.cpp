@@ -1,3 +1,4 @@
+#include "support/CliRun.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
@@ -12,24 +13,8 @@ using tessaly::test::ReadBytes;
 
 namespace {
 
-struct CliResult {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-CliResult RunCli(const QStringList& args)
-{
-  QProcess process;
-  process.start(tessaly::test::CliPath(), args);
-  CliResult result;
-  if (!process.waitForFinished(60000))
-    return result;
-  result.exitCode = process.exitCode();
-  result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  result.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return result;
-}
+using tessaly::test::CliResult;
+using tessaly::test::RunCli;
 
 // Where the CLI keeps the user's catalogue inside the isolated folders.
 QString CatalogFile()

@@ -1,6 +1,7 @@
 // Names of inputs and outputs at their limits, through tessaly-cli as a user runs it.
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
+#include "support/CliRun.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -15,23 +16,11 @@ using tessaly::test::FixturePath;
 
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using CliRun = tessaly::test::CliResult;
 
 CliRun Cli(const QStringList& args)
 {
-  QProcess process;
-  process.start(tessaly::test::CliPath(), args);
-  CliRun run;
-  if (!process.waitForFinished(120000))
-    return run;
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
+  return tessaly::test::RunCli(args);
 }
 
 QStringList Files(const QString& folder)

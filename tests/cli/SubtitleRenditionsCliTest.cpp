@@ -1,6 +1,7 @@
 // The text renditions of a master playlist, converted by tessaly-cli as a user
 // runs it: kept where the container holds text, named where it does not.
 #include "engine/MediaTools.h"
+#include "support/CliRun.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
@@ -136,15 +137,12 @@ class SubtitleRenditions : public ::testing::Test {
   // tessaly-cli convert; its standard output, with the exit code checked.
   QString Convert(const QStringList& options, int exitCode = 0) const
   {
-    QProcess process;
-    process.start(tessaly::test::CliPath(),
-                  QStringList{QStringLiteral("convert"), QStringLiteral("--overwrite"), QStringLiteral("overwrite"),
-                              QStringLiteral("--output"), m_folder.filePath(QStringLiteral("out"))} +
-                      options + QStringList{Master()});
-    EXPECT_TRUE(process.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), exitCode) << out.toStdString() << process.readAllStandardError().toStdString();
-    return out;
+    const tessaly::test::CliResult run = tessaly::test::RunCli(
+        QStringList{QStringLiteral("convert"), QStringLiteral("--overwrite"), QStringLiteral("overwrite"),
+                    QStringLiteral("--output"), m_folder.filePath(QStringLiteral("out"))} +
+        options + QStringList{Master()});
+    EXPECT_EQ(run.exitCode, exitCode) << run.out.toStdString() << run.err.toStdString();
+    return run.out;
   }
 
   QTemporaryDir m_folder;

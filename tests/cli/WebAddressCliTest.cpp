@@ -3,6 +3,7 @@
 // end by their limit or by Ctrl+C with the file kept.
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
+#include "support/CliRun.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
@@ -24,27 +25,11 @@ using tessaly::test::ServeSegments;
 
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using CliRun = tessaly::test::CliResult;
 
 CliRun Convert(const QStringList& args)
 {
-  QProcess process;
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert")} + args);
-  CliRun run;
-  if (!process.waitForFinished(180000)) {
-    process.kill();
-    process.waitForFinished();
-    return run;
-  }
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
+  return tessaly::test::RunCli(QStringList{QStringLiteral("convert")} + args);
 }
 
 int64_t DurationMs(const QString& path)

@@ -4,6 +4,7 @@
 #include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
 #include "media/MediaInfo.h"
+#include "support/CliRun.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 
@@ -28,26 +29,11 @@ using tessaly::test::FixturePath;
 
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QString out;
-};
+using CliRun = tessaly::test::CliResult;
 
 CliRun Cli(const QStringList& args)
 {
-  QProcess process;
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(tessaly::test::CliPath(), args);
-  CliRun run;
-  if (!process.waitForFinished(300000)) {
-    process.kill();
-    process.waitForFinished();
-    return run;
-  }
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  return run;
+  return tessaly::test::RunCli(args, {.mergedChannels = true, .timeoutMs = 300000});
 }
 
 QStringList Files(const QString& folder)

@@ -83,22 +83,22 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
   m_destination->SetSameAsInput(page.SameAsInput());
   m_deleteSources->setChecked(page.DeleteSourceFiles());
   m_model->renameOutput = [this](int row, const QString& name) { return RenameOutput(row, name); };
-  openFormatSettings = [](CMediaFormatCatalog& catalog, QString& formatKey, QString& presetName, QWidget* parent) {
-    CFormatSettingsDlg dialog(catalog, formatKey, presetName, parent);
+  openFormatSettings = [](CMediaFormatCatalog& formats, QString& formatKey, QString& presetName, QWidget* owner) {
+    CFormatSettingsDlg dialog(formats, formatKey, presetName, owner);
     if (dialog.exec() != QDialog::Accepted)
       return false;
     formatKey = dialog.FormatKey();
     presetName = dialog.PresetName();
     if (dialog.CatalogChanged())
-      catalog.Save();
+      formats.Save();
     return true;
   };
-  openMediaInfo = [](CConvertTask& task, QWidget* parent) {
-    CMediaInfoDlg dialog(task, parent);
+  openMediaInfo = [](CConvertTask& task, QWidget* owner) {
+    CMediaInfoDlg dialog(task, owner);
     dialog.exec();
   };
-  openConversionSettings = [this](CConvertTask& task, QWidget* parent) {
-    CConvertSettingsDlg dialog(task, parent);
+  openConversionSettings = [this](CConvertTask& task, QWidget* owner) {
+    CConvertSettingsDlg dialog(task, owner);
     dialog.exec();
     const int row = m_model->RowOfTask(&task);
     m_model->RefreshRow(row);

@@ -151,11 +151,11 @@ void CStreamGroupsWidget::AddList(QGridLayout* grid, int row, PresetValueKind ki
   auto* box = new QHBoxLayout(l.editBox);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(4);
-  auto makeEdit = [&](const QString& name, const QString& accessible, const QString& editTip, bool digits) {
+  auto makeEdit = [&](const QString& name, const QString& accessible, const QString& tooltip, bool digits) {
     auto* edit = new QLineEdit(l.editBox);
     edit->setObjectName(name);
     edit->setAccessibleName(accessible);
-    edit->setToolTip(editTip);
+    edit->setToolTip(tooltip);
     if (digits) {
       edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
       edit->setMaxLength(10);
