@@ -13,10 +13,8 @@ install(FILES ${PROJECT_BINARY_DIR}/metainfo/${TESSALY_APP_ID}.metainfo.xml
 
 # PNG icons painted at build time by the code that paints the windows' icon,
 # so they never drift from the SVG's picture.
-add_executable(tessaly_icons ${PROJECT_SOURCE_DIR}/src/app/main/IconPngMain.cpp
-                             ${PROJECT_SOURCE_DIR}/src/ui/AppIcon.cpp)
-target_include_directories(tessaly_icons PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(tessaly_icons PRIVATE tessaly_common Qt6::Gui)
+add_executable(tessaly_icons ${PROJECT_SOURCE_DIR}/src/app/main/IconPngMain.cpp)
+target_link_libraries(tessaly_icons PRIVATE tessaly_common tessaly_ui)
 set(icon_root ${PROJECT_BINARY_DIR}/icons)
 set(icon_sizes 16 22 24 32 48 64 128 256)
 set(icon_files)

@@ -21,13 +21,13 @@ class CMediaFormatCatalog {
   // file is missing, unusable or of another version, every format gets its
   // built-in presets and the catalogue is marked modified. 0, or -1 when the
   // catalogue cannot be built. An empty folder means no file at all.
-  virtual int Load(const QString& folder);
+  int Load(const QString& folder);
   // Writes the file (replacing it atomically) when the catalogue has
   // categories, a file path and the modified mark, which stays set. A file
   // that Load could not use is first kept as "MediaFormats.xml.bak" (one
   // copy, replaced each time) and that is logged once.
   // 0 written, 1 nothing to do, -1 the file could not be written.
-  virtual int Save();
+  int Save();
   // Creates the built-in categories and formats, without presets. 0, or non-zero on failure.
   virtual int BuildCategories();
 

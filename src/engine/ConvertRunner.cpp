@@ -18,7 +18,6 @@ CConvertRunner::~CConvertRunner() = default;
 void CConvertRunner::SetState(int state)
 {
   m_task.SetState(state);
-  m_task.OnStateChanged();
   if (m_observer)
     m_observer->OnTaskChanged(m_task);
 }

@@ -111,46 +111,45 @@ QString RecordedClock(int64_t us);
 class CConvertTask {
  public:
   CConvertTask() = default;
-  virtual ~CConvertTask() = default;
+  ~CConvertTask() = default;
   CConvertTask(const CConvertTask&) = delete;
   CConvertTask& operator=(const CConvertTask&) = delete;
 
   // Options, inputs, output and status back to a new task's values.
-  virtual void ResetAll();
+  void ResetAll();
   // As ResetAll, options kept.
-  virtual void ResetInputsAndOutput();
+  void ResetInputsAndOutput();
   // Output, state, stage and progress cleared for another run; inputs,
   // options, result, sub-result and error kept.
-  virtual void ResetForRun();
+  void ResetForRun();
 
-  virtual void SetState(int value) { state = value; }
-  virtual void SetStage(int value) { stage = value; }
-  virtual void SetResult(int value) { result = value; }
-  virtual void SetSubResult(int value) { subResult = value; }
-  virtual void SetError(int value) { error = value; }
-  virtual void SetByteProgress(int64_t done, int64_t total, int mode);
-  virtual bool HasByteProgress() const;
+  void SetState(int value) { state = value; }
+  void SetStage(int value) { stage = value; }
+  void SetResult(int value) { result = value; }
+  void SetSubResult(int value) { subResult = value; }
+  void SetError(int value) { error = value; }
+  void SetByteProgress(int64_t done, int64_t total, int mode);
+  bool HasByteProgress() const;
 
   // Stores and probes the input and takes its thumbnail. -1 when the probe
   // fails or the input is a still picture.
-  virtual int SetInput(const QString& path, const std::atomic<int>* stopFlag);
+  int SetInput(const QString& path, const std::atomic<int>* stopFlag);
   // Optional audio source: -1 when the probe fails or it has no audio.
-  virtual int SetSecondInput(const QString& path, const std::atomic<int>* stopFlag);
+  int SetSecondInput(const QString& path, const std::atomic<int>* stopFlag);
   // Optional subtitle source: -1 when the probe fails or it has no subtitles.
-  virtual int SetThirdInput(const QString& path, const std::atomic<int>* stopFlag);
+  int SetThirdInput(const QString& path, const std::atomic<int>* stopFlag);
   // 1 video, 2 audio (also a video format whose preset disables video), from
   // the catalogue; the stored kind when the format is unknown.
-  virtual int GetOutputKindFromFormat(const CMediaFormatCatalog& catalog);
+  int GetOutputKindFromFormat(const CMediaFormatCatalog& catalog);
   // Probes the finished output and takes its thumbnail. 0 or -1.
-  virtual int ProbeOutput(const std::atomic<int>* stopFlag);
+  int ProbeOutput(const std::atomic<int>* stopFlag);
   // The same in two steps: the reading touches no task and may run on any
   // thread once the task has ended; accepting it belongs to the task's owner.
   static OutputReading ReadOutput(const QString& path, bool takeThumbnail, const std::atomic<int>* stopFlag);
   void AcceptOutputReading(const OutputReading& reading);
-  virtual void OnStateChanged() {}
-  virtual TaskStatus GetStatus() const;
-  virtual int GetInputKind() const { return inputKind; }
-  virtual int GetOutputKind() const { return outputKind; }
+  TaskStatus GetStatus() const;
+  int GetInputKind() const { return inputKind; }
+  int GetOutputKind() const { return outputKind; }
 
   // Whether the input probe describes the file as it is now.
   bool InputProbeHolds() const

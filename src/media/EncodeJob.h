@@ -37,13 +37,13 @@ struct EncodeSubtitleInput {
 class CEncodeJob {
  public:
   CEncodeJob() = default;
-  virtual ~CEncodeJob() = default;
+  ~CEncodeJob() = default;
   CEncodeJob(const CEncodeJob&) = default;
   CEncodeJob& operator=(const CEncodeJob&) = default;
 
   void Reset();
   // Runs right before the arguments are built. Returns 0.
-  virtual int Normalize();
+  int Normalize();
 
   // Input 1
   QString input1Path;

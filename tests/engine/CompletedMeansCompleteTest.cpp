@@ -40,8 +40,9 @@ TEST_F(RunnerTest, TheStreamCopiedIsTheStreamJudged)
     ASSERT_EQ(output.audioStreams.size(), c.tracks);
     EXPECT_EQ(output.audioStreams[0]->codecName, QStringLiteral("aac"));
     EXPECT_EQ(output.audioStreams[0]->channels, 2);
-    if (c.tracks == 2)
+    if (c.tracks == 2) {
       EXPECT_EQ(output.audioStreams[1]->channels, 6);
+    }
   }
 }
 

@@ -118,8 +118,9 @@ TEST_F(AddUrlTest, AnAddressWithACookieIsAddedReadAndConverted)
   bool refusedFirst = false;
   WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
     for (QWidget* widget : dialog.findChildren<QWidget*>()) {
-      if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(widget))
+      if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(widget)) {
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+      }
     }
     auto* addresses = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit"));
     addresses->setFocus();

@@ -229,8 +229,9 @@ TEST_F(KeyboardAccess, F10AndAltOpenTheMainMenu)
   EXPECT_FALSE(MenuOpensOn([this] { QTest::keyClick(Focus(), Qt::Key_O, Qt::AltModifier); }));
   // The main menu's commands show their keys and answer them with the menu closed.
   for (QAction* action : m_window->MainMenu()->actions()) {
-    if (!action->isSeparator())
+    if (!action->isSeparator()) {
       EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+    }
   }
   Reactivate();
   QTest::keyClick(Focus(), Qt::Key_T, Qt::ControlModifier);

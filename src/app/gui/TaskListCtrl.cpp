@@ -328,19 +328,19 @@ void CTaskListCtrl::DrawItemReportView(QPainter* painter, const QStyleOptionView
 
 int CTaskListCtrl::HitCellButton(int row, const QPoint& pos) const
 {
-  const ConvertRow* data = RowData(row);
-  if (!data)
+  const ConvertRow* rowData = RowData(row);
+  if (!rowData)
     return 0;
   if (RemoveButtonRect(row).contains(pos))
     return kRemove;
-  if (!data->reading && !data->task->IsWebInput()) {
+  if (!rowData->reading && !rowData->task->IsWebInput()) {
     const TaskCardLayout input = LayoutCard(CellRect(row, CConvertTaskModel::kColumnInput), true);
     if (input.playLink.contains(pos))
       return kInputPlay;
     if (input.folderLink.contains(pos))
       return kInputFolder;
   }
-  if (data->view.completed) {
+  if (rowData->view.completed) {
     const TaskCardLayout output = LayoutCard(CellRect(row, CConvertTaskModel::kColumnOutput), true);
     if (output.playLink.contains(pos))
       return kOutputPlay;
@@ -358,8 +358,8 @@ void CTaskListCtrl::CellButtonHover(int, int)
 
 bool CTaskListCtrl::EditOutputName(int row)
 {
-  const ConvertRow* data = RowData(row);
-  if (!data || !data->view.completed)
+  const ConvertRow* rowData = RowData(row);
+  if (!rowData || !rowData->view.completed)
     return false;
   const QModelIndex index = m_model->index(row, CConvertTaskModel::kColumnOutput);
   setCurrentIndex(index);

@@ -503,30 +503,30 @@ void CTaskListPage::OnWorkerEnded()
   emit runningChanged(false);
 }
 
-QStringList CTaskListPage::DroppedAddresses(const QMimeData* data) const
+QStringList CTaskListPage::DroppedAddresses(const QMimeData* mime) const
 {
-  if (!data || !TakesAddresses())
+  if (!mime || !TakesAddresses())
     return {};
   QStringList lines;
-  for (const QUrl& url : data->urls()) {
+  for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile())
       lines << url.toString(QUrl::FullyEncoded);
   }
   // A browser's address bar gives the address as text as well, often without a list of URLs.
-  if (data->hasText())
-    lines << data->text();
+  if (mime->hasText())
+    lines << mime->text();
   return ReadAddressLines(lines.join(QLatin1Char('\n'))).addresses;
 }
 
-bool CTaskListPage::TakesDrop(const QMimeData* data) const
+bool CTaskListPage::TakesDrop(const QMimeData* mime) const
 {
-  return HasLocalFiles(data) || !DroppedAddresses(data).isEmpty();
+  return HasLocalFiles(mime) || !DroppedAddresses(mime).isEmpty();
 }
 
-void CTaskListPage::HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modifiers)
+void CTaskListPage::HandleDrop(const QMimeData* mime, Qt::KeyboardModifiers modifiers)
 {
   QStringList paths;
-  for (const QUrl& url : data->urls()) {
+  for (const QUrl& url : mime->urls()) {
     if (url.isLocalFile())
       paths << url.toLocalFile();
   }
@@ -537,7 +537,7 @@ void CTaskListPage::HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modi
     top->activateWindow();
   }
   // The dialog opens after the drop has ended: the source of the drag is not kept waiting.
-  if (const QStringList addresses = DroppedAddresses(data); !addresses.isEmpty())
+  if (const QStringList addresses = DroppedAddresses(mime); !addresses.isEmpty())
     QMetaObject::invokeMethod(
         this, [this, addresses] { OnAddressesDropped(addresses); }, Qt::QueuedConnection);
 }

@@ -136,10 +136,10 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   void NoteLeftOut(const QString& path, const QString& reason);
   void NoteEmptyFolders(const QStringList& folders, const QString& filter);
   void UpdateNotice();
-  void HandleDrop(const QMimeData* data, Qt::KeyboardModifiers modifiers);
+  void HandleDrop(const QMimeData* mime, Qt::KeyboardModifiers modifiers);
   // Whether a drop holds files or, on a page that takes them, web addresses.
-  bool TakesDrop(const QMimeData* data) const;
-  QStringList DroppedAddresses(const QMimeData* data) const;
+  bool TakesDrop(const QMimeData* mime) const;
+  QStringList DroppedAddresses(const QMimeData* mime) const;
 
   CTaskBatchMailbox m_mailbox;
   QThreadPool m_readers;
