@@ -150,6 +150,8 @@ class CConvertRunner : public IEncoderProgressSink {
   bool m_recordingStopped = false;
   // Why the run's own reading of a live stream ended it early.
   QString m_feedFailure;
+  // Why a recording ended by itself before its limit, said beside "Completed".
+  QString m_feedNote;
   // The encoder's input when the run feeds it a live stream.
   static constexpr char kFedWebInput[] = "pipe:0";
   QString m_failedSegment;

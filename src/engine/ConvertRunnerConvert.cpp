@@ -109,10 +109,14 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       feed->End();
       // A recording that ended because the stream could not be read further has ended early.
       m_feedFailure = feed->Failure();
+      m_feedNote = feed->EndNote();
       if (!feed->FailedSegment().isEmpty() || !m_feedFailure.isEmpty()) {
         m_logIssue = EncoderLogIssue::SegmentUnreadable;
         m_failedSegment = feed->FailedSegment();
         m_failedSegmentStatus = feed->FailedStatus();
+        // An encoder fed nothing fails on its empty input: the stream is the cause to name.
+        if (result < 0 && !Stopped())
+          m_task.SetFailureDetail(m_feedFailure.isEmpty() ? WebSegmentFailure() : m_feedFailure);
       }
     }
     if (result != 0)
@@ -146,6 +150,7 @@ RunOutcome CConvertRunner::RunConvert()
   m_web.reset();
   m_recordingStopped = false;
   m_feedFailure.clear();
+  m_feedNote.clear();
   // The audio rendition of a web input is the run's audio source, as long as the run lasts.
   struct WebAudioSource {
     CConvertTask& task;
@@ -434,6 +439,8 @@ RunOutcome CConvertRunner::RunConvert()
     notes << QStringLiteral("%1 of %2 audio tracks kept").arg(kept).arg(job.audioTracksInInput);
   if (result == RunOutcome::Completed && !subtitleNote.isEmpty())
     notes << subtitleNote;
+  if (result == RunOutcome::Completed && !m_feedNote.isEmpty())
+    notes << m_feedNote;
   if (!notes.isEmpty())
     m_task.SetResultNote(notes.join(QStringLiteral("; ")));
   bool keep = false;

@@ -52,6 +52,7 @@ void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
     // stream has stopped growing; the encoder reads nothing else.
     job.input1Path = QLatin1String(kFedWebInput);
     job.input1Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe")};
+    job.input1Format = CLiveSegmentFeed::InputFormat(*m_web);
   } else {
     job.input1Path = m_web->MediaAddress();
     job.input1Options = WebInputOptions(m_task.requestHeaders);

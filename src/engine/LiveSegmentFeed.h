@@ -17,8 +17,11 @@
 // encoder's standard input. The encoder reads the stream from that pipe, so
 // that ending the recording is ending the pipe: the encoder finishes its file
 // whatever the server does, even when the stream has stopped growing.
-// Only a stream of self-contained segments can be fed this way: not
-// encrypted, no initialisation segment, no separate audio.
+// MPEG-TS segments are fed as they are; fMP4 fragments follow their
+// initialisation segment, sent once. AES-128 segments are decrypted here, so
+// that the key never reaches a command line. A stream with another kind of
+// encryption, byte ranges or a separate audio rendition is left to the
+// encoder's own reader.
 class CLiveSegmentFeed final {
  public:
   // `limitUs`: the recording ends after this much of the stream, or after as
@@ -30,6 +33,8 @@ class CLiveSegmentFeed final {
 
   // Whether the stream can be fed at all.
   static bool CanFeed(const CWebPlaylist& playlist);
+  // The container the encoder is told to read: "mp4" for fragments, else empty (found by probing).
+  static QString InputFormat(const CWebPlaylist& playlist);
 
   void Start();
   // No further segment is fetched; a fetch under way is abandoned.
@@ -46,6 +51,8 @@ class CLiveSegmentFeed final {
   QString FailedSegment() const;
   QString FailedStatus() const;
   QString Failure() const;
+  // Why a feed that ended well ended before it was told to (empty: it did not).
+  QString EndNote() const;
 
   // How often a segment lost to the network is fetched again, and the
   // playlist reloads that may fail in a row before the recording ends.
@@ -59,6 +66,11 @@ class CLiveSegmentFeed final {
   void Loop();
   // 0 with the bytes, 1 ended meanwhile, -1 with the failure set.
   int FetchSegment(const QString& address, QByteArray& bytes);
+  // Decrypts a segment's bytes in place when its key asks for it: 0, 1 ended meanwhile, -1 with the failure set.
+  int Decrypt(const WebSegmentKey& key, int64_t sequence, const QString& address, QByteArray& bytes);
+  // The 16 bytes of the key at an address, fetched once: 0, 1 ended meanwhile, -1 with the failure set.
+  int FetchKey(const QString& address, QByteArray& key);
+  void Queue(QByteArray bytes);
   // Waits in short steps; false when the feed was ended or the time is up meanwhile.
   bool Sleep(int64_t us);
   bool TimeUp() const;
@@ -77,5 +89,11 @@ class CLiveSegmentFeed final {
   QString m_failedSegment;
   QString m_failedStatus;
   QString m_failure;
+  QString m_endNote;
+  // Read by the feed's thread alone.
+  QString m_sentMap;
+  int64_t m_sentSegments = 0;
+  QString m_keyAddress;
+  QByteArray m_key;
   std::thread m_thread;
 };

@@ -240,11 +240,35 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
   int segment = 0;
   QStringList segments;
   std::vector<int64_t> durations;
+  std::vector<WebSegmentSource> sources;
+  WebSegmentSource source;
+  int scanned = 0;
   bool fragmented = false;
   double seconds = 0;
   for (const HlsReference& reference : playlist.references) {
-    if (reference.kind == HlsReference::Kind::Segment)
+    if (reference.kind == HlsReference::Kind::Segment) {
       ++segment;
+      // The key and the initialisation segment in force are the last ones named above the segment.
+      for (; scanned < reference.line && scanned < playlist.lines.size(); ++scanned) {
+        const QString line = playlist.lines[scanned].trimmed();
+        if (line.startsWith(QLatin1String("#EXT-X-KEY:"))) {
+          const QString attributes = line.mid(11);
+          const QString method = HlsAttribute(attributes, QStringLiteral("METHOD")).trimmed().toUpper();
+          source.key = WebSegmentKey();
+          if (!method.isEmpty() && method != QLatin1String("NONE")) {
+            source.key.method = method;
+            const QString uri = HlsAttribute(attributes, QStringLiteral("URI"));
+            source.key.address = uri.isEmpty() ? QString() : Resolved(base, uri);
+            source.key.iv = HlsAttribute(attributes, QStringLiteral("IV")).trimmed();
+            source.key.format = HlsAttribute(attributes, QStringLiteral("KEYFORMAT")).trimmed();
+          }
+        } else if (line.startsWith(QLatin1String("#EXT-X-MAP:"))) {
+          source.mapAddress = Resolved(base, HlsAttribute(line.mid(11), QStringLiteral("URI")));
+          source.mapKey = source.key;
+        }
+      }
+      sources.push_back(source);
+    }
     fragmented |= reference.kind == HlsReference::Kind::InitSegment;
     const QString target = Resolved(base, reference.uri);
     if (!IsWebAddress(target)) {
@@ -271,6 +295,8 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
   m_segments = segments;
   m_segmentDurationsUs = durations;
   m_fragmented = fragmented;
+  m_sources = std::move(sources);
+  m_byteRange = playlist.hasByteRange;
   m_mediaSequence = 0;
   m_targetDurationUs = 0;
   for (const QString& line : playlist.lines) {
