@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -32,7 +33,78 @@ QString KindWord(HlsReference::Kind kind)
   return QStringLiteral("file");
 }
 
+// The probe's codec name for an HLS CODECS entry ("avc1.64001f" -> h264); empty when unknown.
+QString CodecOfEntry(const QString& entry, int& type)
+{
+  static const struct {
+    const char* prefix;
+    const char* codec;
+    int type;
+  } kCodecs[] = {
+      {"avc1", "h264", kStreamVideo},      {"avc3", "h264", kStreamVideo},   {"hvc1", "hevc", kStreamVideo},
+      {"hev1", "hevc", kStreamVideo},      {"av01", "av1", kStreamVideo},    {"vp09", "vp9", kStreamVideo},
+      {"mp4a.40.34", "mp3", kStreamAudio}, {"mp4a.40", "aac", kStreamAudio}, {"mp4a.6b", "mp3", kStreamAudio},
+      {"mp4a.69", "mp3", kStreamAudio},    {"ac-3", "ac3", kStreamAudio},    {"ec-3", "eac3", kStreamAudio},
+      {"opus", "opus", kStreamAudio},      {"flac", "flac", kStreamAudio}};
+  const QString name = entry.trimmed().toLower();
+  for (const auto& codec : kCodecs) {
+    const QLatin1String prefix(codec.prefix);
+    if (name == prefix || name.startsWith(prefix + QLatin1Char('.'))) {
+      type = codec.type;
+      return QLatin1String(codec.codec);
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+bool ShowStatedVariant(CMediaInfo& info, int variant)
+{
+  std::vector<PlaylistVariantInfo>& variants = info.playlist.variants;
+  if (variant < 0 || variant >= static_cast<int>(variants.size()))
+    return false;
+  const PlaylistVariantInfo& wanted = variants[variant];
+  if (wanted.bandwidth <= 0 || wanted.codecs.trimmed().isEmpty() || wanted.hasSeparateAudio)
+    return false;
+  for (const PlaylistVariantInfo& v : variants) {
+    if (v.chosen && v.hasSeparateAudio)
+      return false;
+  }
+  QString video;
+  QString audio;
+  for (const QString& entry : wanted.codecs.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    int type = kStreamOther;
+    const QString codec = CodecOfEntry(entry, type);
+    if (codec.isEmpty() || (type == kStreamVideo && !video.isEmpty()) || (type == kStreamAudio && !audio.isEmpty()))
+      return false;
+    (type == kStreamVideo ? video : audio) = codec;
+  }
+  // The streams the probe found must be the ones the playlist states, one of each at most.
+  if (info.videoStreams.size() != (video.isEmpty() ? 0u : 1u) ||
+      info.audioStreams.size() != (audio.isEmpty() ? 0u : 1u))
+    return false;
+  if (!video.isEmpty() && (wanted.width <= 0 || wanted.height <= 0))
+    return false;
+  if (CMediaStreamInfo* stream = info.videoStreams.empty() ? nullptr : info.videoStreams.front()) {
+    if (stream->codecName != video)
+      stream->profile.clear();
+    stream->codecName = video;
+    stream->width = wanted.width;
+    stream->height = wanted.height;
+    stream->bitRate = 0;
+  }
+  if (CMediaStreamInfo* stream = info.audioStreams.empty() ? nullptr : info.audioStreams.front()) {
+    if (stream->codecName != audio)
+      stream->profile.clear();
+    stream->codecName = audio;
+    stream->bitRate = 0;
+  }
+  info.bitRate = static_cast<int>(std::min<int64_t>(wanted.bandwidth, std::numeric_limits<int>::max()));
+  for (int i = 0; i < static_cast<int>(variants.size()); ++i)
+    variants[i].chosen = i == variant;
+  return true;
+}
 
 QString HttpStatusText(unsigned status)
 {

@@ -35,6 +35,14 @@ struct WebSegmentSource {
   WebSegmentKey key;
 };
 
+// Shows another variant of a master playlist in `info` (the probe of the
+// variant chosen before) as the playlist states it: its resolution, its
+// bandwidth as the bit rate and its codecs, without reading the stream.
+// False, with `info` unchanged, where the playlist does not state all three
+// in a form known here, or where the audio comes from a rendition of its own:
+// that variant has to be probed.
+bool ShowStatedVariant(CMediaInfo& info, int variant);
+
 // What a playlist at a web address holds, read before any tool sees it: the
 // chosen variant of a master playlist (the highest bandwidth unless told
 // otherwise) and its audio, every segment's address, the total duration and

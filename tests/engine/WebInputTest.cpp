@@ -6,6 +6,7 @@
 #include "RunnerFixture.h"
 #include "engine/MediaProbe.h"
 #include "engine/SegmentCipher.h"
+#include "engine/WebPlaylist.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
 #include "support/HlsSite.h"
@@ -563,6 +564,65 @@ TEST(SegmentCipher, SegmentTheWriterEncryptedDecryptsToMpegTs)
   // A segment cut short is not decrypted at all.
   EXPECT_FALSE(SegmentCipher::DecryptAes128(QByteArray(16, 'k'), QByteArray(16, '\0'), encrypted.left(100), plain));
   EXPECT_FALSE(SegmentCipher::DecryptAes128(QByteArray(15, 'k'), QByteArray(16, '\0'), encrypted, plain));
+}
+
+TEST(StatedVariant, VariantIsShownAsTheMasterStatesItOrLeftToTheProbe)
+{
+  // The probe of the variant chosen first: 320 x 240 H.264 with AAC.
+  CMediaInfo probed;
+  for (int type : {kStreamVideo, kStreamAudio}) {
+    auto stream = std::make_unique<CMediaStreamInfo>();
+    stream->type = type;
+    stream->codecName = type == kStreamVideo ? QStringLiteral("h264") : QStringLiteral("aac");
+    stream->profile = QStringLiteral("Main");
+    stream->width = type == kStreamVideo ? 320 : 0;
+    stream->height = type == kStreamVideo ? 240 : 0;
+    probed.streams.push_back(std::move(stream));
+  }
+  probed.BuildTypeLists();
+  const struct Case {
+    const char* name;
+    int width;
+    int64_t bandwidth;
+    const char* codecs;
+    bool separateAudio;
+    bool shown;
+    const char* videoCodec;
+  } cases[] = {
+      {"stated in full", 160, 300000, "avc1.42c00c,mp4a.40.2", false, true, "h264"},
+      {"another codec", 160, 300000, "hvc1.1.6.L93.B0, mp4a.40.2", false, true, "hevc"},
+      {"no codecs", 160, 300000, "", false, false, "h264"},
+      {"no resolution", 0, 300000, "avc1.42c00c,mp4a.40.2", false, false, "h264"},
+      {"no bandwidth", 160, 0, "avc1.42c00c,mp4a.40.2", false, false, "h264"},
+      {"a codec not known here", 160, 300000, "avc1.42c00c,zzzz", false, false, "h264"},
+      {"audio only, where the probe saw video", 0, 64000, "mp4a.40.2", false, false, "h264"},
+      {"audio of its own", 160, 300000, "avc1.42c00c,mp4a.40.2", true, false, "h264"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMediaInfo info = probed;
+    PlaylistVariantInfo low;
+    low.width = c.width;
+    low.height = c.width * 3 / 4;
+    low.bandwidth = c.bandwidth;
+    low.codecs = QLatin1String(c.codecs);
+    low.hasSeparateAudio = c.separateAudio;
+    PlaylistVariantInfo high;
+    high.width = 320;
+    high.height = 240;
+    high.bandwidth = 900000;
+    high.chosen = true;
+    info.playlist.variants = {low, high};
+    EXPECT_EQ(ShowStatedVariant(info, 0), c.shown);
+    const CMediaStreamInfo& video = *info.videoStreams.front();
+    EXPECT_EQ(video.width, c.shown ? 160 : 320);
+    EXPECT_EQ(video.height, c.shown ? 120 : 240);
+    EXPECT_EQ(video.codecName, QLatin1String(c.videoCodec));
+    EXPECT_EQ(info.bitRate, c.shown ? 300000 : 0);
+    EXPECT_EQ(info.playlist.variants[0].chosen, c.shown);
+  }
+  CMediaInfo info = probed;
+  EXPECT_FALSE(ShowStatedVariant(info, 0));  // a playlist of no variants
 }
 
 TEST_F(WebInput, RecordingLimitEndsAStalledStreamWithTheFileKept)
