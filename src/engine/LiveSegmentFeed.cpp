@@ -36,9 +36,10 @@ CLiveSegmentFeed::~CLiveSegmentFeed()
     m_thread.join();
 }
 
-bool CLiveSegmentFeed::CanFeed(const CWebPlaylist& playlist)
+bool CLiveSegmentFeed::CanFeed(const CWebPlaylist& playlist, bool withAudio)
 {
-  if (!playlist.IsLive() || playlist.IsPlainMedia() || playlist.HasByteRange() || !playlist.AudioAddress().isEmpty())
+  if (!playlist.IsLive() || playlist.IsPlainMedia() || playlist.HasByteRange() ||
+      (!withAudio && !playlist.AudioAddress().isEmpty()))
     return false;
   return std::all_of(
       playlist.SegmentSources().begin(), playlist.SegmentSources().end(),

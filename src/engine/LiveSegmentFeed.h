@@ -14,14 +14,14 @@
 
 // Reads a live stream for the encoder: it reloads the media playlist as the
 // stream grows, fetches each new segment whole and queues its bytes for the
-// encoder's standard input. The encoder reads the stream from that pipe, so
+// encoder's standard input (a separate audio rendition has a feed of its own,
+// see CFeedSocket). The encoder reads the stream from that pipe, so
 // that ending the recording is ending the pipe: the encoder finishes its file
 // whatever the server does, even when the stream has stopped growing.
 // MPEG-TS segments are fed as they are; fMP4 fragments follow their
 // initialisation segment, sent once. AES-128 segments are decrypted here, so
 // that the key never reaches a command line. A stream with another kind of
-// encryption, byte ranges or a separate audio rendition is left to the
-// encoder's own reader.
+// encryption or byte ranges is left to the encoder's own reader.
 class CLiveSegmentFeed final {
  public:
   // `limitUs`: the recording ends after this much of the stream, or after as
@@ -31,8 +31,8 @@ class CLiveSegmentFeed final {
   CLiveSegmentFeed(const CLiveSegmentFeed&) = delete;
   CLiveSegmentFeed& operator=(const CLiveSegmentFeed&) = delete;
 
-  // Whether the stream can be fed at all.
-  static bool CanFeed(const CWebPlaylist& playlist);
+  // Whether the stream can be fed at all; `withAudio`: its separate audio is fed beside it.
+  static bool CanFeed(const CWebPlaylist& playlist, bool withAudio = false);
   // The container the encoder is told to read: "mp4" for fragments, else empty (found by probing).
   static QString InputFormat(const CWebPlaylist& playlist);
 

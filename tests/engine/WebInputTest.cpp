@@ -455,6 +455,46 @@ TEST_F(WebInput, StalledFragmentedOrEncryptedStreamStoppedKeepsWhatWasRecorded)
   }
 }
 
+TEST_F(WebInput, StalledStreamWithSeparateAudioStoppedKeepsPictureAndSound)
+{
+  // The picture without sound, and the sound as a rendition of its own: both fed by the run.
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::VideoOnly).isEmpty());
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::AudioOnly).isEmpty());
+  ServeSegments(server, QStringLiteral("/two/video/"), SegmentKind::VideoOnly);
+  ServeSegments(server, QStringLiteral("/two/audio/"), SegmentKind::AudioOnly);
+  server.SetReply(QStringLiteral("/two/master.m3u8"), 200,
+                  "#EXTM3U\n"
+                  "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Main\",DEFAULT=YES,URI=\"audio/stream.m3u8\"\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\n"
+                  "video/stream.m3u8\n");
+  CGrowingPlaylist video(server, QStringLiteral("/two/video/stream.m3u8"), 8, SegmentKind::VideoOnly);
+  CGrowingPlaylist audio(server, QStringLiteral("/two/audio/stream.m3u8"), 8, SegmentKind::AudioOnly);
+  auto task = WebTask(server.Url(QStringLiteral("/two/master.m3u8")), "VF_mp4");
+  Recording recording;
+  recording.worker = std::thread([&] {
+    recording.result = Run(*task, &recording.stop);
+    recording.done = true;
+  });
+  ASSERT_TRUE(recording.WaitUntil([&] {
+    return video.Stalled() && audio.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
+  })) << task->FailureDetail().toStdString();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(recording.done.load());
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
+  recording.stop = 2;
+  recording.worker.join();
+  ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
+  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+      << task->GetStatus().text.toStdString();
+  ASSERT_EQ(Files(out), QStringList{QStringLiteral("master.mp4")});
+  CMediaInfo info;
+  ASSERT_EQ(ProbeMedia(info, task->OutputPath(), nullptr), 0);
+  EXPECT_EQ(info.videoStreams.size(), 1u);
+  ASSERT_EQ(info.audioStreams.size(), 1u);
+  EXPECT_GE(info.duration, 2'500'000);
+  EXPECT_GE(info.audioStreams.front()->duration, 2'000'000);
+}
+
 TEST_F(WebInput, InitialisationSegmentThatChangesEndsTheRecordingWithTheFileKept)
 {
   // Fragments after another initialisation segment would not fit the file:

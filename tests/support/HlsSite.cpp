@@ -37,6 +37,10 @@ QString WebSegmentFolder(int height, SegmentKind kind)
   } else {
     kindOptions = {QStringLiteral("-hls_segment_filename"), QStringLiteral("s%d.ts")};
   }
+  if (kind == SegmentKind::VideoOnly)
+    kindOptions << QStringLiteral("-an");
+  if (kind == SegmentKind::AudioOnly)
+    kindOptions << QStringLiteral("-vn");
   if (kind == SegmentKind::Aes128) {
     // A fixed key: the writer names it "key.bin" in its playlist and encrypts every segment with it.
     QFile key(QDir(folder).filePath(QStringLiteral("key.bin")));

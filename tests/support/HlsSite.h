@@ -15,6 +15,8 @@ enum class SegmentKind {
   MpegTs,     // "s0.ts" ...
   Fragments,  // fMP4: "init.mp4", then "s0.m4s" ...
   Aes128,     // MPEG-TS encrypted with AES-128: "s0.ts" ... and the key "key.bin"
+  VideoOnly,  // MPEG-TS without sound, for a variant whose audio is a rendition of its own
+  AudioOnly,  // MPEG-TS of the sound alone, that rendition
 };
 
 // One continuous stream of 1-second segments (H.264 + AAC, 20 s), made once
