@@ -52,6 +52,14 @@ void CConvertTaskModel::FinishReading(quint64 id)
   RefreshRow(row);
 }
 
+void CConvertTaskModel::ShowInput(int row)
+{
+  if (row < 0 || row >= Count() || m_rows[row]->reading)
+    return;
+  ApplyTaskInput(m_rows[row]->view, *m_rows[row]->task);
+  RefreshRow(row);
+}
+
 void CConvertTaskModel::StartReading(int row)
 {
   if (row < 0 || row >= Count())

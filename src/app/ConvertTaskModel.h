@@ -47,6 +47,8 @@ class CConvertTaskModel final : public QAbstractTableModel {
   void FinishReading(quint64 id);
   // The row's input is read again ("Reading..." until FinishReading).
   void StartReading(int row);
+  // The task's input changed without being read again (a row being read is left to its reading).
+  void ShowInput(int row);
   int RowOfId(quint64 id) const;
   // -1 when no row holds the task.
   int RowOfTask(const CConvertTask* task) const;

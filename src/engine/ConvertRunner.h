@@ -147,11 +147,19 @@ class CConvertRunner : public IEncoderProgressSink {
   // its separate audio, and whether a stop ended its recording.
   std::unique_ptr<CWebPlaylist> m_web;
   CMediaInfo m_webAudio;
+  // A live stream's separate audio as its own media playlist, for the run to feed.
+  std::unique_ptr<CWebPlaylist> m_webAudioList;
   bool m_recordingStopped = false;
   // Why the run's own reading of a live stream ended it early.
   QString m_feedFailure;
+  // Why a recording ended by itself before its limit, said beside "Completed".
+  QString m_feedNote;
   // The encoder's input when the run feeds it a live stream.
   static constexpr char kFedWebInput[] = "pipe:0";
+  // Stands for the loopback port of the fed audio until the port is open.
+  static constexpr char kFedAudioInput[] = "tcp://127.0.0.1:0";
+  // Whether the run feeds the encoder this live stream, its separate audio included.
+  bool FeedsWebInput() const;
   QString m_failedSegment;
   QString m_failedSegmentStatus;
   // Further runs after the network lost a segment.

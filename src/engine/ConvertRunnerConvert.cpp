@@ -11,6 +11,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/EncoderCapabilities.h"
 #include "engine/EncoderProcess.h"
+#include "engine/FeedSocket.h"
 #include "engine/HlsOutputSet.h"
 #include "engine/ITaskObserver.h"
 #include "engine/LiveSegmentFeed.h"
@@ -104,15 +105,35 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       feed = std::make_unique<CLiveSegmentFeed>(*m_web, m_task.requestHeaders, int64_t(m_task.recordForMs) * 1000);
       process.SetInputFeed(feed.get());
     }
+    std::unique_ptr<CLiveSegmentFeed> audioFeed;
+    CFeedSocket audioSocket;
+    if (pass.input2Path == QLatin1String(kFedAudioInput) && m_webAudioList) {
+      if (!audioSocket.Listen()) {
+        m_task.SetFailureDetail(QStringLiteral("no port on 127.0.0.1 to pass the stream's audio on"));
+        return RunOutcome::Failed;
+      }
+      pass.input2Path = QStringLiteral("tcp://127.0.0.1:%1").arg(audioSocket.Port());
+      audioFeed = std::make_unique<CLiveSegmentFeed>(*m_webAudioList, m_task.requestHeaders,
+                                                     int64_t(m_task.recordForMs) * 1000);
+      process.SetAudioFeed(audioFeed.get(), &audioSocket);
+    }
     const int result = process.Run(pass, m_stopFlag);
     if (feed) {
-      feed->End();
+      // The audio's failure is the recording's when the picture's feed had none.
+      const auto failed = [](const CLiveSegmentFeed& f) {
+        return !f.Failure().isEmpty() || !f.FailedSegment().isEmpty();
+      };
+      const CLiveSegmentFeed& cause = audioFeed && !failed(*feed) && failed(*audioFeed) ? *audioFeed : *feed;
       // A recording that ended because the stream could not be read further has ended early.
-      m_feedFailure = feed->Failure();
-      if (!feed->FailedSegment().isEmpty() || !m_feedFailure.isEmpty()) {
+      m_feedFailure = cause.Failure();
+      m_feedNote = feed->EndNote();
+      if (failed(cause)) {
         m_logIssue = EncoderLogIssue::SegmentUnreadable;
-        m_failedSegment = feed->FailedSegment();
-        m_failedSegmentStatus = feed->FailedStatus();
+        m_failedSegment = cause.FailedSegment();
+        m_failedSegmentStatus = cause.FailedStatus();
+        // An encoder fed nothing fails on its empty input: the stream is the cause to name.
+        if (result < 0 && !Stopped())
+          m_task.SetFailureDetail(m_feedFailure.isEmpty() ? WebSegmentFailure() : m_feedFailure);
       }
     }
     if (result != 0)
@@ -146,6 +167,7 @@ RunOutcome CConvertRunner::RunConvert()
   m_web.reset();
   m_recordingStopped = false;
   m_feedFailure.clear();
+  m_feedNote.clear();
   // The audio rendition of a web input is the run's audio source, as long as the run lasts.
   struct WebAudioSource {
     CConvertTask& task;
@@ -434,6 +456,8 @@ RunOutcome CConvertRunner::RunConvert()
     notes << QStringLiteral("%1 of %2 audio tracks kept").arg(kept).arg(job.audioTracksInInput);
   if (result == RunOutcome::Completed && !subtitleNote.isEmpty())
     notes << subtitleNote;
+  if (result == RunOutcome::Completed && !m_feedNote.isEmpty())
+    notes << m_feedNote;
   if (!notes.isEmpty())
     m_task.SetResultNote(notes.join(QStringLiteral("; ")));
   bool keep = false;

@@ -39,25 +39,45 @@ RunOutcome CConvertRunner::ReadWebInput()
     }
   }
   m_task.recording = m_web->IsLive();
+  m_webAudioList.reset();
+  if (m_web->IsLive() && !m_web->AudioAddress().isEmpty()) {
+    // Not readable here: the encoder's own reader takes the audio as before.
+    auto audio = std::make_unique<CWebPlaylist>();
+    if (audio->Load(m_web->AudioAddress(), m_task.requestHeaders, -1, -1, m_stopFlag) == 0 &&
+        CLiveSegmentFeed::CanFeed(*audio) && CLiveSegmentFeed::InputFormat(*audio).isEmpty())
+      m_webAudioList = std::move(audio);
+    if (Stopped())
+      return RunOutcome::Canceled;
+  }
   return RunOutcome::Completed;
+}
+
+bool CConvertRunner::FeedsWebInput() const
+{
+  return m_web && CLiveSegmentFeed::CanFeed(*m_web, true) && (m_web->AudioAddress().isEmpty() || m_webAudioList);
 }
 
 void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
 {
   if (!m_web)
     return;
-  if (CLiveSegmentFeed::CanFeed(*m_web)) {
+  if (FeedsWebInput()) {
     // The run reads the stream itself and pipes it to the encoder, so that a
     // stop ends the input and the encoder finishes the file even when the
     // stream has stopped growing; the encoder reads nothing else.
     job.input1Path = QLatin1String(kFedWebInput);
     job.input1Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe")};
+    job.input1Format = CLiveSegmentFeed::InputFormat(*m_web);
   } else {
     job.input1Path = m_web->MediaAddress();
     job.input1Options = WebInputOptions(m_task.requestHeaders);
   }
-  if (IsWebAddress(job.input2Path))
+  if (FeedsWebInput() && m_webAudioList && job.input2Path == m_web->AudioAddress()) {
+    job.input2Path = QLatin1String(kFedAudioInput);
+    job.input2Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("tcp")};
+  } else if (IsWebAddress(job.input2Path)) {
     job.input2Options = WebInputOptions(m_task.requestHeaders);
+  }
   if (m_web->IsLive() && m_task.recordForMs > 0)
     job.outputDuration = m_task.recordForMs;
 }

@@ -1,5 +1,6 @@
 #include "EncoderProcess.h"
 
+#include "engine/FeedSocket.h"
 #include "engine/LiveSegmentFeed.h"
 #include "engine/PreparedPlaylist.h"
 
@@ -234,6 +235,8 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
                      m_keepOutputOnStop ? kKillAfterTerminateMs : kKillDiscardedAfterMs);
   if (m_feed)
     m_feed->Start();
+  if (m_audioFeed)
+    m_audioFeed->Start();
   bool inputClosed = false;
   for (;;) {
     const bool finished = process.waitForFinished(kPollMs);
@@ -245,10 +248,20 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       inputClosed = PassFeed(process, inputClosed);
       ReportFed(m_last.totalDuration);
     }
+    if (m_audioFeed) {
+      // The picture and its audio end together: a recording missing either from some point on has a hole.
+      if (m_feed && m_feed->Finished())
+        m_audioFeed->End();
+      if (m_feed && m_audioFeed->Finished())
+        m_feed->End();
+      m_audioSocket->Pass(*m_audioFeed);
+    }
     if (!m_stopAsked && (stopReply || StopRequested(stopFlag))) {
       m_stopAsked = true;
       // "q" makes the encoder stop reading and close the file properly; a
       // fed encoder reads its input instead, and finishes at the input's end.
+      if (m_audioFeed)
+        m_audioFeed->End();
       if (m_feed)
         m_feed->End();
       else
@@ -260,6 +273,10 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   }
   if (m_feed)
     m_feed->End();
+  if (m_audioFeed) {
+    m_audioFeed->End();
+    m_audioSocket->Close();
+  }
   HandleChannelBytes(process.readAllStandardOutput());
   AppendErrorBytes(process.readAllStandardError());
   m_log.Finish();

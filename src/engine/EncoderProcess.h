@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CEncodeJob;
+class CFeedSocket;
 class CLiveSegmentFeed;
 class QProcess;
 class CPreparedPlaylist;
@@ -60,6 +61,13 @@ class CEncoderProcess final {
   // feed starts with the encoder, and a stop ends the feed instead of asking
   // with "q", so that the end of the input finishes the file. Must outlive Run.
   void SetInputFeed(CLiveSegmentFeed* feed) { m_feed = feed; }
+  // The stream's separate audio, fed to the encoder's second input through a
+  // loopback socket; it starts and ends with the input feed. Must outlive Run.
+  void SetAudioFeed(CLiveSegmentFeed* feed, CFeedSocket* socket)
+  {
+    m_audioFeed = feed;
+    m_audioSocket = socket;
+  }
 
  private:
   // True when a reply asked the encoder to stop.
@@ -76,6 +84,8 @@ class CEncoderProcess final {
   QString m_encoderPath;  // empty: the discovered media tools
   const CPreparedPlaylist* m_playlist = nullptr;
   CLiveSegmentFeed* m_feed = nullptr;
+  CLiveSegmentFeed* m_audioFeed = nullptr;
+  CFeedSocket* m_audioSocket = nullptr;
   EncoderProgress m_last;
   bool m_started = false;
   bool m_stopAsked = false;

@@ -1,5 +1,7 @@
 #include "LiveSegmentFeed.h"
 
+#include "engine/SegmentCipher.h"
+#include "media/WebAddress.h"
 #include "services/HttpClient.h"
 #include "services/MemoryStream.h"
 
@@ -11,6 +13,14 @@ namespace {
 constexpr int kLiveStartSegments = 3;
 constexpr int64_t kDefaultTargetUs = 2'000'000;
 constexpr int kSegmentTimeoutSeconds = 120;
+// A key is 16 bytes: anything much larger is no key, and is not read whole.
+constexpr qint64 kMaxKeyBytes = 1024;
+
+bool FeedableKey(const WebSegmentKey& key)
+{
+  return key.method.isEmpty() || (key.method == QLatin1String("AES-128") && !key.address.isEmpty() &&
+                                  (key.format.isEmpty() || key.format == QLatin1String("identity")));
+}
 
 }  // namespace
 
@@ -26,10 +36,20 @@ CLiveSegmentFeed::~CLiveSegmentFeed()
     m_thread.join();
 }
 
-bool CLiveSegmentFeed::CanFeed(const CWebPlaylist& playlist)
+bool CLiveSegmentFeed::CanFeed(const CWebPlaylist& playlist, bool withAudio)
 {
-  return playlist.IsLive() && !playlist.IsPlainMedia() && !playlist.IsEncrypted() && !playlist.IsFragmented() &&
-         playlist.AudioAddress().isEmpty();
+  if (!playlist.IsLive() || playlist.IsPlainMedia() || playlist.HasByteRange() ||
+      (!withAudio && !playlist.AudioAddress().isEmpty()))
+    return false;
+  return std::all_of(
+      playlist.SegmentSources().begin(), playlist.SegmentSources().end(),
+      [](const WebSegmentSource& source) { return FeedableKey(source.key) && FeedableKey(source.mapKey); });
+}
+
+QString CLiveSegmentFeed::InputFormat(const CWebPlaylist& playlist)
+{
+  // The fragments' container cannot be told from the first bytes of a pipe as reliably as named.
+  return playlist.IsFragmented() ? QStringLiteral("mp4") : QString();
 }
 
 void CLiveSegmentFeed::Start()
@@ -91,6 +111,12 @@ QString CLiveSegmentFeed::Failure() const
   return m_failure;
 }
 
+QString CLiveSegmentFeed::EndNote() const
+{
+  const std::lock_guard lock(m_mutex);
+  return m_endNote;
+}
+
 void CLiveSegmentFeed::Fail(const QString& segment, const QString& status, const QString& failure)
 {
   const std::lock_guard lock(m_mutex);
@@ -143,6 +169,85 @@ int CLiveSegmentFeed::FetchSegment(const QString& address, QByteArray& bytes)
   return -1;
 }
 
+int CLiveSegmentFeed::FetchKey(const QString& address, QByteArray& key)
+{
+  if (address == m_keyAddress && !m_key.isEmpty()) {
+    key = m_key;
+    return 0;
+  }
+  QString problem;
+  for (int attempt = 1;; ++attempt) {
+    CHttpClient client(&m_end);
+    client.Config().timeoutSeconds = kSegmentTimeoutSeconds;
+    client.Config().url = address;
+    ApplyRequestHeaders(client, m_headers);
+    CMemoryStream stream(64, kMaxKeyBytes);
+    const int result = client.Send(&stream);
+    if (result == CHttpClient::kCancelled || m_end.load() != 0)
+      return 1;
+    const unsigned code = client.StatusCode();
+    if (result == CHttpClient::kOk) {
+      if (!IsWebAddress(client.EffectiveUrl().isEmpty() ? address : client.EffectiveUrl())) {
+        problem = QStringLiteral("redirected to an address that is not http or https");
+        break;
+      }
+      if (stream.Size() == SegmentCipher::kKeyBytes) {
+        m_keyAddress = address;
+        m_key = stream.Data();
+        key = m_key;
+        return 0;
+      }
+      problem = QStringLiteral("the key is %1 bytes, not %2").arg(stream.Size()).arg(SegmentCipher::kKeyBytes);
+      break;
+    }
+    // A server that answered but whose answer was refused: far too large for a key.
+    if (code >= 200 && code < 300) {
+      problem = QStringLiteral("the answer is no %1-byte key").arg(SegmentCipher::kKeyBytes);
+      break;
+    }
+    problem = code >= 400 ? HttpStatusText(code) : QStringLiteral("no answer");
+    if ((code >= 400 && code < 500) || attempt >= kSegmentTries || !Sleep(1'000'000LL * attempt))
+      break;
+  }
+  if (m_end.load() != 0)
+    return 1;
+  Fail({}, {}, QStringLiteral("the stream's key cannot be read: %1: %2").arg(problem, ShownAddress(address)));
+  return -1;
+}
+
+int CLiveSegmentFeed::Decrypt(const WebSegmentKey& key, int64_t sequence, const QString& address, QByteArray& bytes)
+{
+  if (key.method.isEmpty())
+    return 0;
+  if (!FeedableKey(key)) {
+    Fail({}, {},
+         QStringLiteral("the stream turned to %1 encryption, which cannot be recorded: %2")
+             .arg(key.method, ShownAddress(address)));
+    return -1;
+  }
+  QByteArray secret;
+  if (const int fetched = FetchKey(key.address, secret); fetched != 0)
+    return fetched;
+  const QByteArray iv = SegmentCipher::SegmentIv(key.iv, sequence);
+  QByteArray plain;
+  if (iv.isEmpty() || !SegmentCipher::DecryptAes128(secret, iv, bytes, plain)) {
+    Fail({}, {},
+         iv.isEmpty()
+             ? QStringLiteral("the stream's key gives an IV that is no 128-bit number: %1").arg(key.iv)
+             : QStringLiteral("a segment cannot be decrypted with the stream's key: %1").arg(ShownAddress(address)));
+    return -1;
+  }
+  bytes = std::move(plain);
+  return 0;
+}
+
+void CLiveSegmentFeed::Queue(QByteArray bytes)
+{
+  const std::lock_guard lock(m_mutex);
+  m_queuedBytes += bytes.size();
+  m_queue.push_back(std::move(bytes));
+}
+
 void CLiveSegmentFeed::Loop()
 {
   int64_t next = m_playlist.MediaSequence() + std::max<int64_t>(0, m_playlist.Segments().size() - kLiveStartSegments);
@@ -150,6 +255,7 @@ void CLiveSegmentFeed::Loop()
   for (;;) {
     const QStringList segments = m_playlist.Segments();
     const std::vector<int64_t> durations = m_playlist.SegmentDurationsUs();
+    const std::vector<WebSegmentSource> sources = m_playlist.SegmentSources();
     const int64_t sequence = m_playlist.MediaSequence();
     if (next < sequence) {
       // The server dropped segments before they were read: the recording would have a hole.
@@ -174,14 +280,34 @@ void CLiveSegmentFeed::Loop()
         if (!Sleep(100'000))
           return;
       }
-      QByteArray bytes;
-      if (FetchSegment(segments[i], bytes) != 0)
-        return;
-      {
-        const std::lock_guard lock(m_mutex);
-        m_queuedBytes += bytes.size();
-        m_queue.push_back(std::move(bytes));
+      const WebSegmentSource source = i < static_cast<int64_t>(sources.size()) ? sources[i] : WebSegmentSource();
+      if (source.mapAddress != m_sentMap) {
+        if (m_sentSegments > 0) {
+          // Fragments after another initialisation segment would not fit the file written so far.
+          const std::lock_guard lock(m_mutex);
+          m_endNote = QStringLiteral("the recording ended where the stream changed its initialisation segment");
+          return;
+        }
+        QByteArray init;
+        if (FetchSegment(source.mapAddress, init) != 0)
+          return;
+        if (!source.mapKey.method.isEmpty() && source.mapKey.iv.isEmpty()) {
+          // No sequence number belongs to an initialisation segment: its IV must be stated.
+          Fail({}, {},
+               QStringLiteral("the initialisation segment is encrypted without an IV: %1")
+                   .arg(ShownAddress(source.mapAddress)));
+          return;
+        }
+        if (Decrypt(source.mapKey, 0, source.mapAddress, init) != 0)
+          return;
+        m_sentMap = source.mapAddress;
+        Queue(std::move(init));
       }
+      QByteArray bytes;
+      if (FetchSegment(segments[i], bytes) != 0 || Decrypt(source.key, sequence + i, segments[i], bytes) != 0)
+        return;
+      Queue(std::move(bytes));
+      ++m_sentSegments;
       m_fedUs += i < static_cast<int64_t>(durations.size()) ? durations[i] : 0;
       next = sequence + i + 1;
       grew = true;

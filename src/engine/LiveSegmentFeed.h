@@ -14,11 +14,14 @@
 
 // Reads a live stream for the encoder: it reloads the media playlist as the
 // stream grows, fetches each new segment whole and queues its bytes for the
-// encoder's standard input. The encoder reads the stream from that pipe, so
+// encoder's standard input (a separate audio rendition has a feed of its own,
+// see CFeedSocket). The encoder reads the stream from that pipe, so
 // that ending the recording is ending the pipe: the encoder finishes its file
 // whatever the server does, even when the stream has stopped growing.
-// Only a stream of self-contained segments can be fed this way: not
-// encrypted, no initialisation segment, no separate audio.
+// MPEG-TS segments are fed as they are; fMP4 fragments follow their
+// initialisation segment, sent once. AES-128 segments are decrypted here, so
+// that the key never reaches a command line. A stream with another kind of
+// encryption or byte ranges is left to the encoder's own reader.
 class CLiveSegmentFeed final {
  public:
   // `limitUs`: the recording ends after this much of the stream, or after as
@@ -28,8 +31,10 @@ class CLiveSegmentFeed final {
   CLiveSegmentFeed(const CLiveSegmentFeed&) = delete;
   CLiveSegmentFeed& operator=(const CLiveSegmentFeed&) = delete;
 
-  // Whether the stream can be fed at all.
-  static bool CanFeed(const CWebPlaylist& playlist);
+  // Whether the stream can be fed at all; `withAudio`: its separate audio is fed beside it.
+  static bool CanFeed(const CWebPlaylist& playlist, bool withAudio = false);
+  // The container the encoder is told to read: "mp4" for fragments, else empty (found by probing).
+  static QString InputFormat(const CWebPlaylist& playlist);
 
   void Start();
   // No further segment is fetched; a fetch under way is abandoned.
@@ -46,6 +51,8 @@ class CLiveSegmentFeed final {
   QString FailedSegment() const;
   QString FailedStatus() const;
   QString Failure() const;
+  // Why a feed that ended well ended before it was told to (empty: it did not).
+  QString EndNote() const;
 
   // How often a segment lost to the network is fetched again, and the
   // playlist reloads that may fail in a row before the recording ends.
@@ -59,6 +66,11 @@ class CLiveSegmentFeed final {
   void Loop();
   // 0 with the bytes, 1 ended meanwhile, -1 with the failure set.
   int FetchSegment(const QString& address, QByteArray& bytes);
+  // Decrypts a segment's bytes in place when its key asks for it: 0, 1 ended meanwhile, -1 with the failure set.
+  int Decrypt(const WebSegmentKey& key, int64_t sequence, const QString& address, QByteArray& bytes);
+  // The 16 bytes of the key at an address, fetched once: 0, 1 ended meanwhile, -1 with the failure set.
+  int FetchKey(const QString& address, QByteArray& key);
+  void Queue(QByteArray bytes);
   // Waits in short steps; false when the feed was ended or the time is up meanwhile.
   bool Sleep(int64_t us);
   bool TimeUp() const;
@@ -77,5 +89,11 @@ class CLiveSegmentFeed final {
   QString m_failedSegment;
   QString m_failedStatus;
   QString m_failure;
+  QString m_endNote;
+  // Read by the feed's thread alone.
+  QString m_sentMap;
+  int64_t m_sentSegments = 0;
+  QString m_keyAddress;
+  QByteArray m_key;
   std::thread m_thread;
 };

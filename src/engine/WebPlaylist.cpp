@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -32,7 +33,78 @@ QString KindWord(HlsReference::Kind kind)
   return QStringLiteral("file");
 }
 
+// The probe's codec name for an HLS CODECS entry ("avc1.64001f" -> h264); empty when unknown.
+QString CodecOfEntry(const QString& entry, int& type)
+{
+  static const struct {
+    const char* prefix;
+    const char* codec;
+    int type;
+  } kCodecs[] = {
+      {"avc1", "h264", kStreamVideo},      {"avc3", "h264", kStreamVideo},   {"hvc1", "hevc", kStreamVideo},
+      {"hev1", "hevc", kStreamVideo},      {"av01", "av1", kStreamVideo},    {"vp09", "vp9", kStreamVideo},
+      {"mp4a.40.34", "mp3", kStreamAudio}, {"mp4a.40", "aac", kStreamAudio}, {"mp4a.6b", "mp3", kStreamAudio},
+      {"mp4a.69", "mp3", kStreamAudio},    {"ac-3", "ac3", kStreamAudio},    {"ec-3", "eac3", kStreamAudio},
+      {"opus", "opus", kStreamAudio},      {"flac", "flac", kStreamAudio}};
+  const QString name = entry.trimmed().toLower();
+  for (const auto& codec : kCodecs) {
+    const QLatin1String prefix(codec.prefix);
+    if (name == prefix || name.startsWith(prefix + QLatin1Char('.'))) {
+      type = codec.type;
+      return QLatin1String(codec.codec);
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+bool ShowStatedVariant(CMediaInfo& info, int variant)
+{
+  std::vector<PlaylistVariantInfo>& variants = info.playlist.variants;
+  if (variant < 0 || variant >= static_cast<int>(variants.size()))
+    return false;
+  const PlaylistVariantInfo& wanted = variants[variant];
+  if (wanted.bandwidth <= 0 || wanted.codecs.trimmed().isEmpty() || wanted.hasSeparateAudio)
+    return false;
+  for (const PlaylistVariantInfo& v : variants) {
+    if (v.chosen && v.hasSeparateAudio)
+      return false;
+  }
+  QString video;
+  QString audio;
+  for (const QString& entry : wanted.codecs.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    int type = kStreamOther;
+    const QString codec = CodecOfEntry(entry, type);
+    if (codec.isEmpty() || (type == kStreamVideo && !video.isEmpty()) || (type == kStreamAudio && !audio.isEmpty()))
+      return false;
+    (type == kStreamVideo ? video : audio) = codec;
+  }
+  // The streams the probe found must be the ones the playlist states, one of each at most.
+  if (info.videoStreams.size() != (video.isEmpty() ? 0u : 1u) ||
+      info.audioStreams.size() != (audio.isEmpty() ? 0u : 1u))
+    return false;
+  if (!video.isEmpty() && (wanted.width <= 0 || wanted.height <= 0))
+    return false;
+  if (CMediaStreamInfo* stream = info.videoStreams.empty() ? nullptr : info.videoStreams.front()) {
+    if (stream->codecName != video)
+      stream->profile.clear();
+    stream->codecName = video;
+    stream->width = wanted.width;
+    stream->height = wanted.height;
+    stream->bitRate = 0;
+  }
+  if (CMediaStreamInfo* stream = info.audioStreams.empty() ? nullptr : info.audioStreams.front()) {
+    if (stream->codecName != audio)
+      stream->profile.clear();
+    stream->codecName = audio;
+    stream->bitRate = 0;
+  }
+  info.bitRate = static_cast<int>(std::min<int64_t>(wanted.bandwidth, std::numeric_limits<int>::max()));
+  for (int i = 0; i < static_cast<int>(variants.size()); ++i)
+    variants[i].chosen = i == variant;
+  return true;
+}
 
 QString HttpStatusText(unsigned status)
 {
@@ -240,11 +312,35 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
   int segment = 0;
   QStringList segments;
   std::vector<int64_t> durations;
+  std::vector<WebSegmentSource> sources;
+  WebSegmentSource source;
+  int scanned = 0;
   bool fragmented = false;
   double seconds = 0;
   for (const HlsReference& reference : playlist.references) {
-    if (reference.kind == HlsReference::Kind::Segment)
+    if (reference.kind == HlsReference::Kind::Segment) {
       ++segment;
+      // The key and the initialisation segment in force are the last ones named above the segment.
+      for (; scanned < reference.line && scanned < playlist.lines.size(); ++scanned) {
+        const QString line = playlist.lines[scanned].trimmed();
+        if (line.startsWith(QLatin1String("#EXT-X-KEY:"))) {
+          const QString attributes = line.mid(11);
+          const QString method = HlsAttribute(attributes, QStringLiteral("METHOD")).trimmed().toUpper();
+          source.key = WebSegmentKey();
+          if (!method.isEmpty() && method != QLatin1String("NONE")) {
+            source.key.method = method;
+            const QString uri = HlsAttribute(attributes, QStringLiteral("URI"));
+            source.key.address = uri.isEmpty() ? QString() : Resolved(base, uri);
+            source.key.iv = HlsAttribute(attributes, QStringLiteral("IV")).trimmed();
+            source.key.format = HlsAttribute(attributes, QStringLiteral("KEYFORMAT")).trimmed();
+          }
+        } else if (line.startsWith(QLatin1String("#EXT-X-MAP:"))) {
+          source.mapAddress = Resolved(base, HlsAttribute(line.mid(11), QStringLiteral("URI")));
+          source.mapKey = source.key;
+        }
+      }
+      sources.push_back(source);
+    }
     fragmented |= reference.kind == HlsReference::Kind::InitSegment;
     const QString target = Resolved(base, reference.uri);
     if (!IsWebAddress(target)) {
@@ -271,6 +367,8 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
   m_segments = segments;
   m_segmentDurationsUs = durations;
   m_fragmented = fragmented;
+  m_sources = std::move(sources);
+  m_byteRange = playlist.hasByteRange;
   m_mediaSequence = 0;
   m_targetDurationUs = 0;
   for (const QString& line : playlist.lines) {

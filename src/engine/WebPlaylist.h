@@ -19,6 +19,30 @@ void ApplyRequestHeaders(CHttpClient& client, const RequestHeaders& headers);
 // The status a failed request names: "404 Not Found".
 QString HttpStatusText(unsigned status);
 
+// The key a segment of a live stream is encrypted with, as its #EXT-X-KEY states it.
+struct WebSegmentKey {
+  QString method;   // "AES-128", "SAMPLE-AES", ...; empty when not encrypted
+  QString address;  // the key's absolute address
+  QString iv;       // the IV attribute as written ("0x..."); empty: the segment's sequence number
+  QString format;   // KEYFORMAT; empty means "identity"
+};
+
+// What a live stream's reader needs beside a segment's address: the
+// initialisation segment it follows (#EXT-X-MAP) and the keys.
+struct WebSegmentSource {
+  QString mapAddress;  // empty when the segments are self-contained
+  WebSegmentKey mapKey;
+  WebSegmentKey key;
+};
+
+// Shows another variant of a master playlist in `info` (the probe of the
+// variant chosen before) as the playlist states it: its resolution, its
+// bandwidth as the bit rate and its codecs, without reading the stream.
+// False, with `info` unchanged, where the playlist does not state all three
+// in a form known here, or where the audio comes from a rendition of its own:
+// that variant has to be probed.
+bool ShowStatedVariant(CMediaInfo& info, int variant);
+
 // What a playlist at a web address holds, read before any tool sees it: the
 // chosen variant of a master playlist (the highest bandwidth unless told
 // otherwise) and its audio, every segment's address, the total duration and
@@ -63,6 +87,10 @@ class CWebPlaylist final {
   const std::vector<int64_t>& SegmentDurationsUs() const { return m_segmentDurationsUs; }
   int64_t TargetDurationUs() const { return m_targetDurationUs; }
   bool IsFragmented() const { return m_fragmented; }
+  // For each of Segments(), in the same order.
+  const std::vector<WebSegmentSource>& SegmentSources() const { return m_sources; }
+  // Whether some segment is a byte range of a larger file.
+  bool HasByteRange() const { return m_byteRange; }
   // Reads the chosen media playlist again, as a live stream's reader does.
   // 0, 1 when stopped, -1 with Error() set.
   int Reload(const std::atomic<int>* stopFlag);
@@ -92,6 +120,8 @@ class CWebPlaylist final {
   int64_t m_mediaSequence = 0;
   int64_t m_targetDurationUs = 0;
   bool m_fragmented = false;
+  std::vector<WebSegmentSource> m_sources;
+  bool m_byteRange = false;
   int64_t m_durationUs = 0;
   QString m_title;
   QString m_error;

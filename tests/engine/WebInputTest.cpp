@@ -5,6 +5,8 @@
 // reach a local file.
 #include "RunnerFixture.h"
 #include "engine/MediaProbe.h"
+#include "engine/SegmentCipher.h"
+#include "engine/WebPlaylist.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
 #include "support/HlsSite.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -396,6 +400,269 @@ TEST_F(WebInput, StalledLiveStreamStoppedKeepsWhatWasRecorded)
   int videoStreams = 0;
   EXPECT_NEAR(ProbedDurationMs(task->OutputPath(), nullptr, &videoStreams), shown / 1000, 700);
   EXPECT_EQ(videoStreams, 1);
+}
+
+TEST_F(WebInput, StalledFragmentedOrEncryptedStreamStoppedKeepsWhatWasRecorded)
+{
+  // fMP4 fragments after their initialisation segment, and AES-128 segments
+  // the run decrypts itself: both fed to the encoder, so a stop during the stall ends the file well.
+  const struct Case {
+    SegmentKind kind;
+    const char* name;
+  } cases[] = {{SegmentKind::Fragments, "fragments"}, {SegmentKind::Aes128, "aes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(WebSegmentFolder(120, c.kind).isEmpty());
+    const QString folder = QStringLiteral("/%1/").arg(QLatin1String(c.name));
+    ServeSegments(server, folder, c.kind);
+    CGrowingPlaylist live(server, folder + QStringLiteral("stream.m3u8"), 8, c.kind);
+    auto task = WebTask(server.Url(folder + QStringLiteral("stream.m3u8")), "VF_mp4");
+    const int before = server.Requests().size();
+    Recording recording;
+    recording.worker = std::thread([&] {
+      recording.result = Run(*task, &recording.stop);
+      recording.done = true;
+    });
+    ASSERT_TRUE(recording.WaitUntil([&] {
+      return live.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
+    })) << task->FailureDetail().toStdString();
+    // Past every segment there is: nothing more comes, and the stop must still be answered.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_FALSE(recording.done.load());
+    EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
+    recording.stop = 2;
+    recording.worker.join();
+    ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
+    EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+        << task->GetStatus().text.toStdString();
+    const QString output = task->OutputPath();
+    ASSERT_TRUE(QFileInfo::exists(output));
+    int videoStreams = 0;
+    const int64_t ms = ProbedDurationMs(output, nullptr, &videoStreams);
+    EXPECT_GE(ms, 2500);
+    EXPECT_LE(ms, 8500);
+    EXPECT_EQ(videoStreams, 1);
+    // The initialisation segment and the key are read once by the probe and once by the run's
+    // reader, however often the playlist is.
+    const QList<CLoopbackHttpServer::Request> requests = server.Requests().mid(before);
+    const auto count = [&](const QByteArray& end) {
+      return std::count_if(requests.begin(), requests.end(),
+                           [&](const CLoopbackHttpServer::Request& r) { return r.target.endsWith(end); });
+    };
+    EXPECT_LE(count(c.kind == SegmentKind::Fragments ? "init.mp4" : "key.bin"), 2);
+    EXPECT_GE(count("stream.m3u8"), 5);
+    QFile::remove(output);
+  }
+}
+
+TEST_F(WebInput, StalledStreamWithSeparateAudioStoppedKeepsPictureAndSound)
+{
+  // The picture without sound, and the sound as a rendition of its own: both fed by the run.
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::VideoOnly).isEmpty());
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::AudioOnly).isEmpty());
+  ServeSegments(server, QStringLiteral("/two/video/"), SegmentKind::VideoOnly);
+  ServeSegments(server, QStringLiteral("/two/audio/"), SegmentKind::AudioOnly);
+  server.SetReply(QStringLiteral("/two/master.m3u8"), 200,
+                  "#EXTM3U\n"
+                  "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Main\",DEFAULT=YES,URI=\"audio/stream.m3u8\"\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\n"
+                  "video/stream.m3u8\n");
+  CGrowingPlaylist video(server, QStringLiteral("/two/video/stream.m3u8"), 8, SegmentKind::VideoOnly);
+  CGrowingPlaylist audio(server, QStringLiteral("/two/audio/stream.m3u8"), 8, SegmentKind::AudioOnly);
+  auto task = WebTask(server.Url(QStringLiteral("/two/master.m3u8")), "VF_mp4");
+  Recording recording;
+  recording.worker = std::thread([&] {
+    recording.result = Run(*task, &recording.stop);
+    recording.done = true;
+  });
+  ASSERT_TRUE(recording.WaitUntil([&] {
+    return video.Stalled() && audio.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
+  })) << task->FailureDetail().toStdString();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(recording.done.load());
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
+  recording.stop = 2;
+  recording.worker.join();
+  ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
+  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+      << task->GetStatus().text.toStdString();
+  ASSERT_EQ(Files(out), QStringList{QStringLiteral("master.mp4")});
+  CMediaInfo info;
+  ASSERT_EQ(ProbeMedia(info, task->OutputPath(), nullptr), 0);
+  EXPECT_EQ(info.videoStreams.size(), 1u);
+  ASSERT_EQ(info.audioStreams.size(), 1u);
+  EXPECT_GE(info.duration, 2'500'000);
+  EXPECT_GE(info.audioStreams.front()->duration, 2'000'000);
+}
+
+TEST_F(WebInput, InitialisationSegmentThatChangesEndsTheRecordingWithTheFileKept)
+{
+  // Fragments after another initialisation segment would not fit the file:
+  // the recording ends there, and says so beside "Completed".
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Fragments).isEmpty());
+  ServeSegments(server, QStringLiteral("/remap/"), SegmentKind::Fragments);
+  QFile init(QDir(WebSegmentFolder(120, SegmentKind::Fragments)).filePath(QStringLiteral("init.mp4")));
+  ASSERT_TRUE(init.open(QIODevice::ReadOnly));
+  server.SetReply(QStringLiteral("/remap/other.mp4"), 200, init.readAll());
+  QByteArray playlist = MediaPlaylist(0, 8, false, {}, SegmentKind::Fragments);
+  playlist.replace("#EXTINF:1.000000,\ns6.m4s", "#EXT-X-MAP:URI=\"other.mp4\"\n#EXTINF:1.000000,\ns6.m4s");
+  server.SetReply(QStringLiteral("/remap/stream.m3u8"), 200, playlist);
+  auto task = WebTask(server.Url(QStringLiteral("/remap/stream.m3u8")), "VF_mp4");
+  Recording recording;
+  recording.worker = std::thread([&] {
+    recording.result = Run(*task, &recording.stop);
+    recording.done = true;
+  });
+  ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); })) << "the recording did not end by itself";
+  recording.worker.join();
+  ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
+  // It starts three segments back from the live end: s5, then s6 names the other initialisation segment.
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed (recorded 0:00:01)"));
+  EXPECT_EQ(task->ResultNote(),
+            QStringLiteral("the recording ended where the stream changed its initialisation segment"));
+  ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
+  EXPECT_NEAR(ProbedDurationMs(task->OutputPath()), 1000, 300);
+}
+
+TEST_F(WebInput, LiveStreamKeyThatCannotBeUsedEndsTheRecordingNamingIt)
+{
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Aes128).isEmpty());
+  QFile key(QDir(WebSegmentFolder(120, SegmentKind::Aes128)).filePath(QStringLiteral("key.bin")));
+  ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+  const QByteArray goodKey = key.readAll();
+  // The probe before the recording gets the right key; the recording's own reader what follows.
+  const struct Case {
+    QByteArray later;
+    const char* said;
+  } cases[] = {{QByteArray(20, 'k'), "the key is 20 bytes, not 16"},
+               {QByteArray(5000, 'k'), "the answer is no 16-byte key"}};
+  int folder = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    // A folder each: the server counts the key's requests by path.
+    const QString site = QStringLiteral("/key%1/").arg(++folder);
+    ServeSegments(server, site, SegmentKind::Aes128);
+    CLoopbackHttpServer::Reply reply;
+    reply.body = goodKey;
+    reply.laterBody = c.later;
+    server.SetReply(site + QStringLiteral("key.bin"), reply);
+    server.SetReply(site + QStringLiteral("stream.m3u8"), 200, MediaPlaylist(0, 4, false, {}, SegmentKind::Aes128));
+    auto task = WebTask(server.Url(site + QStringLiteral("stream.m3u8")), "VF_mp4");
+    Recording recording;
+    recording.worker = std::thread([&] {
+      recording.result = Run(*task, &recording.stop);
+      recording.done = true;
+    });
+    ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); })) << "the recording did not end by itself";
+    recording.worker.join();
+    EXPECT_EQ(recording.result, RunOutcome::Failed);
+    EXPECT_TRUE(
+        task->FailureDetail().startsWith(QStringLiteral("the stream's key cannot be read: %1: %2")
+                                             .arg(QLatin1String(c.said), server.Url(site + QStringLiteral("key.bin")))))
+        << task->FailureDetail().toStdString();
+    for (const QString& file : Files(out))
+      QFile::remove(QDir(out).filePath(file));
+  }
+}
+
+TEST(SegmentCipher, IvIsTheTagsOrTheSequenceNumber)
+{
+  const struct Case {
+    const char* attribute;
+    int64_t sequence;
+    const char* iv;  // hex; empty: refused
+  } cases[] = {
+      {"", 0, "00000000000000000000000000000000"},
+      {"", 258, "00000000000000000000000000000102"},
+      {"", 0x0102030405060708, "00000000000000000102030405060708"},
+      {"0x000102030405060708090a0b0c0d0e0f", 7, "000102030405060708090a0b0c0d0e0f"},
+      {"0X1F", 7, "0000000000000000000000000000001f"},
+      {"0x", 7, ""},
+      {"0x000102030405060708090a0b0c0d0e0f00", 7, ""},
+      {"0xg0", 7, ""},
+      {"1234", 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    EXPECT_EQ(SegmentCipher::SegmentIv(QLatin1String(c.attribute), c.sequence).toHex(), QByteArray(c.iv));
+  }
+}
+
+TEST(SegmentCipher, SegmentTheWriterEncryptedDecryptsToMpegTs)
+{
+  const QString folder = WebSegmentFolder(120, SegmentKind::Aes128);
+  ASSERT_FALSE(folder.isEmpty());
+  QFile key(QDir(folder).filePath(QStringLiteral("key.bin")));
+  QFile segment(QDir(folder).filePath(QStringLiteral("s3.ts")));
+  ASSERT_TRUE(key.open(QIODevice::ReadOnly) && segment.open(QIODevice::ReadOnly));
+  const QByteArray encrypted = segment.readAll();
+  QByteArray plain;
+  ASSERT_TRUE(SegmentCipher::DecryptAes128(key.readAll(), SegmentCipher::SegmentIv({}, 0), encrypted, plain));
+  ASSERT_EQ(plain.size() % 188, 0);
+  for (qsizetype at = 0; at < plain.size(); at += 188)
+    ASSERT_EQ(plain[at], '\x47') << at;
+  // A segment cut short is not decrypted at all.
+  EXPECT_FALSE(SegmentCipher::DecryptAes128(QByteArray(16, 'k'), QByteArray(16, '\0'), encrypted.left(100), plain));
+  EXPECT_FALSE(SegmentCipher::DecryptAes128(QByteArray(15, 'k'), QByteArray(16, '\0'), encrypted, plain));
+}
+
+TEST(StatedVariant, VariantIsShownAsTheMasterStatesItOrLeftToTheProbe)
+{
+  // The probe of the variant chosen first: 320 x 240 H.264 with AAC.
+  CMediaInfo probed;
+  for (int type : {kStreamVideo, kStreamAudio}) {
+    auto stream = std::make_unique<CMediaStreamInfo>();
+    stream->type = type;
+    stream->codecName = type == kStreamVideo ? QStringLiteral("h264") : QStringLiteral("aac");
+    stream->profile = QStringLiteral("Main");
+    stream->width = type == kStreamVideo ? 320 : 0;
+    stream->height = type == kStreamVideo ? 240 : 0;
+    probed.streams.push_back(std::move(stream));
+  }
+  probed.BuildTypeLists();
+  const struct Case {
+    const char* name;
+    int width;
+    int64_t bandwidth;
+    const char* codecs;
+    bool separateAudio;
+    bool shown;
+    const char* videoCodec;
+  } cases[] = {
+      {"stated in full", 160, 300000, "avc1.42c00c,mp4a.40.2", false, true, "h264"},
+      {"another codec", 160, 300000, "hvc1.1.6.L93.B0, mp4a.40.2", false, true, "hevc"},
+      {"no codecs", 160, 300000, "", false, false, "h264"},
+      {"no resolution", 0, 300000, "avc1.42c00c,mp4a.40.2", false, false, "h264"},
+      {"no bandwidth", 160, 0, "avc1.42c00c,mp4a.40.2", false, false, "h264"},
+      {"a codec not known here", 160, 300000, "avc1.42c00c,zzzz", false, false, "h264"},
+      {"audio only, where the probe saw video", 0, 64000, "mp4a.40.2", false, false, "h264"},
+      {"audio of its own", 160, 300000, "avc1.42c00c,mp4a.40.2", true, false, "h264"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMediaInfo info = probed;
+    PlaylistVariantInfo low;
+    low.width = c.width;
+    low.height = c.width * 3 / 4;
+    low.bandwidth = c.bandwidth;
+    low.codecs = QLatin1String(c.codecs);
+    low.hasSeparateAudio = c.separateAudio;
+    PlaylistVariantInfo high;
+    high.width = 320;
+    high.height = 240;
+    high.bandwidth = 900000;
+    high.chosen = true;
+    info.playlist.variants = {low, high};
+    EXPECT_EQ(ShowStatedVariant(info, 0), c.shown);
+    const CMediaStreamInfo& video = *info.videoStreams.front();
+    EXPECT_EQ(video.width, c.shown ? 160 : 320);
+    EXPECT_EQ(video.height, c.shown ? 120 : 240);
+    EXPECT_EQ(video.codecName, QLatin1String(c.videoCodec));
+    EXPECT_EQ(info.bitRate, c.shown ? 300000 : 0);
+    EXPECT_EQ(info.playlist.variants[0].chosen, c.shown);
+  }
+  CMediaInfo info = probed;
+  EXPECT_FALSE(ShowStatedVariant(info, 0));  // a playlist of no variants
 }
 
 TEST_F(WebInput, RecordingLimitEndsAStalledStreamWithTheFileKept)

@@ -314,4 +314,49 @@ TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)
   EXPECT_EQ(info.videoStreams.front()->width, 160);
 }
 
+TEST_F(AddUrlTest, VariantTheMasterDescribesInFullIsShownWithoutReadingItAgain)
+{
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(240).isEmpty());
+  tessaly::test::ServeSegments(server, QStringLiteral("/d/low/"), 120);
+  tessaly::test::ServeSegments(server, QStringLiteral("/d/high/"), 240);
+  server.SetReply(QStringLiteral("/d/low/index.m3u8"), 200, tessaly::test::MediaPlaylist(0, 3, true));
+  server.SetReply(QStringLiteral("/d/high/index.m3u8"), 200, tessaly::test::MediaPlaylist(0, 3, true));
+  server.SetReply(QStringLiteral("/d/show.m3u8"), 200,
+                  "#EXTM3U\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,CODECS=\"avc1.42c00c,mp4a.40.2\"\n"
+                  "low/index.m3u8\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240,CODECS=\"avc1.42c00d,mp4a.40.2\"\n"
+                  "high/index.m3u8\n");
+  page->AddAddresses({server.Url(QStringLiteral("/d/show.m3u8"))}, {}, 0);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("320 x 240"));
+  const qsizetype requestsBefore = server.Requests().size();
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CConvertSettingsDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QComboBox* variant = dialog->VariantCombo();
+    ASSERT_NE(variant, nullptr);
+    variant->setFocus();
+    QTest::keyClick(variant, Qt::Key_Up);
+    EXPECT_EQ(variant->currentText(), QStringLiteral("160 x 120, 300 kb/s, avc1.42c00c,mp4a.40.2"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+  });
+  page->openConversionSettings(*Row(0).task, page.get());
+  // The playlist already said it all: the row shows it at once, and nothing is fetched for it.
+  EXPECT_EQ(page->PendingWork(), 0);
+  EXPECT_NE(Row(0).view.statusText, QStringLiteral("Reading..."));
+  EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("160 x 120"));
+  QTest::qWait(200);
+  EXPECT_EQ(server.Requests().size(), requestsBefore);
+  // The run reads the chosen variant itself.
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 120000));
+  EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  CMediaInfo info;
+  ASSERT_EQ(ProbeMedia(info, QDir(out).filePath(QStringLiteral("show.mp4")), nullptr), 0);
+  ASSERT_FALSE(info.videoStreams.empty());
+  EXPECT_EQ(info.videoStreams.front()->width, 160);
+}
+
 }  // namespace

@@ -105,6 +105,8 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
     // Another variant or audio of an address: the row shows its resolution and bit rate at once.
     if (task.IsWebInput() && !(task.probeFlags.load() & kProbedInput))
       RereadRow(row);
+    else if (task.IsWebInput())
+      m_model->ShowInput(row);
   };
   SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
 

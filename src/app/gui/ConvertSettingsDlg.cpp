@@ -5,6 +5,7 @@
 #include "desktop/FramePreview.h"
 #include "engine/ConvertTask.h"
 #include "engine/FrameGrabber.h"
+#include "engine/WebPlaylist.h"
 #include "media/WebAddress.h"
 #include "services/TextFormat.h"
 #include "ui/DialogButtons.h"
@@ -370,7 +371,9 @@ void CConvertSettingsDlg::SaveData()
     m_task.audioChoice = m_audioRendition->currentIndex();
     streamChanged = true;
   }
-  if (streamChanged)
+  // A variant the master playlist describes in full is shown as described; another is probed again.
+  if (streamChanged && !(m_task.audioChoice < 0 && m_task.variantChoice >= 0 &&
+                         ShowStatedVariant(m_task.inputInfo, m_task.variantChoice)))
     m_task.probeFlags &= ~kProbedInput;
 }
 
