@@ -87,6 +87,7 @@ int main()
 {
   // A parent that has gone must not end this program with a signal: the write fails instead.
   ::signal(SIGPIPE, SIG_IGN);
+  remux::SetLogSink([](const std::string& line) { Send({"log", line}); });
   remux::CMessageReader reader(STDIN_FILENO);
   std::atomic<bool> stop{false};
   std::thread worker;

@@ -25,19 +25,31 @@ constexpr int64_t kErrorThreshold = 3600 * 30;
 
 std::mutex g_logMutex;
 std::string g_lastLogError;
+void (*g_logSink)(const std::string&) = nullptr;
 
 void LogCallback(void* avcl, int level, const char* format, va_list args)
 {
-  if (level > AV_LOG_ERROR)
+  if (level > AV_LOG_INFO)
     return;
-  char line[1024];
-  int prefix = 1;
-  av_log_format_line(avcl, level, format, args, line, sizeof line, &prefix);
-  std::string text(line);
+  // A message may come in pieces: a line is passed on once it has ended.
+  static std::string pending;
+  static int printPrefix = 1;
+  char piece[1024];
+  std::lock_guard lock(g_logMutex);
+  av_log_format_line(avcl, level, format, args, piece, sizeof piece, &printPrefix);
+  pending += piece;
+  if (pending.empty() || (pending.back() != '\n' && pending.back() != '\r'))
+    return;
+  std::string text;
+  text.swap(pending);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.pop_back();
-  std::lock_guard lock(g_logMutex);
-  g_lastLogError = text;
+  if (text.empty())
+    return;
+  if (g_logSink)
+    g_logSink(text);
+  if (level <= AV_LOG_ERROR)
+    g_lastLogError = text;
 }
 
 std::string TakeLastLogError()
@@ -189,10 +201,15 @@ int SetUpOutputStream(AVFormatContext* output, CopiedStream& copied)
 
 }  // namespace
 
+void SetLogSink(void (*sink)(const std::string& line))
+{
+  g_logSink = sink;
+}
+
 CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop, const ProgressFn& progress)
 {
   static const bool logSet = [] {
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_INFO);
     av_log_set_callback(LogCallback);
     return true;
   }();
@@ -300,9 +317,9 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
       tsOffset = -start;
   }
   int64_t lastTs = AV_NOPTS_VALUE;
-  // A test may make the copy die mid-way, as a demuxer that crashes would.
+  // A test may make the copy of an output so named die mid-way, as a demuxer that crashes would.
   const char* crashMark = std::getenv("TESSALY_REMUX_CRASH_ON");
-  const bool crash = crashMark && *crashMark && request.input.find(crashMark) != std::string::npos;
+  const bool crash = crashMark && *crashMark && request.output.find(crashMark) != std::string::npos;
 
   AVPacket* packet = av_packet_alloc();
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packetOwner(packet, [](AVPacket* p) { av_packet_free(&p); });

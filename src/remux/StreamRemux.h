@@ -34,6 +34,11 @@ struct CopyResult {
 // Progress: microseconds written, the input's duration (0 unknown), bytes written.
 using ProgressFn = std::function<void(int64_t doneUs, int64_t totalUs, int64_t bytes)>;
 
+// Where the media libraries' messages go (a line each, without its end),
+// from their warnings on and what they say they open: the caller reads in
+// them what went wrong with the input. Set once, before any copy.
+void SetLogSink(void (*sink)(const std::string& line));
+
 // Copies the chosen streams of the input into the output with the
 // timestamps the encoder's own stream copy gives them. The stop flag
 // interrupts the input only, so that a stopped copy still ends its file.
