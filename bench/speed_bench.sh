@@ -1,9 +1,9 @@
 #!/bin/sh
 # What the engine adds to the time of the encoder alone. Prints, side by side
 # and as medians of RUNS alternated runs (whole-process wall time):
-#  1. tessaly-cli convert (default preset, a stream copy) against ffmpeg -c copy
-#     on a 60-second 720p playlist (target 1.5) and a 10-minute 1080p playlist
-#     (target 1.03);
+#  1. tessaly-cli convert (default preset, a stream copy, run by the built-in
+#     copy) against ffmpeg -c copy on a 60-second 720p playlist (target 0.9)
+#     and a 10-minute 1080p playlist (target 1.0);
 #  2. tessaly-cli convert --no-copy --format AF_mp3 against the same ffmpeg
 #     command, as --dry-run prints it, on the 10-minute playlist (target 1.05);
 #  3. one tessaly-cli convert --jobs auto of 10 short playlists (stream copies,
@@ -116,6 +116,11 @@ direct_command() {
   printf '%s' "${line#\"*\" }" | sed "s|\"[^\"]*\\[converting\\][^\"]*\\(\\.[a-z0-9]*\\)\"|\"$work/direct\\1\"|"
 }
 mp3_args=$(direct_command --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8")
+# The copy rows measure the built-in copy: a build without its helper would measure ffmpeg.
+for p in p60 p600; do
+  "$cli" convert --dry-run --output "$out" "$media/$p/playlist.m3u8" | grep -q '# runs built in$' ||
+    { echo "the $p copy would not run built in (is $build/src/tessaly-remux built?)" >&2; exit 2; }
+done
 
 copy_batch() {
   for p in "$batch"/*/show*.m3u8; do ff -i "$p" -c copy "$work/direct-$(basename "$p" .m3u8).mp4"; done
@@ -168,8 +173,8 @@ row() {
 echo
 echo "medians of $runs alternated runs on $(nproc) cores"
 printf '%-46s %11s %11s %7s %7s\n' "" "tessaly" "direct" "ratio" "target"
-row t60 "60 s 720p playlist, default preset / -c copy" 1.5
-row t600 "10 min 1080p playlist, default / -c copy" 1.03
+row t60 "60 s 720p playlist, built-in copy / -c copy" 0.9
+row t600 "10 min 1080p playlist, built-in copy / -c copy" 1.0
 row mp3 "10 min, --no-copy AF_mp3 / same command" 1.05
 row batch "10 short playlists, --jobs auto / 10 -c copy" 0.6
 row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.1

@@ -11,8 +11,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Tessaly turns HLS playlists (.m3u8) into single media files of a format\n"
        "chosen from its catalogue of formats and presets, and joins loose .ts\n"
        "segment files into one file. It drives ffmpeg and ffprobe.\n"
-       "The package holds the desktop program, tessaly, and the command-line\n"
-       "program, tessaly-cli.")
+       "The package holds the desktop program, tessaly, the command-line\n"
+       "program, tessaly-cli, and tessaly-remux, the stream copy they run.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -367,6 +367,7 @@ RunEnvironment MakeCliEnvironment(const CMediaFormatCatalog& catalog, CAppSettin
   environment.catalog = &catalog;
   environment.settings = &settings;
   environment.probeOutput = false;  // nothing here shows the output's media information
+  environment.builtInCopy = [&settings] { return settings.BuiltInCopy(); };
   if (terminal.InputIsTerminal()) {
     environment.prompt = [&terminal](const FileExistsQuestion& question) {
       return terminal.Ask(question, InterruptFlag());

@@ -118,6 +118,7 @@ void AddConvertOptions(CCliParser& parser)
   option(QStringLiteral("volume"), QStringLiteral("Audio volume: 100 = unchanged, 0 = mute."),
          QStringLiteral("PERCENT"));
   option(QStringLiteral("no-copy"), QStringLiteral("Encode every stream, even one that could be copied as it is."));
+  option(QStringLiteral("no-builtin-copy"), QStringLiteral("Let ffmpeg copy streams instead of the built-in copy."));
   option(QStringLiteral("overwrite"),
          QStringLiteral("When an output exists: prompt, rename, overwrite or skip (default: the stored setting; "
                         "prompt renames when standard input is not a terminal)."),
@@ -152,6 +153,7 @@ bool ReadConvertValues(const CCliParser& parser, ConvertCommandOptions& options,
   const auto value = [&parser](const char* name) { return parser.Value(QString::fromLatin1(name)); };
   options.dryRun = has("dry-run");
   options.noCopy = has("no-copy");
+  options.noBuiltInCopy = has("no-builtin-copy");
   options.sameFolder = has("same-folder");
   options.flipHorizontal = has("flip-h");
   options.flipVertical = has("flip-v");
@@ -342,7 +344,10 @@ int RunDry(const ConvertCommandOptions& options, const CMediaFormatCatalog& cata
   const QString encoder =
       GetMediaTools().encoderPath.isEmpty() ? QStringLiteral("ffmpeg") : GetMediaTools().encoderPath;
   environment.dryRun = [&encoder](const CEncodeJob& job) {
-    CliOut(QStringLiteral("\"%1\" %2\n").arg(Native(encoder), CliShown(BuildEncoderArguments(job).display)));
+    // A copy that runs built in shows the encoder command it stands for.
+    CliOut(QStringLiteral("\"%1\" %2%3\n")
+               .arg(Native(encoder), CliShown(BuildEncoderArguments(job).display),
+                    job.runsBuiltIn ? QStringLiteral("  # runs built in") : QString()));
   };
   int status = 0;
   for (const QString& file : options.files) {
@@ -397,6 +402,9 @@ int RunConvert(const QStringList& args)
   CAppSettings settings;
   settings.Load();
   options.streamCopy = settings.StreamCopy();
+  // Held in memory only: the command line never saves the settings.
+  if (options.noBuiltInCopy)
+    settings.SetBuiltInCopy(false);
   return options.dryRun ? RunDry(options, catalog, settings) : RunBatch(options, catalog, settings);
 }
 

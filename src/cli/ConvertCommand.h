@@ -25,11 +25,12 @@ struct ConvertCommandOptions {
   bool grayscale = false;
   bool negate = false;
   int volumePercent = 100;
-  int overwrite = -1;      // stored overwrite policy for this run; -1: the settings' own
-  bool noCopy = false;     // --no-copy: encode every stream for this run
-  bool streamCopy = true;  // the settings' "StreamCopy" unless --no-copy
-  int jobs = 0;            // --jobs: tasks at once; 0 automatic
-  QStringList files;       // absolute paths and web addresses, in the order given
+  int overwrite = -1;          // stored overwrite policy for this run; -1: the settings' own
+  bool noCopy = false;         // --no-copy: encode every stream for this run
+  bool streamCopy = true;      // the settings' "StreamCopy" unless --no-copy
+  bool noBuiltInCopy = false;  // --no-builtin-copy: the encoder copies streams for this run
+  int jobs = 0;                // --jobs: tasks at once; 0 automatic
+  QStringList files;           // absolute paths and web addresses, in the order given
   // For web addresses: request headers, the variant and audio rendition of a
   // master playlist (-1: the playlist's best) and how long a live stream is
   // recorded (0: until Ctrl+C).

@@ -133,7 +133,8 @@ void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const 
   else if (log.Worst() != EncoderLogIssue::None)
     m_task.SetFailureDetail(DescribeEncoderLogIssue(log.Worst(), log.WorstLine(), m_encoderOutput));
   else if (const QString last = errorTail.section(QLatin1Char('\n'), -1);
-           last.startsWith(QLatin1String("encoder was killed")))
+           last.startsWith(QLatin1String("encoder was killed")) ||
+           last.startsWith(QLatin1String("the built-in copy stopped unexpectedly")))
     m_task.SetFailureDetail(last);
 }
 

@@ -38,6 +38,9 @@ struct RunEnvironment {
   CBatchOutputs* outputs = nullptr;
   // How long the finished output's move waits out a file another program holds.
   PlaceRetry placeRetry;
+  // Whether stream copies run built in (tessaly-remux) instead of in the
+  // encoder; asked at each run, so a changed setting counts from the next.
+  std::function<bool()> builtInCopy;
 };
 
 // How a run, or one step of it, ended.
@@ -104,6 +107,8 @@ class CConvertRunner : public IEncoderProgressSink {
   PlaceResult PlaceFile(const QString& source, const QString& target, PlaceMode mode);
   // The format's encoder runs for a built job, in order.
   RunOutcome RunPasses(const CMediaFormat& format, const CEncodeJob& job);
+  // Whether a normalised pass runs in the built-in copy instead of the encoder.
+  bool RunsBuiltIn(const CEncodeJob& pass) const;
   // Removes what runs that died left in an output folder, and says so.
   void RemoveLeftovers(const QString& folder);
   // Starts a new account of what the encoder logs.
@@ -162,6 +167,8 @@ class CConvertRunner : public IEncoderProgressSink {
   bool FeedsWebInput() const;
   QString m_failedSegment;
   QString m_failedSegmentStatus;
+  // The built-in copy's helper died during the run: the task fails, no encode is tried.
+  bool m_copyHelperDied = false;
   // Further runs after the network lost a segment.
   static constexpr int kWebRetries = 2;
 };

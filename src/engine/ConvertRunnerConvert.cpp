@@ -6,6 +6,7 @@
 #include "catalog/HlsFormat.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "engine/BuiltInCopy.h"
 #include "engine/ClaimLock.h"
 #include "engine/ConvertJob.h"
 #include "engine/ConvertTask.h"
@@ -79,6 +80,13 @@ bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int
 
 }  // namespace
 
+bool CConvertRunner::RunsBuiltIn(const CEncodeJob& pass) const
+{
+  // A live stream is recorded by the encoder: only it can end a recording in order.
+  return m_environment.builtInCopy && !GetMediaTools().copyHelperPath.isEmpty() && !(m_web && m_web->IsLive()) &&
+         m_environment.builtInCopy() && CBuiltInCopy::Fits(pass, m_task.inputInfo);
+}
+
 RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
 {
   // The file one pass hands to the next is this run's own, removed whatever happens.
@@ -88,12 +96,23 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
   for (CEncodeJob& pass : format.Passes(job, scratch.Path())) {
     if (Stopped())
       return RunOutcome::Canceled;
+    pass.Normalize();
+    const bool builtIn = RunsBuiltIn(pass);
     if (m_environment.dryRun) {
-      pass.Normalize();
       CEncodeJob shown = pass;
+      shown.runsBuiltIn = builtIn;
       if (m_playlist && ApplyPreparedPlaylist(shown, *m_playlist))
         shown.input1Path = pass.input1Path;
       m_environment.dryRun(shown);
+      continue;
+    }
+    if (builtIn) {
+      CBuiltInCopy copy(this);
+      copy.SetPreparedPlaylist(m_playlist.get());
+      const int result = copy.Run(pass, m_stopFlag);
+      m_copyHelperDied = m_copyHelperDied || copy.HelperDied();
+      if (result != 0)
+        return Stopped() || result > 0 ? RunOutcome::Canceled : RunOutcome::Failed;
       continue;
     }
     CEncoderProcess process(this);
@@ -166,6 +185,7 @@ RunOutcome CConvertRunner::RunConvert()
   m_playlist.reset();
   m_web.reset();
   m_recordingStopped = false;
+  m_copyHelperDied = false;
   m_feedFailure.clear();
   m_feedNote.clear();
   // The audio rendition of a web input is the run's audio source, as long as the run lasts.
@@ -351,6 +371,7 @@ RunOutcome CConvertRunner::RunConvert()
   // instead, unless the log names a cause no encode cures (a full disk, a
   // refused write, a damaged input).
   if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None && !m_recordingStopped &&
+      !m_copyHelperDied &&
       (result == RunOutcome::Failed ||
        (result == RunOutcome::Completed &&
         CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs, m_endFrames, m_stopFlag)))) {

@@ -84,6 +84,13 @@ MediaTools DiscoverMediaTools(const QString& appFolder)
   tools.encoderPath = FindTool(modules, QStringLiteral("MediaEncode"), QStringLiteral("ffmpeg"));
   tools.probePath = FindTool(modules, QStringLiteral("MediaProbe"), QStringLiteral("ffprobe"));
   tools.playerPath = FindTool(modules, QStringLiteral("MediaPlay"), QStringLiteral("ffplay"));
+  if (qEnvironmentVariableIsSet("TESSALY_COPY_HELPER")) {
+    tools.copyHelperPath = qEnvironmentVariable("TESSALY_COPY_HELPER");
+  } else {
+    const QFileInfo helper(QDir(folder).filePath(QStringLiteral("tessaly-remux") + kExeSuffix));
+    if (helper.isFile() && helper.isExecutable())
+      tools.copyHelperPath = helper.absoluteFilePath();
+  }
   return tools;
 }
 

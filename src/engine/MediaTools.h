@@ -9,6 +9,9 @@ struct MediaTools {
   QString encoderPath;  // empty when not found
   QString probePath;
   QString playerPath;
+  // The built-in stream copy (tessaly-remux beside the program; the
+  // environment's TESSALY_COPY_HELPER names another, or none when empty).
+  QString copyHelperPath;
   // libavcodec major: 60 -> 6, 59 -> 5, 58 -> 4, 57 -> 3, 56 -> 2; 0 unknown;
   // -1 not asked yet (asking runs the encoder, so it is done only when needed).
   int libraryGeneration = -1;

@@ -126,6 +126,9 @@ class CEncodeJob {
   // What applying the preset decided.
   bool videoCopied = false;
   bool audioCopied = false;
+  // The run copies with the built-in copy instead of starting the encoder
+  // (set for a dry run, which shows the equivalent command).
+  bool runsBuiltIn = false;
   // Audio tracks of the input kept beside `audioStream`, in the input's order,
   // each with the settings of its own output stream.
   std::vector<EncodeAudioTrack> moreAudioTracks;

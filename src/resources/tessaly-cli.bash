@@ -81,7 +81,7 @@ _tessaly_cli()
     case $command in
         convert)
             options="--format --preset --output --same-folder --cut --rotate --flip-h --flip-v --grayscale
-                --negate --volume --no-copy --overwrite --jobs --dry-run --header --variant --audio --record-for --help"
+                --negate --volume --no-copy --no-builtin-copy --overwrite --jobs --dry-run --header --variant --audio --record-for --help"
             ;;
         merge) options="--output --same-folder --name --keep-order --overwrite --help" ;;
         probe) options="--help" ;;

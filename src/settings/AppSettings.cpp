@@ -65,6 +65,7 @@ int CAppSettings::Load(const QSettings& storage)
   // Earlier versions stored the empty filter for everyone: it reads as the standard one.
   SetDefaultFileFilter(ReadText(storage, "DefaultFileFilter", m_defaultFileFilter));
   SetStreamCopy(ReadBool(storage, "StreamCopy", StreamCopy()));
+  SetBuiltInCopy(ReadBool(storage, "BuiltInCopy", BuiltInCopy()));
   SetSimultaneousConversions(ReadInt(storage, "SimultaneousConversions", m_simultaneousConversions));
 
   m_recentFolders.Load(storage);
@@ -97,6 +98,7 @@ void CAppSettings::Save(QSettings& storage) const
   WriteBool(storage, "AutoCloseOverwriteDlg", AutoCloseOverwriteDlg());
   WriteText(storage, "DefaultFileFilter", m_defaultFileFilter);
   WriteBool(storage, "StreamCopy", StreamCopy());
+  WriteBool(storage, "BuiltInCopy", BuiltInCopy());
   WriteInt(storage, "SimultaneousConversions", m_simultaneousConversions);
 
   m_recentFolders.Save(storage);

@@ -35,6 +35,7 @@ struct MainWindowPlacement {
 // except these, which a batch worker may call at any time:
 //   Overwrite, SetOverwrite     the overwrite policy, read and updated while resolving a conflict
 //   StreamCopy                  read when a preset is applied to a job
+//   BuiltInCopy                 read when a run starts a stream copy
 //   AutoCloseOverwriteDlg, SetAutoCloseOverwriteDlg   the file-exists prompt runs for the worker
 //   RecentFolders, AddRecentFolder                     the list locks itself
 //   ReadLastUpdateCheck, WriteLastUpdateCheck, ReadAppFolder   go to the storage under its lock
@@ -104,6 +105,9 @@ class CAppSettings final : public CSettingsSection, public IOverwriteStore {
   // Copy a stream instead of encoding it when the output would keep it as it is.
   bool StreamCopy() const { return m_streamCopy.load(std::memory_order_relaxed); }
   void SetStreamCopy(bool on) { m_streamCopy.store(on, std::memory_order_relaxed); }
+  // Run stream copies in the program's own copy instead of starting the encoder.
+  bool BuiltInCopy() const { return m_builtInCopy.load(std::memory_order_relaxed); }
+  void SetBuiltInCopy(bool on) { m_builtInCopy.store(on, std::memory_order_relaxed); }
 
   // How many conversions run at once: 0 automatic (stream copies and audio
   // encodes one per core, a video encode alone), else at most that many.
@@ -147,6 +151,7 @@ class CAppSettings final : public CSettingsSection, public IOverwriteStore {
   std::atomic<bool> m_autoCloseOverwriteDlg{true};
   QString m_defaultFileFilter = StandardFileFilter();
   std::atomic<bool> m_streamCopy{true};
+  std::atomic<bool> m_builtInCopy{true};
   int m_simultaneousConversions = 0;
 
   CRecentFolderList m_recentFolders;

@@ -56,10 +56,10 @@ TEST(ConvertCommand, DryRunPrintsOneCommandLinePerInput)
   ASSERT_EQ(run.lines.size(), 2);
   EXPECT_TRUE(
       run.lines[0].startsWith(QStringLiteral("\"%1\" ").arg(QDir::toNativeSeparators(GetMediaTools().encoderPath))));
-  // The playlist's H.264 and AAC already are what the default preset asks for.
+  // The playlist's H.264 and AAC already are what the default preset asks for: a copy, run built in.
   EXPECT_EQ(Arguments(run.lines[0]),
             QStringLiteral("-allowed_extensions ALL -extension_picky 0 -i \"%1\" -codec:v copy -codec:a copy -f mp4 "
-                           "-truncate 0 \"%2/[converting] playlist.mp4\" -y")
+                           "-truncate 0 \"%2/[converting] playlist.mp4\" -y  # runs built in")
                 .arg(Playlist(), out));
   EXPECT_EQ(Arguments(run.lines[1]),
             QStringLiteral("-i \"%1\" -vn -codec:a aac -q:a 0 -f mp4 -truncate 0 \"%2/[converting] audio.mp4\" -y")

@@ -303,3 +303,28 @@ TEST(AboutDialog, Texts)
   EXPECT_EQ(dlg.findChild<CLinkButton*>(QStringLiteral("aboutMail"))->Link(),
             QStringLiteral("mailto:") + SupportMail());
 }
+
+// The built-in copy is on until the user turns it off, and stays off.
+TEST_F(MainWindow, BuiltInCopySetting)
+{
+  CAppSettings& settings = Load();
+  EXPECT_TRUE(settings.BuiltInCopy());
+  {
+    CSettingsDlg dlg(settings);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* builtIn = dlg.findChild<QCheckBox*>(QStringLiteral("builtInCopy"));
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(builtIn->text(), QStringLiteral("Use the built-in stream copy"));
+    EXPECT_EQ(builtIn->accessibleName().isEmpty() ? builtIn->text() : builtIn->accessibleName(), builtIn->text());
+    EXPECT_FALSE(builtIn->toolTip().isEmpty());
+    EXPECT_TRUE(builtIn->isChecked());
+    builtIn->setFocus();
+    QTest::keyClick(builtIn, Qt::Key_Space);
+    EXPECT_FALSE(builtIn->isChecked());
+    QTest::keyClick(&dlg, Qt::Key_Return);
+  }
+  EXPECT_FALSE(settings.BuiltInCopy());
+  settings.Save();
+  EXPECT_FALSE(Load().BuiltInCopy());
+}

@@ -35,6 +35,7 @@ fi
 for file in \
   /usr/bin/tessaly \
   /usr/bin/tessaly-cli \
+  /usr/bin/tessaly-remux \
   /usr/share/applications/com.brindlow.Tessaly.desktop \
   /usr/share/metainfo/com.brindlow.Tessaly.metainfo.xml \
   /usr/share/icons/hicolor/scalable/apps/com.brindlow.Tessaly.svg \
@@ -52,6 +53,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 for dependency in ffmpeg libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libc6; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$dependency\b" || fail "Depends lacks $dependency: $depends"
+done
+# The stream copy's media libraries, whatever their soname.
+for library in libavformat libavcodec libavutil; do
+  echo "$depends" | tr ',' '\n' | grep -q "^ *$library[0-9]" || fail "Depends lacks $library: $depends"
 done
 [ "$(field Package)" = tessaly ] || fail "package name: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "version: $(field Version)"

@@ -48,6 +48,8 @@ QProcessEnvironment FakeEncoderEnvironment(const QString& folder, const char* mo
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("PATH"), folder);
   environment.insert(QStringLiteral("FAKE_ENCODER_MODE"), QString::fromLatin1(mode));
+  // Copies too go to the fake: no built-in copy.
+  environment.insert(QStringLiteral("TESSALY_COPY_HELPER"), QString());
   return environment;
 }
 

@@ -30,6 +30,11 @@ QString CliPath()
   return QStringLiteral(TESSALY_CLI_PATH);
 }
 
+QString RemuxPath()
+{
+  return QStringLiteral(TESSALY_REMUX_PATH);
+}
+
 void IsolateUserFolders()
 {
   auto& root = Root();

@@ -13,6 +13,8 @@ QString FixturePath(const QString& name);
 QString TestToolPath(const QString& name);
 // Path of the built command-line front end.
 QString CliPath();
+// Path of the built-in copy's helper program.
+QString RemuxPath();
 
 // Redirects every per-user folder (settings, data, cache, temp) into a private
 // temporary folder so that no test can touch the user's real files. Called by

@@ -236,5 +236,6 @@ RunEnvironment MakePageRunEnvironment(QObject* uiObject, const CMediaFormatCatal
   environment.settings = &settings;
   environment.prompt = MakeGuiFileExistsPrompt(uiObject, settings);
   environment.probeOutput = false;
+  environment.builtInCopy = [&settings] { return settings.BuiltInCopy(); };
   return environment;
 }

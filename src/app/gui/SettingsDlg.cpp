@@ -57,6 +57,11 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
   AddTool(m_streamCopy, QStringLiteral("Keeps the source's video or audio as it is when the chosen format would\n"
                                        "produce the same codec and quality: much faster and without loss."));
   layout->addWidget(m_streamCopy);
+  m_builtInCopy = new QCheckBox(QStringLiteral("Use the built-in stream copy"), this);
+  m_builtInCopy->setObjectName(QStringLiteral("builtInCopy"));
+  AddTool(m_builtInCopy, QStringLiteral("Copies streams with the program's own copy instead of starting the\n"
+                                        "encoder: the same file, sooner. Turn it off to let the encoder copy."));
+  layout->addWidget(m_builtInCopy);
 
   auto* simultaneousRow = new QHBoxLayout;
   auto* simultaneousLabel = new QLabel(QStringLiteral("Simultaneous conversions:"), this);
@@ -99,6 +104,7 @@ CSettingsDlg::CSettingsDlg(CAppSettings& settings, QWidget* parent)
   m_overwrite->button(RadioForOverwrite(m_settings.Overwrite()))->setChecked(true);
   m_updateCheck->setChecked(m_settings.UpdateCheckAuto());
   m_streamCopy->setChecked(m_settings.StreamCopy());
+  m_builtInCopy->setChecked(m_settings.BuiltInCopy());
   m_simultaneous->setCurrentIndex(std::max(0, m_simultaneous->findData(stored)));
   m_dropFilter->setText(m_settings.DefaultFileFilter());
   setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
@@ -135,6 +141,7 @@ void CSettingsDlg::SaveData()
   m_settings.SetOverwrite(OverwriteForRadio(SelectedRadio()));
   m_settings.SetUpdateCheckAuto(m_updateCheck->isChecked());
   m_settings.SetStreamCopy(m_streamCopy->isChecked());
+  m_settings.SetBuiltInCopy(m_builtInCopy->isChecked());
   m_settings.SetSimultaneousConversions(m_simultaneous->currentData().toInt());
   m_settings.SetDefaultFileFilter(m_dropFilter->text().trimmed());
 }

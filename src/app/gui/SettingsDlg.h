@@ -34,6 +34,7 @@ class CSettingsDlg final : public CCXDialog {
   QButtonGroup* m_overwrite;
   QCheckBox* m_updateCheck;
   QCheckBox* m_streamCopy;
+  QCheckBox* m_builtInCopy;
   QComboBox* m_simultaneous;
   QLineEdit* m_dropFilter;
 };
