@@ -308,9 +308,10 @@ TEST_F(BuiltInCopyTest, WritesWhatTheEncodersCopyWrites)
     const QString encoder = Convert(c.input, c.format, false, QStringLiteral("encoder-%1").arg(n));
     ASSERT_TRUE(QFileInfo(builtIn).isFile());
     ASSERT_TRUE(QFileInfo(encoder).isFile());
-    if (c.sameBytes)
+    if (c.sameBytes) {
       EXPECT_TRUE(FileBytes(builtIn) == FileBytes(encoder))
           << QFileInfo(builtIn).size() << " vs " << QFileInfo(encoder).size();
+    }
     const std::vector<StreamFacts> ours = ProbeStreams(builtIn);
     const std::vector<StreamFacts> theirs = ProbeStreams(encoder);
     ASSERT_EQ(ours.size(), theirs.size());
