@@ -1,7 +1,7 @@
 # Settings shared by every target: language level, warnings, sanitizers, Qt defines.
 add_library(tessaly_common INTERFACE)
 target_compile_features(tessaly_common INTERFACE cxx_std_20)
-target_compile_options(tessaly_common INTERFACE -Wall -Wextra)
+target_compile_options(tessaly_common INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
 target_compile_definitions(tessaly_common INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_URL_CAST_FROM_STRING
