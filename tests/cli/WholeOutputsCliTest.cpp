@@ -233,16 +233,8 @@ TEST(WholeOutputs, AStopEndsAnEncoderThatIgnoresItAtOnce)
   // The encoder on PATH is a fake that ignores "q" and SIGTERM, as a busy
   // encoder flushing its frames seems to; the probe is real.
   QTemporaryDir dir;
-  const QString bin = dir.filePath(QStringLiteral("bin"));
-  ASSERT_TRUE(QDir().mkpath(bin));
-  ASSERT_TRUE(
-      QFile::link(tessaly::test::TestToolPath(QStringLiteral("fake_encoder")), bin + QStringLiteral("/ffmpeg")));
-  ASSERT_TRUE(QFile::link(GetMediaTools().probePath, bin + QStringLiteral("/ffprobe")));
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("PATH"), bin);
-  environment.insert(QStringLiteral("FAKE_ENCODER_MODE"), QStringLiteral("hang"));
-  process.setProcessEnvironment(environment);
+  process.setProcessEnvironment(tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "hang"));
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(tessaly::test::CliPath(),
                 {QStringLiteral("convert"), QStringLiteral("--output"), dir.filePath(QStringLiteral("out")),
