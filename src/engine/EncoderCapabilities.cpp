@@ -7,11 +7,13 @@
 #include "catalog/MediaTypes.h"
 #include "catalog/VideoCodec.h"
 #include "media/EncodeJob.h"
+#include "services/Process.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <mutex>
 
@@ -61,17 +63,48 @@ QHash<QString, EncoderCapabilities>& Cache()
 
 QString RunListing(const QString& path, const QString& what)
 {
-  QProcess process;
-  process.start(path, {QStringLiteral("-hide_banner"), what});
-  if (!process.waitForStarted(10000))
+  QByteArray output;
+  RunProcessOptions options;
+  options.standardOutput = &output;
+  options.timeoutMs = 20000;
+  if (RunProcess(path, {QStringLiteral("-hide_banner"), what}, nullptr, options) != 0)
     return {};
-  process.closeWriteChannel();
-  if (!process.waitForFinished(20000)) {
-    process.kill();
-    process.waitForFinished(2000);
-    return {};
-  }
-  return QString::fromLocal8Bit(process.readAllStandardOutput());
+  return QString::fromLocal8Bit(output);
+}
+
+// Asking the tool costs two of its starts on every command line, so what one
+// build of it can write is kept on disk beside the other answers about it.
+QString DiskCachePath()
+{
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+         QStringLiteral("/Brindlow/Tessaly/tools.ini");
+}
+
+bool ReadDiskCache(const QString& identity, EncoderCapabilities& tool)
+{
+  const QSettings cache(DiskCachePath(), QSettings::IniFormat);
+  if (cache.value(QStringLiteral("Capabilities/Build")).toString() != identity)
+    return false;
+  const QStringList encoders = cache.value(QStringLiteral("Capabilities/Encoders")).toStringList();
+  const QStringList muxers = cache.value(QStringLiteral("Capabilities/Muxers")).toStringList();
+  if (encoders.isEmpty() || muxers.isEmpty())
+    return false;
+  tool.encoders = QSet<QString>(encoders.begin(), encoders.end());
+  tool.muxers = QSet<QString>(muxers.begin(), muxers.end());
+  tool.known = true;
+  return true;
+}
+
+void WriteDiskCache(const QString& identity, const EncoderCapabilities& tool)
+{
+  QSettings cache(DiskCachePath(), QSettings::IniFormat);
+  QStringList encoders(tool.encoders.begin(), tool.encoders.end());
+  QStringList muxers(tool.muxers.begin(), tool.muxers.end());
+  encoders.sort();
+  muxers.sort();
+  cache.setValue(QStringLiteral("Capabilities/Build"), identity);
+  cache.setValue(QStringLiteral("Capabilities/Encoders"), encoders);
+  cache.setValue(QStringLiteral("Capabilities/Muxers"), muxers);
 }
 
 bool IsEncoded(const QString& codec)
@@ -102,10 +135,14 @@ EncoderCapabilities QueryEncoderCapabilities(const QString& encoderPath)
       return *found;
   }
   EncoderCapabilities tool;
-  tool.encoders = ParseEncoderList(RunListing(encoderPath, QStringLiteral("-encoders")));
-  tool.muxers = ParseMuxerList(RunListing(encoderPath, QStringLiteral("-muxers")));
-  // A tool that lists nothing is not understood: it stays unknown.
-  tool.known = !tool.encoders.isEmpty() && !tool.muxers.isEmpty();
+  if (!ReadDiskCache(identity, tool)) {
+    tool.encoders = ParseEncoderList(RunListing(encoderPath, QStringLiteral("-encoders")));
+    tool.muxers = ParseMuxerList(RunListing(encoderPath, QStringLiteral("-muxers")));
+    // A tool that lists nothing is not understood: it stays unknown, and is asked again next time.
+    tool.known = !tool.encoders.isEmpty() && !tool.muxers.isEmpty();
+    if (tool.known)
+      WriteDiskCache(identity, tool);
+  }
   const std::lock_guard lock(CacheLock());
   Cache().insert(identity, tool);
   return tool;

@@ -300,3 +300,59 @@ TEST(ConvertCommand, PresetThisFfmpegCannotWriteIsRefusedWithTheReason)
       {QStringLiteral("--format"), QStringLiteral("VF_mp4"), QStringLiteral("--output"), out.path(), Playlist()});
   EXPECT_EQ(mp4.exitCode, 0) << mp4.err.toStdString();
 }
+
+// What a build of ffmpeg can write is asked once and kept on disk: the next
+// command line does not start the tool twice to ask again, and a changed
+// tool is asked again.
+TEST(ConvertCommand, WhatTheEncoderCanWriteIsAskedOncePerBuild)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString bin = dir.filePath(QStringLiteral("bin"));
+  const QString log = dir.filePath(QStringLiteral("asked.log"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(QFile::link(GetMediaTools().probePath, bin + QStringLiteral("/ffprobe")));
+  // An encoder that lists one encoder and one muxer, and fails any conversion.
+  const QString encoder = bin + QStringLiteral("/ffmpeg");
+  QFile script(encoder);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\n"
+                              "case \"$2\" in\n"
+                              "  -encoders) echo \"$2\" >> '%1'; printf ' ------\\n V....D libx264 H.264\\n';;\n"
+                              "  -muxers) echo \"$2\" >> '%1'; printf ' --\\n  E mp4 MP4\\n';;\n"
+                              "  *) exit 1;;\n"
+                              "esac\n")
+                   .arg(log)
+                   .toUtf8());
+  script.close();
+  ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+  tessaly::test::CliRunOptions options;
+  options.environment.insert(QStringLiteral("PATH"), bin);
+  options.environment.insert(QStringLiteral("TESSALY_COPY_HELPER"), QString());
+  const QStringList args{QStringLiteral("convert"),  QStringLiteral("--format"),          QStringLiteral("VF_3gp"),
+                         QStringLiteral("--output"), dir.filePath(QStringLiteral("out")), Playlist()};
+  auto asked = [&log] {
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly)
+               ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+               : QStringList();
+  };
+
+  // The 3GPP preset needs encoders this tool does not list: refused, by the
+  // listing the first run asked for and by the kept one after it.
+  for (int run = 0; run < 2; ++run) {
+    const tessaly::test::CliResult result = tessaly::test::RunCli(args, options);
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("is unavailable: This ffmpeg has no encoder")))
+        << result.err.toStdString();
+  }
+  EXPECT_EQ(asked(), (QStringList{QStringLiteral("-encoders"), QStringLiteral("-muxers")}));
+
+  // Another build of the tool is asked again.
+  ASSERT_TRUE(script.open(QIODevice::Append));
+  script.write("# another build\n");
+  script.close();
+  const tessaly::test::CliResult again = tessaly::test::RunCli(args, options);
+  EXPECT_EQ(again.exitCode, 1) << again.err.toStdString();
+  EXPECT_EQ(asked().size(), 4);
+}
