@@ -1,9 +1,10 @@
-// tessaly-remux: the built-in stream copy. The engine starts it once and
-// sends it one copy at a time on standard input; it answers with progress
-// lines and one result line per copy on standard output. "stop" ends the
-// running copy (its file is still ended properly); the end of standard input
-// ends the program.
+// tessaly-remux: the built-in stream copy and probe. The engine starts it
+// once and sends it one request at a time on standard input; it answers with
+// progress lines and one result line per request on standard output. "stop"
+// ends the running request (a copy's file is still ended properly); the end
+// of standard input ends the program.
 #include "RemuxProtocol.h"
+#include "StreamProbe.h"
 #include "StreamRemux.h"
 
 #include <signal.h>
@@ -34,9 +35,11 @@ void Send(const std::vector<std::string>& tokens)
 }
 
 // "copy" then pairs: input PATH, input-option KEY VALUE, output PATH, format
-// NAME, output-option KEY VALUE, video N|best, audio N|best.
-bool ParseCopy(const std::vector<std::string>& tokens, remux::CopyRequest& request, std::string& error)
+// NAME, output-option KEY VALUE, video N|best, audio N|best. "probe" has the
+// input and its options only.
+bool ParseRequest(const std::vector<std::string>& tokens, remux::CopyRequest& request, std::string& error)
 {
+  const bool copy = tokens[0] == "copy";
   for (size_t i = 1; i < tokens.size();) {
     const std::string& key = tokens[i];
     const size_t values = key == "input-option" || key == "output-option" ? 2 : 1;
@@ -74,8 +77,12 @@ bool ParseCopy(const std::vector<std::string>& tokens, remux::CopyRequest& reque
     }
     i += values + 1;
   }
-  if (request.input.empty() || request.output.empty()) {
-    error = "a copy needs an input and an output";
+  if (request.input.empty() || (copy && request.output.empty())) {
+    error = copy ? "a copy needs an input and an output" : "a probe needs an input";
+    return false;
+  }
+  if (!copy && (!request.output.empty() || !request.streams.empty() || !request.outputOptions.empty())) {
+    error = "a probe has an input only";
     return false;
   }
   return true;
@@ -100,7 +107,7 @@ int main()
       stop = true;
       continue;
     }
-    if (tokens[0] != "copy") {
+    if (tokens[0] != "copy" && tokens[0] != "probe") {
       Send({"error", "unknown request \"" + tokens[0] + "\""});
       continue;
     }
@@ -108,11 +115,28 @@ int main()
     std::string error;
     if (worker.joinable())
       worker.join();
-    if (!ParseCopy(tokens, request, error)) {
+    if (!ParseRequest(tokens, request, error)) {
       Send({"error", error});
       continue;
     }
     stop = false;
+    if (tokens[0] == "probe") {
+      worker = std::thread([request = std::move(request), &stop] {
+        const remux::ProbeResult result = remux::ProbeStreams(request.input, request.inputOptions, stop);
+        switch (result.kind) {
+          case remux::ProbeResult::Kind::Done:
+            Send({"report", result.report});
+            break;
+          case remux::ProbeResult::Kind::Stopped:
+            Send({"stopped"});
+            break;
+          case remux::ProbeResult::Kind::Failed:
+            Send({"error", result.error});
+            break;
+        }
+      });
+      continue;
+    }
     worker = std::thread([request = std::move(request), &stop] {
       const remux::CopyResult result =
           remux::CopyStreams(request, stop, [](int64_t doneUs, int64_t totalUs, int64_t bytes) {

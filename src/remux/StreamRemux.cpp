@@ -23,67 +23,6 @@ namespace {
 constexpr int64_t kDeltaThreshold = 10;
 constexpr int64_t kErrorThreshold = 3600 * 30;
 
-std::mutex g_logMutex;
-std::string g_lastLogError;
-void (*g_logSink)(const std::string&) = nullptr;
-
-void LogCallback(void* avcl, int level, const char* format, va_list args)
-{
-  if (level > AV_LOG_INFO)
-    return;
-  // A message may come in pieces: a line is passed on once it has ended.
-  static std::string pending;
-  static int printPrefix = 1;
-  char piece[1024];
-  std::lock_guard lock(g_logMutex);
-  av_log_format_line(avcl, level, format, args, piece, sizeof piece, &printPrefix);
-  pending += piece;
-  if (pending.empty() || (pending.back() != '\n' && pending.back() != '\r'))
-    return;
-  std::string text;
-  text.swap(pending);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-    text.pop_back();
-  if (text.empty())
-    return;
-  if (g_logSink)
-    g_logSink(text);
-  if (level <= AV_LOG_ERROR)
-    g_lastLogError = text;
-}
-
-std::string TakeLastLogError()
-{
-  std::lock_guard lock(g_logMutex);
-  std::string text;
-  text.swap(g_lastLogError);
-  return text;
-}
-
-std::string ErrorText(int code)
-{
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-// "cannot open the input: No such file or directory (the library's last complaint)"
-std::string Cause(const std::string& what, int code)
-{
-  std::string text = what + ": " + ErrorText(code);
-  if (const std::string logged = TakeLastLogError(); !logged.empty())
-    text += " (" + logged + ")";
-  return text;
-}
-
-int Interrupted(void* opaque)
-{
-  return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
-
-struct InputCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 struct OutputCloser {
   void operator()(AVFormatContext* context) const
   {
@@ -201,20 +140,9 @@ int SetUpOutputStream(AVFormatContext* output, CopiedStream& copied)
 
 }  // namespace
 
-void SetLogSink(void (*sink)(const std::string& line))
-{
-  g_logSink = sink;
-}
-
 CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop, const ProgressFn& progress)
 {
-  static const bool logSet = [] {
-    av_log_set_level(AV_LOG_INFO);
-    av_log_set_callback(LogCallback);
-    return true;
-  }();
-  (void)logSet;
-  TakeLastLogError();
+  StartLogging();
 
   CopyResult result;
   auto fail = [&result](std::string text) {
@@ -224,26 +152,15 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
   };
 
   // The input: the one open serves the probe and the copy.
-  AVFormatContext* rawInput = avformat_alloc_context();
-  if (!rawInput)
-    return fail("out of memory");
-  rawInput->interrupt_callback.callback = Interrupted;
-  rawInput->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&stop);
-  DictionaryFree inputOptions;
-  for (const auto& [key, value] : request.inputOptions)
-    av_dict_set(&inputOptions.dictionary, key.c_str(), value.c_str(), 0);
-  av_dict_set(&inputOptions.dictionary, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
-  if (const int ret = avformat_open_input(&rawInput, request.input.c_str(), nullptr, &inputOptions.dictionary);
-      ret < 0) {
-    if (stop.load())
+  InputPtr input;
+  std::string openFailure;
+  switch (OpenInput(request.input, request.inputOptions, stop, input, openFailure)) {
+    case OpenResult::Opened:
+      break;
+    case OpenResult::Stopped:
       return CopyResult{CopyResult::Kind::Stopped, {}, -1, 0};
-    return fail(Cause("cannot open the input", ret));
-  }
-  std::unique_ptr<AVFormatContext, InputCloser> input(rawInput);
-  if (const int ret = avformat_find_stream_info(input.get(), nullptr); ret < 0) {
-    if (stop.load())
-      return CopyResult{CopyResult::Kind::Stopped, {}, -1, 0};
-    return fail(Cause("cannot read the input's streams", ret));
+    case OpenResult::Failed:
+      return fail(openFailure);
   }
 
   // The chosen streams, in the output's order.

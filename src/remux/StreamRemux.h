@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StreamInput.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,10 +19,10 @@ struct StreamPick {
 
 struct CopyRequest {
   std::string input;
-  std::vector<std::pair<std::string, std::string>> inputOptions;
+  OptionList inputOptions;
   std::string output;
   std::string format;
-  std::vector<std::pair<std::string, std::string>> outputOptions;
+  OptionList outputOptions;
   std::vector<StreamPick> streams;  // in the output's order
 };
 
@@ -33,11 +35,6 @@ struct CopyResult {
 
 // Progress: microseconds written, the input's duration (0 unknown), bytes written.
 using ProgressFn = std::function<void(int64_t doneUs, int64_t totalUs, int64_t bytes)>;
-
-// Where the media libraries' messages go (a line each, without its end),
-// from their warnings on and what they say they open: the caller reads in
-// them what went wrong with the input. Set once, before any copy.
-void SetLogSink(void (*sink)(const std::string& line));
 
 // Copies the chosen streams of the input into the output with the
 // timestamps the encoder's own stream copy gives them. The stop flag
