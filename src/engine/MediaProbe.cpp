@@ -1,11 +1,13 @@
 #include "MediaProbe.h"
 
+#include "engine/CopyHelperProcess.h"
 #include "engine/MediaTools.h"
 #include "engine/PreparedPlaylist.h"
 #include "engine/WebPlaylist.h"
 #include "services/Process.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -100,6 +102,78 @@ int ProbeCached(CMediaInfo& info, const QString& path, const std::atomic<int>* s
   if (result == 0 && !cacheKey.isEmpty() && cacheKey == CProbeCache::KeyOf(path))
     CProbeCache::Instance().Store(cacheKey, info);
   return result;
+}
+
+// A report parsed into the record; a file's size is its own when the report has none.
+int FillFromProbeReport(CMediaInfo& info, const QByteArray& report, const QString& filePath)
+{
+  if (report.isEmpty() || report.size() > kMaxProbeReportBytes || info.FillFromReport(report) != 0)
+    return -1;
+  if (info.size == 0 && !filePath.isEmpty())
+    info.size = QFileInfo(filePath).size();
+  info.Finalize();
+  return 0;
+}
+
+// How long a stopped probe in the helper may take to answer before the helper is killed.
+constexpr int kHelperStopAnswerMs = 2000;
+
+enum class HelperProbe { Answered, Stopped, Failed, Unavailable };
+
+// The built-in probe: the helper that copies streams reads the input with the
+// same libraries and reports it in the probe tool's form, without a tool
+// start. Unavailable when there is no helper, when the request asks for more
+// than a report of format and streams, or when the helper cannot start or
+// dies: the probe tool answers instead.
+HelperProbe ProbeInHelper(const QString& input, const QStringList& inputOptions, const CProbeRequest& request,
+                          const std::atomic<int>* stopFlag, QByteArray& report, bool& timedOut)
+{
+  const QString program = GetMediaTools().copyHelperPath;
+  if (program.isEmpty() || request.printFormat != QLatin1String("json") || !request.showFormat ||
+      !request.showStreams || request.countFrames || inputOptions.size() % 2 != 0)
+    return HelperProbe::Unavailable;
+  QList<QByteArray> tokens{"probe", "input", input.toUtf8()};
+  for (qsizetype i = 0; i + 1 < inputOptions.size(); i += 2) {
+    if (!inputOptions[i].startsWith(QLatin1Char('-')))
+      return HelperProbe::Unavailable;
+    tokens << "input-option" << inputOptions[i].mid(1).toUtf8() << inputOptions[i + 1].toUtf8();
+  }
+  std::unique_ptr<CCopyHelperProcess> helper = CopyHelperPool::Take(program, nullptr);
+  if (!helper || !helper->Send(tokens))
+    return HelperProbe::Unavailable;
+  QElapsedTimer clock;
+  clock.start();
+  QElapsedTimer sinceStop;
+  for (;;) {
+    const bool stopped = stopFlag && stopFlag->load() != 0;
+    const bool late = request.timeoutMs > 0 && clock.elapsed() > request.timeoutMs;
+    if ((stopped || late) && !sinceStop.isValid()) {
+      timedOut = late && !stopped;
+      sinceStop.start();
+      helper->Send({"stop"});
+    }
+    if (sinceStop.isValid() && sinceStop.elapsed() > kHelperStopAnswerMs) {
+      helper->Kill();
+      return stopped ? HelperProbe::Stopped : HelperProbe::Failed;
+    }
+    QList<QByteArray> message;
+    const int read = helper->Read(message, 100);
+    if (read == 0)
+      continue;
+    if (read < 0 || message.isEmpty())
+      return sinceStop.isValid() ? (timedOut ? HelperProbe::Failed : HelperProbe::Stopped) : HelperProbe::Unavailable;
+    const QByteArray& kind = message[0];
+    if (kind == "log")
+      continue;
+    CopyHelperPool::Give(program, std::move(helper));
+    if (kind == "report" && message.size() >= 2 && !sinceStop.isValid()) {
+      report = message[1];
+      return HelperProbe::Answered;
+    }
+    if (sinceStop.isValid())
+      return timedOut ? HelperProbe::Failed : HelperProbe::Stopped;
+    return HelperProbe::Failed;
+  }
 }
 
 }  // namespace
@@ -220,11 +294,29 @@ int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request
   const QFileInfo file(path);
   const QString probe = GetMediaTools().probePath;
   const bool web = IsWebAddress(path);
-  if (probe.isEmpty() || (!web && !file.exists()))
+  if (!web && !file.exists())
+    return -1;
+
+  const QString input = web ? path : file.absoluteFilePath();
+  QByteArray report;
+  bool timedOut = false;
+  switch (ProbeInHelper(input, inputOptions, request, stopFlag, report, timedOut)) {
+    case HelperProbe::Answered:
+      return FillFromProbeReport(info, report, web ? QString() : path);
+    case HelperProbe::Stopped:
+      return 1;
+    case HelperProbe::Failed:
+      if (timedOut)
+        info.failureDetail = QStringLiteral("the probe gave no answer within %1 s").arg(request.timeoutMs / 1000);
+      return -1;
+    case HelperProbe::Unavailable:
+      break;
+  }
+  if (probe.isEmpty())
     return -1;
 
   QStringList arguments = inputOptions;
-  arguments << (web ? path : file.absoluteFilePath()) << QStringLiteral("-loglevel") << QStringLiteral("quiet");
+  arguments << input << QStringLiteral("-loglevel") << QStringLiteral("quiet");
   if (request.showFormat)
     arguments << QStringLiteral("-show_format");
   if (request.showStreams)
@@ -233,14 +325,12 @@ int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request
     arguments << QStringLiteral("-count_frames");
   arguments << QStringLiteral("-print_format") << request.printFormat;
 
-  QByteArray report;
   bool truncated = false;
   RunProcessOptions options;
   // Relative references inside a playlist resolve from its own folder.
   if (!web)
     options.workingDirectory = file.absolutePath();
   options.timeoutMs = request.timeoutMs;
-  bool timedOut = false;
   options.timedOut = &timedOut;
   // A probe writes nothing worth finishing: a stop ends it at once.
   options.stopGraceMs = 0;
@@ -252,12 +342,7 @@ int RunProbe(CMediaInfo& info, const QString& path, const CProbeRequest& request
     info.failureDetail = QStringLiteral("the probe gave no answer within %1 s").arg(request.timeoutMs / 1000);
   if (result != 0)
     return result;
-  if (truncated || report.isEmpty())
+  if (truncated)
     return -1;
-  if (info.FillFromReport(report) != 0)
-    return -1;
-  if (info.size == 0 && !web)
-    info.size = file.size();
-  info.Finalize();
-  return 0;
+  return FillFromProbeReport(info, report, web ? QString() : path);
 }

@@ -1,6 +1,7 @@
 #include "RunnerFixture.h"
 #include "engine/BuiltInCopy.h"
 #include "engine/CopyHelperProcess.h"
+#include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
@@ -384,4 +385,78 @@ TEST_F(BuiltInCopyTest, SettingOffLeavesTheCopyToTheEncoder)
   EXPECT_TRUE(task->FailureDetail().contains(QStringLiteral("encoding module is missing")) ||
               task->EncoderErrorTail().contains(QStringLiteral("encoding module is missing")))
       << task->FailureDetail().toStdString();
+}
+
+// What the built-in probe reads of each fixture, field by field, as the
+// probe tool reports it; what neither can read fails both ways.
+TEST_F(BuiltInCopyTest, ProbesAsTheProbeToolDoes)
+{
+  auto describe = [](const CMediaInfo& info) {
+    QStringList lines{QStringLiteral("kind %1/%2 format %3 start %4 duration %5 size %6 rate %7 streams %8")
+                          .arg(info.mediaKind)
+                          .arg(info.mediaSubtype)
+                          .arg(info.formatName)
+                          .arg(info.startTime)
+                          .arg(info.duration)
+                          .arg(info.size)
+                          .arg(info.bitRate)
+                          .arg(info.streamCount)};
+    for (const auto& stream : info.streams)
+      lines << QStringLiteral(
+                   "#%1 type %2 flags %3 %4 %5 tag %6 base %7/%8 start %9 duration %10 frames %11 "
+                   "rate %12 lang %13 picture %14 %15x%16 %17/%18 sound %19 %20 %21")
+                   .arg(stream->index)
+                   .arg(stream->type)
+                   .arg(stream->flags)
+                   .arg(stream->codecName, stream->profile, stream->codecTag)
+                   .arg(stream->timeBaseNum)
+                   .arg(stream->timeBaseDen)
+                   .arg(stream->startTime)
+                   .arg(stream->duration)
+                   .arg(stream->frameCount)
+                   .arg(stream->bitRate)
+                   .arg(stream->language, stream->pixelFormat)
+                   .arg(stream->width)
+                   .arg(stream->height)
+                   .arg(stream->frameRateNum)
+                   .arg(stream->frameRateDen)
+                   .arg(stream->sampleFormat)
+                   .arg(stream->sampleRate)
+                   .arg(stream->channels);
+    return lines.join(QLatin1Char('\n')).toStdString();
+  };
+  // Built in, the probe tool is absent: only the helper can answer.
+  auto probe = [](const QString& path, const QString& helper, CMediaInfo& info) {
+    const MediaTools saved = GetMediaTools();
+    MediaTools tools = saved;
+    tools.copyHelperPath = helper;
+    if (!helper.isEmpty())
+      tools.probePath = QStringLiteral("/nonexistent/ffprobe");
+    SetMediaTools(tools);
+    const int result = ProbeMediaUncached(info, path, nullptr);
+    SetMediaTools(saved);
+    return result;
+  };
+  const QStringList inputs{
+      FixturePath(QStringLiteral("hls/playlist.m3u8")), FixturePath(QStringLiteral("hls_fmp4/list.m3u8")),
+      FixturePath(QStringLiteral("hls_enc/list.m3u8")), FixturePath(QStringLiteral("hls_codec/list.m3u8")),
+      MakeInput(QStringLiteral("byteranges")),          FixturePath(QStringLiteral("two_audio.ts")),
+      FixturePath(QStringLiteral("clip.mp4")),          FixturePath(QStringLiteral("subtitled.mkv")),
+      FixturePath(QStringLiteral("audio.mp3")),         FixturePath(QStringLiteral("still.png")),
+      FixturePath(QStringLiteral("anim.gif"))};
+  for (const QString& input : inputs) {
+    CMediaInfo builtIn;
+    CMediaInfo tool;
+    ASSERT_EQ(probe(input, RemuxPath(), builtIn), 0) << input.toStdString();
+    ASSERT_EQ(probe(input, QString(), tool), 0) << input.toStdString();
+    EXPECT_EQ(describe(builtIn), describe(tool)) << input.toStdString();
+    EXPECT_FALSE(builtIn.streams.empty()) << input.toStdString();
+  }
+  for (const QString& input :
+       {FixturePath(QStringLiteral("not_media.mp4")), FixturePath(QStringLiteral("not_media.txt"))}) {
+    CMediaInfo builtIn;
+    CMediaInfo tool;
+    EXPECT_EQ(probe(input, RemuxPath(), builtIn), -1) << input.toStdString();
+    EXPECT_EQ(probe(input, QString(), tool), -1) << input.toStdString();
+  }
 }
