@@ -5,8 +5,13 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace remux {
 
@@ -15,6 +20,9 @@ namespace {
 std::mutex g_logMutex;
 std::string g_lastLogError;
 void (*g_logSink)(const std::string&) = nullptr;
+// What the libraries have said since the request began, for a kept input.
+constexpr size_t kRecordedLines = 256;
+std::vector<std::string> g_recorded;
 
 void LogCallback(void* avcl, int level, const char* format, va_list args)
 {
@@ -39,6 +47,8 @@ void LogCallback(void* avcl, int level, const char* format, va_list args)
     g_logSink(text);
   if (level <= AV_LOG_ERROR)
     g_lastLogError = text;
+  if (g_recorded.size() < kRecordedLines)
+    g_recorded.push_back(text);
 }
 
 std::string TakeLastLogError()
@@ -61,6 +71,50 @@ int Interrupted(void* opaque)
   return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
 }
 
+// A file may change between a probe and a copy that comes much later.
+constexpr auto kKeptInputLife = std::chrono::seconds(5);
+
+// A playlist is read by the tools through a copy of its own under a fresh
+// name each time; the same text under another name is the same input.
+constexpr long kComparedTextBytes = 256 * 1024;
+
+// The bytes of a small file; empty when it is larger or cannot be read.
+std::string SmallFileText(const std::string& path)
+{
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return {};
+  std::string text(size_t(kComparedTextBytes) + 1, '\0');
+  const size_t read = std::fread(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  if (read > size_t(kComparedTextBytes))
+    return {};
+  text.resize(read);
+  return text;
+}
+
+// What tells one state of a file from another; empty for what is not a file.
+std::string FileState(const std::string& path)
+{
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+struct KeptInput {
+  std::string path;
+  std::string state;
+  std::string text;
+  OptionList options;
+  InputPtr input;
+  std::vector<std::string> log;
+  std::chrono::steady_clock::time_point when;
+};
+std::mutex g_keptMutex;
+KeptInput g_kept;
+
 struct DictionaryFree {
   AVDictionary* dictionary = nullptr;
   ~DictionaryFree() { av_dict_free(&dictionary); }
@@ -81,7 +135,9 @@ void StartLogging()
     return true;
   }();
   (void)logSet;
-  TakeLastLogError();
+  std::lock_guard lock(g_logMutex);
+  g_lastLogError.clear();
+  g_recorded.clear();
 }
 
 std::string Cause(const std::string& what, int code)
@@ -126,6 +182,45 @@ OpenResult OpenInput(const std::string& path, const OptionList& options, const s
     return OpenResult::Failed;
   }
   return OpenResult::Opened;
+}
+
+void KeepInput(const std::string& path, const OptionList& options, InputPtr input)
+{
+  std::vector<std::string> log;
+  {
+    std::lock_guard lock(g_logMutex);
+    log = g_recorded;
+  }
+  KeptInput kept{path,
+                 FileState(path),
+                 SmallFileText(path),
+                 options,
+                 std::move(input),
+                 std::move(log),
+                 std::chrono::steady_clock::now()};
+  std::lock_guard lock(g_keptMutex);
+  g_kept = std::move(kept);
+}
+
+InputPtr TakeKeptInput(const std::string& path, const OptionList& options)
+{
+  KeptInput kept;
+  {
+    std::lock_guard lock(g_keptMutex);
+    kept = std::move(g_kept);
+    g_kept = KeptInput();
+  }
+  if (!kept.input || kept.options != options || std::chrono::steady_clock::now() - kept.when > kKeptInputLife)
+    return nullptr;
+  // The same file unchanged, or the same text under another name.
+  if (kept.path == path ? FileState(path) != kept.state : kept.text.empty() || SmallFileText(path) != kept.text)
+    return nullptr;
+  // The copy's reader hears what the open said, as after an open of its own.
+  for (const std::string& line : kept.log) {
+    if (g_logSink)
+      g_logSink(line);
+  }
+  return std::move(kept.input);
 }
 
 }  // namespace remux

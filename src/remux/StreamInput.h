@@ -35,4 +35,12 @@ enum class OpenResult { Opened, Stopped, Failed };
 OpenResult OpenInput(const std::string& path, const OptionList& options, const std::atomic<bool>& stop, InputPtr& input,
                      std::string& error);
 
+// The input a probe has opened, kept for a copy of the same input that comes
+// next, so that one open serves both (what it has read stays buffered, as
+// after any open, and what the libraries said while opening it is said again
+// to the sink when it is taken). Keeping another input, or taking, ends the
+// one kept; a kept input older than a few seconds is not given out.
+void KeepInput(const std::string& path, const OptionList& options, InputPtr input);
+InputPtr TakeKeptInput(const std::string& path, const OptionList& options);
+
 }  // namespace remux

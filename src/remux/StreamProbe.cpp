@@ -196,6 +196,7 @@ std::string Report(AVFormatContext* input)
 ProbeResult ProbeStreams(const std::string& path, const OptionList& options, const std::atomic<bool>& stop)
 {
   StartLogging();
+  TakeKeptInput({}, {});
   ProbeResult result;
   InputPtr input;
   switch (OpenInput(path, options, stop, input, result.error)) {
@@ -210,6 +211,7 @@ ProbeResult ProbeStreams(const std::string& path, const OptionList& options, con
   }
   result.report = Report(input.get());
   result.kind = ProbeResult::Kind::Done;
+  KeepInput(path, options, std::move(input));
   return result;
 }
 

@@ -151,10 +151,10 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
     return result;
   };
 
-  // The input: the one open serves the probe and the copy.
-  InputPtr input;
+  // The input: the open of the probe just before serves the copy too.
+  InputPtr input = TakeKeptInput(request.input, request.inputOptions);
   std::string openFailure;
-  switch (OpenInput(request.input, request.inputOptions, stop, input, openFailure)) {
+  switch (input ? OpenResult::Opened : OpenInput(request.input, request.inputOptions, stop, input, openFailure)) {
     case OpenResult::Opened:
       break;
     case OpenResult::Stopped:
