@@ -7,6 +7,7 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "engine/ConvertRunner.h"
 #include "engine/ConvertTask.h"
+#include "engine/CopyHelperProcess.h"
 #include "engine/EncoderCapabilities.h"
 #include "engine/MediaTools.h"
 #include "media/EncodeJob.h"
@@ -373,6 +374,9 @@ int RunConvert(const QStringList& args)
     CliErr(QStringLiteral("tessaly-cli convert: %1\nUsage: tessaly-cli %2\n").arg(CliShown(error), kConvertUsage));
     return 2;
   }
+  // The helper loads the media libraries while the catalogue is built.
+  if (!options.dryRun)
+    CopyHelperPool::WarmUp(GetMediaTools().copyHelperPath);
   CMediaFormatCatalog catalog;
   if (catalog.Load(CMediaFormatCatalog::DefaultFolder()) != 0) {
     CliErr(QStringLiteral("tessaly-cli convert: the format catalogue could not be built\n"));

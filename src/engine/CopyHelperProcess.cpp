@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -262,10 +264,21 @@ namespace CopyHelperPool {
 namespace {
 
 std::mutex g_mutex;
+// Kept past the end of the program: a warm-up may still be starting a helper then.
 std::multimap<QString, std::unique_ptr<CCopyHelperProcess>>& Idle()
 {
   static auto* idle = new std::multimap<QString, std::unique_ptr<CCopyHelperProcess>>;
   return *idle;
+}
+std::map<QString, int>& Starting()
+{
+  static auto* starting = new std::map<QString, int>;
+  return *starting;
+}
+std::condition_variable& Started()
+{
+  static auto* started = new std::condition_variable;
+  return *started;
 }
 
 }  // namespace
@@ -273,8 +286,9 @@ std::multimap<QString, std::unique_ptr<CCopyHelperProcess>>& Idle()
 std::unique_ptr<CCopyHelperProcess> Take(const QString& program, QString* error)
 {
   {
-    std::lock_guard lock(g_mutex);
+    std::unique_lock lock(g_mutex);
     auto& idle = Idle();
+    Started().wait(lock, [&] { return idle.count(program) > 0 || Starting()[program] == 0; });
     if (const auto found = idle.find(program); found != idle.end()) {
       std::unique_ptr<CCopyHelperProcess> helper = std::move(found->second);
       idle.erase(found);
@@ -293,6 +307,25 @@ void Give(const QString& program, std::unique_ptr<CCopyHelperProcess> helper)
     return;
   std::lock_guard lock(g_mutex);
   Idle().emplace(program, std::move(helper));
+}
+
+void WarmUp(const QString& program)
+{
+  if (program.isEmpty())
+    return;
+  {
+    std::lock_guard lock(g_mutex);
+    ++Starting()[program];
+  }
+  std::thread([program] {
+    auto helper = std::make_unique<CCopyHelperProcess>();
+    const bool started = helper->Start(program, nullptr);
+    std::lock_guard lock(g_mutex);
+    if (started)
+      Idle().emplace(program, std::move(helper));
+    --Starting()[program];
+    Started().notify_all();
+  }).detach();
 }
 
 void Clear()

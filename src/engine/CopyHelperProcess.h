@@ -49,6 +49,9 @@ namespace CopyHelperPool {
 std::unique_ptr<CCopyHelperProcess> Take(const QString& program, QString* error);
 // A helper whose copy has ended in order, kept for the next.
 void Give(const QString& program, std::unique_ptr<CCopyHelperProcess> helper);
+// Starts a helper off the calling thread, so that its start overlaps the
+// caller's own work; the next Take waits for it rather than start another.
+void WarmUp(const QString& program);
 // Ends the idle helpers.
 void Clear();
 }  // namespace CopyHelperPool
