@@ -1,6 +1,7 @@
 #include "CliCommand.h"
 #include "CliParser.h"
 
+#include "engine/CopyHelperProcess.h"
 #include "engine/MediaInfoRows.h"
 #include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
@@ -14,7 +15,7 @@ namespace {
 // Why a file could not be probed, in one line.
 QString ProbeFailureReason(const QString& path)
 {
-  if (GetMediaTools().probePath.isEmpty())
+  if (GetMediaTools().probePath.isEmpty() && GetMediaTools().copyHelperPath.isEmpty())
     return QStringLiteral("the probe tool (ffprobe) was not found");
   const QFileInfo info(path);
   if (!info.exists())
@@ -47,6 +48,8 @@ int RunProbeCommand(const QStringList& args)
     return 2;
   }
 
+  // The helper that reads the files loads its libraries meanwhile.
+  CopyHelperPool::WarmUp(GetMediaTools().copyHelperPath);
   int status = 0;
   bool first = true;
   for (const QString& file : files) {
