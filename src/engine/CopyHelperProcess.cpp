@@ -263,6 +263,8 @@ namespace CopyHelperPool {
 
 namespace {
 
+constexpr size_t kMostIdleHelpers = 4;
+
 std::mutex g_mutex;
 // Kept past the end of the program: a warm-up may still be starting a helper then.
 std::multimap<QString, std::unique_ptr<CCopyHelperProcess>>& Idle()
@@ -305,8 +307,17 @@ void Give(const QString& program, std::unique_ptr<CCopyHelperProcess> helper)
 {
   if (!helper)
     return;
-  std::lock_guard lock(g_mutex);
-  Idle().emplace(program, std::move(helper));
+  {
+    std::lock_guard lock(g_mutex);
+    // Enough for the tasks that run at once and a probe beside them; more would only hold memory.
+    if (Idle().count(program) < kMostIdleHelpers) {
+      Idle().emplace(program, std::move(helper));
+      Started().notify_all();
+      return;
+    }
+  }
+  // Ended outside the lock: an end may wait for the helper to go.
+  helper.reset();
 }
 
 void WarmUp(const QString& program)
