@@ -6,6 +6,7 @@
 #include "engine/PreparedPlaylist.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
+#include "services/Process.h"
 
 #include <QElapsedTimer>
 
@@ -15,8 +16,10 @@
 namespace {
 
 constexpr int kPollMs = 100;
-// A stopped copy ends its file at once; one that does not answer by then is killed.
+// A stopped copy ends its file at once; one that does not answer by then is
+// ended like any child that ignores a stop.
 constexpr int kStopAnswerMs = 5000;
+constexpr int kKillAfterTerminateMs = 2000;
 constexpr qsizetype kErrorTailBytes = 8192;
 constexpr int kErrorTailLines = 12;
 
@@ -182,18 +185,15 @@ int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
     return ended(-1);
   }
 
-  bool stopSent = false;
-  QElapsedTimer sinceStop;
+  CStopSequence stop(kStopAnswerMs, kKillAfterTerminateMs);
   int result = -1;
   for (;;) {
-    if (!stopSent && StopRequested(stopFlag)) {
-      stopSent = true;
-      sinceStop.start();
+    if (!stop.Begun() && StopRequested(stopFlag)) {
+      stop.Begin();
       helper->Send({"stop"});
     }
-    if (stopSent && sinceStop.elapsed() > kStopAnswerMs) {
-      // Its file is thrown away; the helper is not trusted with another.
-      helper->Kill();
+    // Its file is thrown away; the helper is not trusted with another.
+    if (stop.Advance([&helper] { helper->Terminate(); }, [&helper] { helper->Kill(); })) {
       Report();
       return ended(1);
     }
@@ -205,7 +205,7 @@ int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       m_helperDied = true;
       AppendLog(QStringLiteral("the built-in copy stopped unexpectedly (%1)").arg(helper->EndDescription()).toUtf8());
       Report();
-      return ended(stopSent ? 1 : -1);
+      return ended(stop.Begun() ? 1 : -1);
     }
     const QByteArray& kind = message[0];
     if (kind == "progress" && message.size() >= 4) {
@@ -219,14 +219,14 @@ int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
     } else if (kind == "done" && message.size() >= 3) {
       if (m_sink)
         m_sink->OnEncoderOutputEnded(message[1].toLongLong(), message[2].toLongLong());
-      result = stopSent ? 1 : 0;
+      result = stop.Begun() ? 1 : 0;
       break;
     } else if (kind == "stopped") {
       result = 1;
       break;
     } else if (kind == "error") {
       AppendLog(message.value(1));
-      result = stopSent ? 1 : -1;
+      result = stop.Begun() ? 1 : -1;
       break;
     }
   }

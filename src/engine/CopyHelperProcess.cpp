@@ -219,6 +219,12 @@ QString CCopyHelperProcess::EndDescription()
   return QStringLiteral("exit code %1").arg(WEXITSTATUS(m_status));
 }
 
+void CCopyHelperProcess::Terminate()
+{
+  if (m_pid > 0 && !m_reaped)
+    ::kill(pid_t(m_pid), SIGTERM);
+}
+
 void CCopyHelperProcess::Kill()
 {
   if (m_socket >= 0) {
@@ -254,6 +260,7 @@ QString CCopyHelperProcess::EndDescription()
 {
   return {};
 }
+void CCopyHelperProcess::Terminate() {}
 void CCopyHelperProcess::Kill() {}
 void CCopyHelperProcess::Reap(bool) {}
 

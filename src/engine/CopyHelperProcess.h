@@ -24,6 +24,8 @@ class CCopyHelperProcess final {
   int Read(QList<QByteArray>& tokens, int timeoutMs);
   // After Read returned -1: how the child ended ("signal 11", "exit code 1").
   QString EndDescription();
+  // Asks the child to end now (SIGTERM); Kill ends it and waits until it has.
+  void Terminate();
   void Kill();
 
   static QByteArray Encode(const QList<QByteArray>& tokens);

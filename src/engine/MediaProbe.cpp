@@ -115,8 +115,9 @@ int FillFromProbeReport(CMediaInfo& info, const QByteArray& report, const QStrin
   return 0;
 }
 
-// How long a stopped probe in the helper may take to answer before the helper is killed.
+// How long a stopped probe in the helper may take to answer before the helper is ended.
 constexpr int kHelperStopAnswerMs = 2000;
+constexpr int kHelperKillAfterMs = 1000;
 
 enum class HelperProbe { Answered, Stopped, Failed, Unavailable };
 
@@ -143,36 +144,34 @@ HelperProbe ProbeInHelper(const QString& input, const QStringList& inputOptions,
     return HelperProbe::Unavailable;
   QElapsedTimer clock;
   clock.start();
-  QElapsedTimer sinceStop;
+  CStopSequence stop(kHelperStopAnswerMs, kHelperKillAfterMs);
+  auto endedEarly = [&timedOut] { return timedOut ? HelperProbe::Failed : HelperProbe::Stopped; };
   for (;;) {
     const bool stopped = stopFlag && stopFlag->load() != 0;
     const bool late = request.timeoutMs > 0 && clock.elapsed() > request.timeoutMs;
-    if ((stopped || late) && !sinceStop.isValid()) {
+    if ((stopped || late) && !stop.Begun()) {
       timedOut = late && !stopped;
-      sinceStop.start();
+      stop.Begin();
       helper->Send({"stop"});
     }
-    if (sinceStop.isValid() && sinceStop.elapsed() > kHelperStopAnswerMs) {
-      helper->Kill();
-      return stopped ? HelperProbe::Stopped : HelperProbe::Failed;
-    }
+    if (stop.Advance([&helper] { helper->Terminate(); }, [&helper] { helper->Kill(); }))
+      return endedEarly();
     QList<QByteArray> message;
     const int read = helper->Read(message, 100);
     if (read == 0)
       continue;
     if (read < 0 || message.isEmpty())
-      return sinceStop.isValid() ? (timedOut ? HelperProbe::Failed : HelperProbe::Stopped) : HelperProbe::Unavailable;
+      return stop.Begun() ? endedEarly() : HelperProbe::Unavailable;
     const QByteArray& kind = message[0];
     if (kind == "log")
       continue;
     CopyHelperPool::Give(program, std::move(helper));
-    if (kind == "report" && message.size() >= 2 && !sinceStop.isValid()) {
-      report = message[1];
-      return HelperProbe::Answered;
-    }
-    if (sinceStop.isValid())
-      return timedOut ? HelperProbe::Failed : HelperProbe::Stopped;
-    return HelperProbe::Failed;
+    if (stop.Begun())
+      return endedEarly();
+    if (kind != "report" || message.size() < 2)
+      return HelperProbe::Failed;
+    report = message[1];
+    return HelperProbe::Answered;
   }
 }
 

@@ -43,17 +43,25 @@ void CStopSequence::Begin()
 
 bool CStopSequence::Advance(QProcess& process)
 {
+  return Advance([&process] { process.terminate(); },
+                 [&process] {
+                   process.kill();
+                   process.waitForFinished(-1);
+                 });
+}
+
+bool CStopSequence::Advance(const std::function<void()>& terminate, const std::function<void()>& kill)
+{
   if (!m_sinceStop.isValid() || m_sinceStop.elapsed() < m_graceMs)
     return false;
   if (!m_terminated) {
-    process.terminate();
+    terminate();
     m_terminated = true;
     return false;
   }
   if (m_sinceStop.elapsed() < m_graceMs + m_killAfterMs)
     return false;
-  process.kill();
-  process.waitForFinished(-1);
+  kill();
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct RunProcessOptions {
   QString workingDirectory;              // empty: inherit
@@ -43,6 +44,9 @@ class CStopSequence final {
   // Terminates or kills the child once its time has come. True when it was
   // killed and has ended: the caller stops polling.
   bool Advance(QProcess& process);
+  // The same for a child started otherwise: `terminate` asks it to end,
+  // `kill` ends it and waits until it has.
+  bool Advance(const std::function<void()>& terminate, const std::function<void()>& kill);
 
  private:
   int m_graceMs;
