@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,56 +107,43 @@ TEST_F(BatchCommands, PromptOnATerminal)
   QDir().mkpath(Out());
   WriteBytes(Out("clip.mp4"), "old");
 
-  QProcess process;
-  process.setChildProcessModifier([slave] {
-    const int fd = ::open(slave.constData(), O_RDWR);
-    if (fd >= 0)
-      ::dup2(fd, STDIN_FILENO);
-  });
-  process.start(tessaly::test::CliPath(),
-                {QStringLiteral("convert"), QStringLiteral("--output"), Out(), QStringLiteral("--overwrite"),
-                 QStringLiteral("prompt"), FixturePath(QStringLiteral("clip.mp4"))});
-  QString out;
-  QElapsedTimer clock;
-  clock.start();
-  while (!out.contains(QStringLiteral("or type another name:")) && clock.elapsed() < 30000) {
-    process.waitForReadyRead(100);
-    out += QString::fromLocal8Bit(process.readAllStandardOutput());
-  }
+  tessaly::test::CCliSession run(
+      {QStringLiteral("convert"), QStringLiteral("--output"), Out(), QStringLiteral("--overwrite"),
+       QStringLiteral("prompt"), FixturePath(QStringLiteral("clip.mp4"))},
+      {}, [slave] {
+        const int fd = ::open(slave.constData(), O_RDWR);
+        if (fd >= 0)
+          ::dup2(fd, STDIN_FILENO);
+      });
+  run.WaitForOutput(QStringLiteral("or type another name:"));
+  const QString out = run.Out();
   ASSERT_TRUE(out.contains(QStringLiteral("File already exists: %1").arg(Out("clip.mp4")))) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("\"clip (1).mp4\"")));
   ASSERT_EQ(::write(master, "mine\n", 5), 5);
-  ASSERT_TRUE(process.waitForFinished(60000));
+  const tessaly::test::CliResult result = run.Finish(60000);
   ::close(master);
-  out += QString::fromLocal8Bit(process.readAllStandardOutput());
-  EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
+  EXPECT_EQ(result.exitCode, 0) << result.out.toStdString();
   EXPECT_TRUE(QFileInfo(Out("mine.mp4")).size() > 1000);
   EXPECT_EQ(ReadBytes(Out("clip.mp4")), "old");
 }
 
 TEST_F(BatchCommands, CtrlCStopsLikeTheStopButton)
 {
-  QProcess process;
-  process.setStandardInputFile(QProcess::nullDevice());
   // The encoder converts until it is stopped; the probe is real.
-  process.setProcessEnvironment(tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
-  process.start(tessaly::test::CliPath(),
-                {QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"), Out(),
-                 FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))});
-  QString out;
+  tessaly::test::CliRunOptions options;
+  options.environment = tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow");
+  tessaly::test::CCliSession run(
+      {QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"), Out(),
+       FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))},
+      options);
+  ASSERT_TRUE(run.WaitForOutput(QStringLiteral("Converting"))) << run.Out().toStdString();
   QElapsedTimer clock;
   clock.start();
-  while (!out.contains(QStringLiteral("Converting")) && clock.elapsed() < 30000) {
-    process.waitForReadyRead(100);
-    out += QString::fromLocal8Bit(process.readAllStandardOutput());
-  }
-  ASSERT_TRUE(out.contains(QStringLiteral("Converting"))) << out.toStdString();
-  clock.restart();
-  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-  ASSERT_TRUE(process.waitForFinished(10000));
+  run.Signal(SIGINT);
+  const tessaly::test::CliResult result = run.Finish(10000);
   EXPECT_LT(clock.elapsed(), 3000);
-  out += QString::fromLocal8Bit(process.readAllStandardOutput());
-  EXPECT_EQ(process.exitCode(), 130) << out.toStdString();
+  const QString& out = result.out;
+  EXPECT_EQ(result.exitCode, 130) << out.toStdString();
   const QString summary = out.section(QStringLiteral("Summary:\n"), 1);
   EXPECT_TRUE(summary.contains(QStringLiteral("long.mp4  Canceled\n"))) << out.toStdString();
   EXPECT_TRUE(summary.contains(QStringLiteral("clip.mp4  Not run")));

@@ -1,6 +1,7 @@
 // Runs of tessaly-cli side by side, and signals to it, as a user's shell would send them.
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
+#include "support/CliRun.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 
@@ -30,14 +31,12 @@ QStringList Files(const QString& folder)
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-std::unique_ptr<QProcess> StartCli(const QStringList& args,
-                                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+std::unique_ptr<tessaly::test::CCliSession> StartCli(
+    const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-  auto process = std::make_unique<QProcess>();
-  process->setStandardInputFile(QProcess::nullDevice());
-  process->setProcessEnvironment(environment);
-  process->start(tessaly::test::CliPath(), args);
-  return process;
+  tessaly::test::CliRunOptions options;
+  options.environment = environment;
+  return std::make_unique<tessaly::test::CCliSession>(args, options);
 }
 
 int64_t DurationMs(const QString& path)
@@ -61,12 +60,12 @@ TEST(CliOutputSafety, TwoRunsWritingTheSameNameKeepBothOutputs)
                            QStringLiteral("--overwrite"), QStringLiteral("rename"),   QStringLiteral("--no-copy")};
   auto first = StartCli(common + QStringList{a});
   auto second = StartCli(common + QStringList{QStringLiteral("--cut"), QStringLiteral("0-2"), b});
-  ASSERT_TRUE(first->waitForFinished(120000));
-  ASSERT_TRUE(second->waitForFinished(120000));
-  const QString firstOut = QString::fromLocal8Bit(first->readAllStandardOutput());
-  const QString secondOut = QString::fromLocal8Bit(second->readAllStandardOutput());
-  EXPECT_EQ(first->exitCode(), 0) << firstOut.toStdString();
-  EXPECT_EQ(second->exitCode(), 0) << secondOut.toStdString();
+  const tessaly::test::CliResult firstRun = first->Finish(120000);
+  const tessaly::test::CliResult secondRun = second->Finish(120000);
+  const QString& firstOut = firstRun.out;
+  const QString& secondOut = secondRun.out;
+  EXPECT_EQ(firstRun.exitCode, 0) << firstOut.toStdString();
+  EXPECT_EQ(secondRun.exitCode, 0) << secondOut.toStdString();
   ASSERT_EQ(Files(out), (QStringList{QStringLiteral("x (1).mp4"), QStringLiteral("x.mp4")}));
   // Each run's summary names the file that holds its own result.
   auto writtenBy = [&out](const QString& text) {
@@ -77,19 +76,6 @@ TEST(CliOutputSafety, TwoRunsWritingTheSameNameKeepBothOutputs)
   EXPECT_NEAR(DurationMs(writtenBy(firstOut)), 4000, 200);
   EXPECT_NEAR(DurationMs(writtenBy(secondOut)), 2000, 200);
   EXPECT_NE(writtenBy(firstOut), writtenBy(secondOut));
-}
-
-// Reads standard output until the text shows up (or 30 s pass).
-QString WaitForOutput(QProcess& process, const QString& text)
-{
-  QString out;
-  QElapsedTimer clock;
-  clock.start();
-  while (!out.contains(text) && clock.elapsed() < 30000) {
-    process.waitForReadyRead(100);
-    out += QString::fromLocal8Bit(process.readAllStandardOutput());
-  }
-  return out;
 }
 
 QStringList OwnedTempFiles()
@@ -107,13 +93,11 @@ TEST(CliOutputSafety, TerminateAndHangUpStopLikeCtrlC)
     auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"), out,
                              FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))},
                             tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
-    QString text = WaitForOutput(*process, QStringLiteral("Converting"));
-    ASSERT_TRUE(text.contains(QStringLiteral("Converting"))) << text.toStdString();
-    ::kill(static_cast<pid_t>(process->processId()), signal);
-    ASSERT_TRUE(process->waitForFinished(10000));
-    text += QString::fromLocal8Bit(process->readAllStandardOutput());
-    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process->exitCode(), 128 + signal) << text.toStdString();
+    ASSERT_TRUE(process->WaitForOutput(QStringLiteral("Converting"))) << process->Out().toStdString();
+    process->Signal(signal);
+    const tessaly::test::CliResult result = process->Finish(10000);
+    const QString& text = result.out;
+    EXPECT_EQ(result.exitCode, 128 + signal) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("long.mp4  Canceled\n"))) << text.toStdString();
     EXPECT_TRUE(Files(out).isEmpty()) << Files(out).join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(OwnedTempFiles().isEmpty()) << OwnedTempFiles().join(QLatin1Char(' ')).toStdString();
@@ -158,12 +142,11 @@ TEST(CliOutputSafety, TheEncoderDiesWithAKilledFrontEnd)
   auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--no-copy"), QStringLiteral("--output"),
                            dir.filePath(QStringLiteral("out")), FixturePath(QStringLiteral("long.mp4"))},
                           tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
-  const QString text = WaitForOutput(*process, QStringLiteral("Converting"));
-  ASSERT_TRUE(text.contains(QStringLiteral("Converting"))) << text.toStdString();
-  const QList<qint64> children = ChildrenOf(process->processId());
+  ASSERT_TRUE(process->WaitForOutput(QStringLiteral("Converting"))) << process->Out().toStdString();
+  const QList<qint64> children = ChildrenOf(process->Pid());
   ASSERT_FALSE(children.isEmpty());
-  ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
-  ASSERT_TRUE(process->waitForFinished(10000));
+  process->Signal(SIGKILL);
+  EXPECT_EQ(process->Finish(10000).exitCode, -1);
   for (const qint64 child : children) {
     QElapsedTimer clock;
     clock.start();
@@ -191,8 +174,8 @@ TEST(CliOutputSafety, TemporaryFilesOfEndedRunsAreRemovedByTheNext)
   QTemporaryDir dir;
   auto process = StartCli({QStringLiteral("convert"), QStringLiteral("--output"), dir.filePath(QStringLiteral("out")),
                            FixturePath(QStringLiteral("hls/playlist.m3u8"))});
-  ASSERT_TRUE(process->waitForFinished(120000));
-  EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardOutput().toStdString();
+  const tessaly::test::CliResult run = process->Finish(120000);
+  EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
   EXPECT_EQ(OwnedTempFiles(), QStringList{live});
   QFile::remove(QDir(QDir::tempPath()).filePath(live));
 }

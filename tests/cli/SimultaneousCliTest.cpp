@@ -1,3 +1,4 @@
+#include "support/CliRun.h"
 #include "support/FakeEncoder.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
@@ -6,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,19 +58,10 @@ class SimultaneousCli : public ::testing::Test {
   };
   Result Run(const QProcessEnvironment& environment, const QStringList& args) const
   {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessEnvironment(environment);
-    process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert")} + args);
-    Result result;
-    if (!process.waitForFinished(180000)) {
-      process.kill();
-      process.waitForFinished();
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-      result.exitCode = process.exitCode();
-    }
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
-    return result;
+    tessaly::test::CliRunOptions options;
+    options.environment = environment;
+    const tessaly::test::CliResult run = tessaly::test::RunCli(QStringList{QStringLiteral("convert")} + args, options);
+    return {run.exitCode, run.out + run.err};
   }
 
   // A copy of a fixture under a name of the test's own.
@@ -152,13 +143,13 @@ TEST_F(SimultaneousCli, ACtrlCStopsBothRunningTasksAndLeavesNothing)
   QStringList inputs;
   for (const char* name : {"one", "two", "three"})
     inputs << Input("clip.mp4", QStringLiteral("in/%1.mp4").arg(QLatin1String(name)));
-  QProcess process;
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setProcessEnvironment(Environment("slow"));
-  process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert"), QStringLiteral("--jobs"),
-                                                      QStringLiteral("2"), QStringLiteral("--output"), Out()} +
-                                              inputs);
-  ASSERT_TRUE(process.waitForStarted());
+  tessaly::test::CliRunOptions options;
+  options.environment = Environment("slow");
+  tessaly::test::CCliSession run(QStringList{QStringLiteral("convert"), QStringLiteral("--jobs"), QStringLiteral("2"),
+                                             QStringLiteral("--output"), Out()} +
+                                     inputs,
+                                 options);
+  ASSERT_TRUE(run.Started());
   // The slow encoder writes part of its output at once and runs until it is
   // stopped: two temporary outputs with bytes in them are two encoders running.
   auto bothWriting = [this] {
@@ -167,20 +158,14 @@ TEST_F(SimultaneousCli, ACtrlCStopsBothRunningTasksAndLeavesNothing)
              return name.startsWith(QStringLiteral("[converting] ")) && QFileInfo(Out(name)).size() >= 1000;
            });
   };
-  QString out;
-  QElapsedTimer clock;
-  clock.start();
-  while (!bothWriting() && clock.elapsed() < 60000 && process.state() == QProcess::Running) {
-    process.waitForReadyRead(50);
-    out += QString::fromLocal8Bit(process.readAllStandardOutput());
-  }
-  ASSERT_TRUE(bothWriting()) << Files(Out()).join(QLatin1Char(' ')).toStdString() << out.toStdString();
+  ASSERT_TRUE(run.WaitFor(bothWriting, 60000))
+      << Files(Out()).join(QLatin1Char(' ')).toStdString() << run.Out().toStdString();
   EXPECT_EQ(Events(), (QStringList{QStringLiteral("start"), QStringLiteral("start")}));
 
-  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-  ASSERT_TRUE(process.waitForFinished(30000));
-  out += QString::fromLocal8Bit(process.readAllStandardOutput());
-  EXPECT_EQ(process.exitCode(), 130) << out.toStdString();
+  run.Signal(SIGINT);
+  const tessaly::test::CliResult result = run.Finish(30000);
+  const QString& out = result.out;
+  EXPECT_EQ(result.exitCode, 130) << out.toStdString();
   const QStringList summary = SummaryLines(out);
   EXPECT_EQ(summary, (QStringList{QStringLiteral("  one.mp4  Canceled"), QStringLiteral("  two.mp4  Canceled"),
                                   QStringLiteral("  three.mp4  Not run")}))
@@ -243,18 +228,17 @@ TEST_F(SimultaneousCli, RunningFilesShareOneLineOnATerminal)
   for (const char* name : {"first_file_of_the_batch", "second_file_of_the_batch"})
     inputs << Input("clip.mp4", QStringLiteral("in/%1.mp4").arg(QLatin1String(name)));
 
-  QProcess process;
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setProcessEnvironment(Environment("slow"));
-  process.setChildProcessModifier([slave] {
-    const int fd = ::open(slave.constData(), O_RDWR);
-    if (fd >= 0)
-      ::dup2(fd, STDOUT_FILENO);
-  });
-  process.start(tessaly::test::CliPath(), QStringList{QStringLiteral("convert"), QStringLiteral("--jobs"),
-                                                      QStringLiteral("2"), QStringLiteral("--output"), Out()} +
-                                              inputs);
-  ASSERT_TRUE(process.waitForStarted());
+  tessaly::test::CliRunOptions options;
+  options.environment = Environment("slow");
+  tessaly::test::CCliSession run(QStringList{QStringLiteral("convert"), QStringLiteral("--jobs"), QStringLiteral("2"),
+                                             QStringLiteral("--output"), Out()} +
+                                     inputs,
+                                 options, [slave] {
+                                   const int fd = ::open(slave.constData(), O_RDWR);
+                                   if (fd >= 0)
+                                     ::dup2(fd, STDOUT_FILENO);
+                                 });
+  ASSERT_TRUE(run.Started());
   QByteArray shown;
   QElapsedTimer clock;
   clock.start();
@@ -268,8 +252,8 @@ TEST_F(SimultaneousCli, RunningFilesShareOneLineOnATerminal)
       break;
     shown.append(buffer, got);
   }
-  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-  ASSERT_TRUE(process.waitForFinished(30000));
+  run.Signal(SIGINT);
+  EXPECT_NE(run.Finish(30000).exitCode, -1);
   ::close(master);
   const QString text = QString::fromLocal8Bit(shown);
   ASSERT_TRUE(text.contains(QStringLiteral("  |  [2/2] "))) << text.toStdString();

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -111,27 +110,16 @@ TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)
   }
   {
     CGrowingPlaylist live(server, QStringLiteral("/live/open.m3u8"));
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(tessaly::test::CliPath(), {QStringLiteral("convert"), QStringLiteral("--output"), out,
-                                             server.Url(QStringLiteral("/live/open.m3u8"))});
-    ASSERT_TRUE(process.waitForStarted());
-    QString seen;
-    QElapsedTimer clock;
-    clock.start();
-    while (!seen.contains(QStringLiteral("Recording")) && clock.elapsed() < 120000 &&
-           process.state() == QProcess::Running) {
-      process.waitForReadyRead(200);
-      seen += QString::fromLocal8Bit(process.readAllStandardOutput());
-    }
-    ASSERT_TRUE(seen.contains(QStringLiteral("Recording"))) << seen.toStdString();
+    tessaly::test::CCliSession run(
+        {QStringLiteral("convert"), QStringLiteral("--output"), out, server.Url(QStringLiteral("/live/open.m3u8"))});
+    ASSERT_TRUE(run.WaitForOutput(QStringLiteral("Recording"), 120000)) << run.Out().toStdString();
     QElapsedTimer recording;
     recording.start();
     QThread::msleep(3000);
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    seen += QString::fromLocal8Bit(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), 0) << seen.toStdString();
+    run.Signal(SIGINT);
+    const tessaly::test::CliResult result = run.Finish(60000);
+    const QString& seen = result.out;
+    EXPECT_EQ(result.exitCode, 0) << seen.toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("Completed (recorded 0:00:"))) << seen.toStdString();
     const int64_t ms = DurationMs(QDir(out).filePath(QStringLiteral("open.mp4")));
     EXPECT_GT(ms, 0);

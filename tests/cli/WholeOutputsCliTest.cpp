@@ -12,9 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -205,20 +203,21 @@ TEST(WholeOutputs, AKilledRunsTemporaryFileIsRemovedByTheNextRun)
 {
   QTemporaryDir dir;
   const QString out = dir.filePath(QStringLiteral("out"));
-  QProcess killed;
-  killed.setStandardInputFile(QProcess::nullDevice());
-  // The encoder converts until it is stopped; the probe is real.
-  killed.setProcessEnvironment(tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow"));
-  killed.start(tessaly::test::CliPath(), {QStringLiteral("convert"), QStringLiteral("--no-copy"),
-                                          QStringLiteral("--output"), out, FixturePath(QStringLiteral("long.mp4"))});
-  ASSERT_TRUE(killed.waitForStarted());
-  // Until the run has claimed its temporary name.
-  for (int n = 0; n < 600 && Files(out).isEmpty(); ++n)
-    QThread::msleep(50);
-  ASSERT_EQ(Files(out), QStringList{QStringLiteral("[converting] long.mp4")});
-  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-  ASSERT_TRUE(killed.waitForFinished(10000));
-  ASSERT_EQ(Files(out), QStringList{QStringLiteral("[converting] long.mp4")});
+  {
+    // The encoder converts until it is stopped; the probe is real.
+    tessaly::test::CliRunOptions options;
+    options.environment = tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "slow");
+    tessaly::test::CCliSession killed({QStringLiteral("convert"), QStringLiteral("--no-copy"),
+                                       QStringLiteral("--output"), out, FixturePath(QStringLiteral("long.mp4"))},
+                                      options);
+    ASSERT_TRUE(killed.Started());
+    // Until the run has claimed its temporary name.
+    ASSERT_TRUE(killed.WaitFor([&out] { return !Files(out).isEmpty(); }));
+    ASSERT_EQ(Files(out), QStringList{QStringLiteral("[converting] long.mp4")});
+    killed.Signal(SIGKILL);
+    EXPECT_EQ(killed.Finish(10000).exitCode, -1);
+    ASSERT_EQ(Files(out), QStringList{QStringLiteral("[converting] long.mp4")});
+  }
 
   const CliRun next =
       Cli({QStringLiteral("convert"), QStringLiteral("--output"), out, FixturePath(QStringLiteral("clip.mp4"))});
@@ -233,27 +232,20 @@ TEST(WholeOutputs, AStopEndsAnEncoderThatIgnoresItAtOnce)
   // The encoder on PATH is a fake that ignores "q" and SIGTERM, as a busy
   // encoder flushing its frames seems to; the probe is real.
   QTemporaryDir dir;
-  QProcess process;
-  process.setProcessEnvironment(tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "hang"));
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start(tessaly::test::CliPath(),
-                {QStringLiteral("convert"), QStringLiteral("--output"), dir.filePath(QStringLiteral("out")),
-                 FixturePath(QStringLiteral("clip.mp4"))});
-  QString text;
-  for (int n = 0; n < 600 && !text.contains(QStringLiteral("Converting")); ++n) {
-    process.waitForReadyRead(100);
-    text += QString::fromLocal8Bit(process.readAllStandardOutput());
-  }
-  ASSERT_TRUE(text.contains(QStringLiteral("Converting"))) << text.toStdString();
+  tessaly::test::CliRunOptions options;
+  options.environment = tessaly::test::FakeEncoderEnvironment(dir.filePath(QStringLiteral("bin")), "hang");
+  tessaly::test::CCliSession run({QStringLiteral("convert"), QStringLiteral("--output"),
+                                  dir.filePath(QStringLiteral("out")), FixturePath(QStringLiteral("clip.mp4"))},
+                                 options);
+  ASSERT_TRUE(run.WaitForOutput(QStringLiteral("Converting"), 60000)) << run.Out().toStdString();
   QElapsedTimer clock;
   clock.start();
-  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-  ASSERT_TRUE(process.waitForFinished(20000));
+  run.Signal(SIGINT);
+  const tessaly::test::CliResult result = run.Finish(20000);
   // A kept output would wait ten seconds for the encoder to finish it; this one is thrown away.
   EXPECT_LT(clock.elapsed(), 5000);
-  text += QString::fromLocal8Bit(process.readAllStandardOutput());
-  EXPECT_EQ(process.exitCode(), 130) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("clip.mp4  Canceled"))) << text.toStdString();
+  EXPECT_EQ(result.exitCode, 130) << result.out.toStdString();
+  EXPECT_TRUE(result.out.contains(QStringLiteral("clip.mp4  Canceled"))) << result.out.toStdString();
   EXPECT_TRUE(Files(dir.filePath(QStringLiteral("out"))).isEmpty());
 }
 
