@@ -5,14 +5,15 @@
 #     copy) against ffmpeg -c copy on a 60-second 720p playlist (target 0.9)
 #     and a 10-minute 1080p playlist (target 1.0);
 #  2. tessaly-cli convert --no-copy --format AF_mp3 against the same ffmpeg
-#     command, as --dry-run prints it, on the 10-minute playlist (target 1.05);
+#     command, as --dry-run prints it, on the 10-minute playlist (target 1.03);
 #  3. one tessaly-cli convert --jobs auto of 10 short playlists (stream copies,
 #     side by side, one per core) against 10 ffmpeg -c copy runs one after the
 #     other (target 0.6);
 #  4. tessaly-cli merge of 1 GiB of fMP4 fragments, joined by appending their
-#     bytes, against cat (target 1.1);
+#     bytes, against cat (target 1.05);
 #  5. tessaly-cli merge of 10 000 small MPEG-TS segments (remuxed into one MP4)
-#     against cat of the same bytes: no argument grows with the segment count;
+#     against cat of the same bytes (target 1.2): no argument grows with the
+#     segment count;
 #  6. the same 1 GiB merge over an existing output of the same size, less the
 #     merge into a fresh name: what replacing an output costs (target 50 ms).
 # The playlists are generated once into MEDIA_DIR (default BUILD_DIR/bench-media)
@@ -175,10 +176,10 @@ echo "medians of $runs alternated runs on $(nproc) cores"
 printf '%-46s %11s %11s %7s %7s\n' "" "tessaly" "direct" "ratio" "target"
 row t60 "60 s 720p playlist, built-in copy / -c copy" 0.9
 row t600 "10 min 1080p playlist, built-in copy / -c copy" 1.0
-row mp3 "10 min, --no-copy AF_mp3 / same command" 1.05
+row mp3 "10 min, --no-copy AF_mp3 / same command" 1.03
 row batch "10 short playlists, --jobs auto / 10 -c copy" 0.6
-row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.1
-row seg10k "10 000 segments merged / cat ($(du -sh "$media/seg10k" | cut -f1))" -
+row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.05
+row seg10k "10 000 segments merged / cat ($(du -sh "$media/seg10k" | cut -f1))" 1.2
 echo
 awk -v r="$(median "$work/replace.cli")" -v m="$(median "$work/merge.cli")" \
   'BEGIN { printf "%-46s %8d ms %22s %7s\n", "replacing a 1 GiB output (over a fresh name)", r - m, "", "50 ms" }'
