@@ -30,7 +30,13 @@ probe_all() { for f in $files; do ffprobe -loglevel quiet -show_format -show_str
 probe_all >/dev/null
 cli_ns=$(time_runs "$cli" probe $files)
 ffprobe_ns=$(time_runs probe_all)
+# One playlist alone: the start of the command line and of its reader count in full.
+one="$fixtures/hls/playlist.m3u8"
+cli_one_ns=$(time_runs "$cli" probe "$one")
+ffprobe_one_ns=$(time_runs ffprobe -loglevel quiet -show_format -show_streams -print_format json "$one")
 echo "files: $(echo $files | wc -w), runs: $runs"
 echo "tessaly-cli probe: $((cli_ns / 1000)) us per run"
 echo "bare ffprobe:      $((ffprobe_ns / 1000)) us per run"
-awk -v a="$cli_ns" -v b="$ffprobe_ns" 'BEGIN { printf "ratio: %.3f (target below 1.10)\n", a / b }'
+awk -v a="$cli_ns" -v b="$ffprobe_ns" 'BEGIN { printf "ratio: %.3f (target 0.9)\n", a / b }'
+echo "one playlist: tessaly-cli probe $((cli_one_ns / 1000)) us, bare ffprobe $((ffprobe_one_ns / 1000)) us"
+awk -v a="$cli_one_ns" -v b="$ffprobe_one_ns" 'BEGIN { printf "ratio: %.3f (target 0.9)\n", a / b }'
