@@ -348,6 +348,24 @@ struct Recording {
   RunOutcome result = RunOutcome::Failed;
   std::thread worker;
 
+  // Runs the task on a thread of its own until it ends or is stopped.
+  template <typename RunFn>
+  void Start(RunFn run)
+  {
+    worker = std::thread([this, run] {
+      result = run(&stop);
+      done = true;
+    });
+  }
+  // Stops the recording as the Stop button does and waits for its end.
+  RunOutcome Stop()
+  {
+    stop = 2;
+    if (worker.joinable())
+      worker.join();
+    return result;
+  }
+
   // Waits until the condition holds or the run has ended; false after a long while.
   template <typename Condition>
   bool WaitUntil(Condition condition, int seconds = 120)
@@ -375,10 +393,7 @@ TEST_F(WebInput, StalledLiveStreamStoppedKeepsWhatWasRecorded)
   CGrowingPlaylist live(server, QStringLiteral("/stall/stream.m3u8"), 8);
   auto task = WebTask(server.Url(QStringLiteral("/stall/stream.m3u8")), "VF_mp4");
   Recording recording;
-  recording.worker = std::thread([&] {
-    recording.result = Run(*task, &recording.stop);
-    recording.done = true;
-  });
+  recording.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
   ASSERT_TRUE(recording.WaitUntil([&] {
     return live.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
   })) << task->FailureDetail().toStdString();
@@ -391,9 +406,7 @@ TEST_F(WebInput, StalledLiveStreamStoppedKeepsWhatWasRecorded)
   EXPECT_FALSE(recording.done.load());
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
   EXPECT_GE(shown, 3'000'000);
-  recording.stop = 2;
-  recording.worker.join();
-  ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
+  ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();
   EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
       << task->GetStatus().text.toStdString();
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
@@ -419,10 +432,7 @@ TEST_F(WebInput, StalledFragmentedOrEncryptedStreamStoppedKeepsWhatWasRecorded)
     auto task = WebTask(server.Url(folder + QStringLiteral("stream.m3u8")), "VF_mp4");
     const int before = server.Requests().size();
     Recording recording;
-    recording.worker = std::thread([&] {
-      recording.result = Run(*task, &recording.stop);
-      recording.done = true;
-    });
+    recording.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
     ASSERT_TRUE(recording.WaitUntil([&] {
       return live.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
     })) << task->FailureDetail().toStdString();
@@ -430,9 +440,7 @@ TEST_F(WebInput, StalledFragmentedOrEncryptedStreamStoppedKeepsWhatWasRecorded)
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_FALSE(recording.done.load());
     EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
-    recording.stop = 2;
-    recording.worker.join();
-    ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
+    ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();
     EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
         << task->GetStatus().text.toStdString();
     const QString output = task->OutputPath();
@@ -471,19 +479,14 @@ TEST_F(WebInput, StalledStreamWithSeparateAudioStoppedKeepsPictureAndSound)
   CGrowingPlaylist audio(server, QStringLiteral("/two/audio/stream.m3u8"), 8, SegmentKind::AudioOnly);
   auto task = WebTask(server.Url(QStringLiteral("/two/master.m3u8")), "VF_mp4");
   Recording recording;
-  recording.worker = std::thread([&] {
-    recording.result = Run(*task, &recording.stop);
-    recording.done = true;
-  });
+  recording.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
   ASSERT_TRUE(recording.WaitUntil([&] {
     return video.Stalled() && audio.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
   })) << task->FailureDetail().toStdString();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_FALSE(recording.done.load());
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
-  recording.stop = 2;
-  recording.worker.join();
-  ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
+  ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();
   EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
       << task->GetStatus().text.toStdString();
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("master.mp4")});
@@ -509,10 +512,7 @@ TEST_F(WebInput, InitialisationSegmentThatChangesEndsTheRecordingWithTheFileKept
   server.SetReply(QStringLiteral("/remap/stream.m3u8"), 200, playlist);
   auto task = WebTask(server.Url(QStringLiteral("/remap/stream.m3u8")), "VF_mp4");
   Recording recording;
-  recording.worker = std::thread([&] {
-    recording.result = Run(*task, &recording.stop);
-    recording.done = true;
-  });
+  recording.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
   ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); })) << "the recording did not end by itself";
   recording.worker.join();
   ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
@@ -549,10 +549,7 @@ TEST_F(WebInput, LiveStreamKeyThatCannotBeUsedEndsTheRecordingNamingIt)
     server.SetReply(site + QStringLiteral("stream.m3u8"), 200, MediaPlaylist(0, 4, false, {}, SegmentKind::Aes128));
     auto task = WebTask(server.Url(site + QStringLiteral("stream.m3u8")), "VF_mp4");
     Recording recording;
-    recording.worker = std::thread([&] {
-      recording.result = Run(*task, &recording.stop);
-      recording.done = true;
-    });
+    recording.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
     ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); })) << "the recording did not end by itself";
     recording.worker.join();
     EXPECT_EQ(recording.result, RunOutcome::Failed);
@@ -673,10 +670,7 @@ TEST_F(WebInput, RecordingLimitEndsAStalledStreamWithTheFileKept)
   auto task = WebTask(server.Url(QStringLiteral("/still/stream.m3u8")), "VF_mp4");
   task->recordForMs = 6000;
   Recording recording;
-  recording.worker = std::thread([&] {
-    recording.result = Run(*task, &recording.stop);
-    recording.done = true;
-  });
+  recording.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
   ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); })) << "the recording did not end by itself";
   recording.worker.join();
   ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
@@ -693,10 +687,7 @@ TEST_F(WebInput, LiveSegmentThatCannotBeFetchedEndsTheRecordingNamingIt)
   CGrowingPlaylist live(server, QStringLiteral("/gap/stream.m3u8"), 8);
   auto task = WebTask(server.Url(QStringLiteral("/gap/stream.m3u8")), "VF_mp4");
   Recording recording;
-  recording.worker = std::thread([&] {
-    recording.result = Run(*task, &recording.stop);
-    recording.done = true;
-  });
+  recording.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
   ASSERT_TRUE(recording.WaitUntil([&] { return recording.done.load(); }));
   recording.worker.join();
   EXPECT_EQ(recording.result, RunOutcome::Failed);
