@@ -1,20 +1,25 @@
 #include "MediaProbe.h"
 
 #include "engine/CopyHelperProcess.h"
+#include "engine/LiveSegmentFeed.h"
 #include "engine/MediaTools.h"
 #include "engine/PreparedPlaylist.h"
 #include "engine/WebPlaylist.h"
 #include "services/Process.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -175,6 +180,66 @@ HelperProbe ProbeInHelper(const QString& input, const QStringList& inputOptions,
   }
 }
 
+// A live stream the run reads and feeds to the encoder itself is probed from
+// what that feed gives: its first segment fetched, decrypted and after its
+// initialisation segment, as the encoder will read it. A key or a segment
+// that cannot be had fails at once, naming it, where the probe tool's own
+// reader would retry until its time is up.
+int ProbeFedLiveMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeaders& headers,
+                      const std::atomic<int>* stopFlag)
+{
+  CLiveSegmentFeed feed(web, headers, 0);
+  feed.Start();
+  QByteArray bytes;
+  QElapsedTimer clock;
+  clock.start();
+  while (!feed.Finished()) {
+    bytes += feed.Take(kMaxProbeReportBytes);
+    // One segment is enough to read what the stream holds.
+    if (feed.FedUs() > 0 || bytes.size() >= kMaxProbeReportBytes)
+      feed.End();
+    if (stopFlag && stopFlag->load() != 0)
+      return -1;
+    if (clock.elapsed() > kWebProbeTimeoutMs) {
+      info.failureDetail = QStringLiteral("the probe gave no answer within %1 s").arg(kWebProbeTimeoutMs / 1000);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  bytes += feed.Take(kMaxProbeReportBytes);
+  if (!feed.Failure().isEmpty()) {
+    info.failureDetail = feed.Failure();
+    return -1;
+  }
+  if (!feed.FailedSegment().isEmpty()) {
+    const QString which = web.DescribeSegment(feed.FailedSegment());
+    info.failureDetail = QStringLiteral("%1 failed: %2: %3")
+                             .arg(which.isEmpty() ? QStringLiteral("a segment") : which,
+                                  feed.FailedStatus().isEmpty() ? QStringLiteral("no answer") : feed.FailedStatus(),
+                                  ShownAddress(feed.FailedSegment()));
+    return -1;
+  }
+  if (bytes.isEmpty()) {
+    info.failureDetail = QStringLiteral("the stream gave nothing to read: %1").arg(ShownAddress(web.MediaAddress()));
+    return -1;
+  }
+  // Named like the program's other temporary files, so that a run killed meanwhile has it removed by the next.
+  QTemporaryFile sample(QDir(QDir::tempPath())
+                            .filePath(QStringLiteral("tessaly-%1-XXXXXX.%2")
+                                          .arg(QCoreApplication::applicationPid())
+                                          .arg(CLiveSegmentFeed::InputFormat(web).isEmpty() ? QStringLiteral("ts")
+                                                                                            : QStringLiteral("mp4"))));
+  if (!sample.open() || sample.write(bytes) != bytes.size() || !sample.flush()) {
+    info.failureDetail = QStringLiteral("cannot keep a sample of the stream: %1").arg(sample.errorString());
+    return -1;
+  }
+  sample.close();
+  const int result = ProbeMediaUncached(info, sample.fileName(), stopFlag);
+  if (result == 0)
+    info.size = 0;
+  return result;
+}
+
 }  // namespace
 
 QString MediaIdentityOf(const QString& path)
@@ -264,7 +329,9 @@ int ProbeWebMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeader
   CProbeRequest request;
   request.inputPath = web.MediaAddress();
   request.timeoutMs = kWebProbeTimeoutMs;
-  const int result = RunProbe(info, web.MediaAddress(), request, stopFlag, WebInputOptions(headers));
+  const int result = CLiveSegmentFeed::CanFeed(web, true)
+                         ? ProbeFedLiveMedia(info, web, headers, stopFlag)
+                         : RunProbe(info, web.MediaAddress(), request, stopFlag, WebInputOptions(headers));
   if (result != 0) {
     if (info.failureDetail.isEmpty() && result < 0)
       info.failureDetail = QStringLiteral("the stream cannot be read: %1").arg(ShownAddress(web.MediaAddress()));

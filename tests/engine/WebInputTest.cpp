@@ -530,12 +530,17 @@ TEST_F(WebInput, LiveStreamKeyThatCannotBeUsedEndsTheRecordingNamingIt)
   QFile key(QDir(WebSegmentFolder(120, SegmentKind::Aes128)).filePath(QStringLiteral("key.bin")));
   ASSERT_TRUE(key.open(QIODevice::ReadOnly));
   const QByteArray goodKey = key.readAll();
-  // The probe before the recording gets the right key; the recording's own reader what follows.
+  // The probe before the recording gets the first answer; the recording's own reader what follows.
+  // A key that is bad from the first answer on fails the probe at once, naming the key.
   const struct Case {
+    int status;
+    QByteArray first;
     QByteArray later;
     const char* said;
-  } cases[] = {{QByteArray(20, 'k'), "the key is 20 bytes, not 16"},
-               {QByteArray(5000, 'k'), "the answer is no 16-byte key"}};
+  } cases[] = {{200, goodKey, QByteArray(20, 'k'), "the key is 20 bytes, not 16"},
+               {200, goodKey, QByteArray(5000, 'k'), "the answer is no 16-byte key"},
+               {200, QByteArray(20, 'k'), QByteArray(20, 'k'), "the key is 20 bytes, not 16"},
+               {404, "gone", "gone", "404 Not Found"}};
   int folder = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
@@ -543,7 +548,8 @@ TEST_F(WebInput, LiveStreamKeyThatCannotBeUsedEndsTheRecordingNamingIt)
     const QString site = QStringLiteral("/key%1/").arg(++folder);
     ServeSegments(server, site, SegmentKind::Aes128);
     CLoopbackHttpServer::Reply reply;
-    reply.body = goodKey;
+    reply.status = c.status;
+    reply.body = c.first;
     reply.laterBody = c.later;
     server.SetReply(site + QStringLiteral("key.bin"), reply);
     server.SetReply(site + QStringLiteral("stream.m3u8"), 200, MediaPlaylist(0, 4, false, {}, SegmentKind::Aes128));
