@@ -9,6 +9,7 @@ extern "C" {
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 namespace remux {
 
@@ -209,6 +210,10 @@ ProbeResult ProbeStreams(const std::string& path, const OptionList& options, con
       result.kind = ProbeResult::Kind::Failed;
       return result;
   }
+  // A test may make the probe of an input so named die, as a demuxer that crashes would.
+  if (const char* crashMark = std::getenv("TESSALY_REMUX_CRASH_ON");
+      crashMark && *crashMark && path.find(crashMark) != std::string::npos)
+    std::abort();
   result.report = Report(input.get());
   result.kind = ProbeResult::Kind::Done;
   KeepInput(path, options, std::move(input));

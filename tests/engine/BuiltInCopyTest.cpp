@@ -460,3 +460,29 @@ TEST_F(BuiltInCopyTest, ProbesAsTheProbeToolDoes)
     EXPECT_EQ(probe(input, QString(), tool), -1) << input.toStdString();
   }
 }
+
+// A helper that dies on an input leaves its probe to the probe tool, and the
+// next probe gets a helper again.
+TEST_F(BuiltInCopyTest, ProbeThatKillsTheHelperIsAnsweredByTheProbeTool)
+{
+  const QString doomed = dir.filePath(QStringLiteral("doomed-probe.mp4"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), doomed));
+  CopyHelperPool::Clear();
+  ::setenv("TESSALY_REMUX_CRASH_ON", "doomed-probe", 1);
+  const MediaTools saved = GetMediaTools();
+  MediaTools tools = saved;
+  tools.copyHelperPath = RemuxPath();
+  SetMediaTools(tools);
+  CMediaInfo info;
+  EXPECT_EQ(ProbeMediaUncached(info, doomed, nullptr), 0);
+  EXPECT_EQ(info.videoStreams.size(), 1u);
+  // Without the probe tool only the helper can answer: nothing reads the doomed file, the next file is read.
+  tools.probePath = QStringLiteral("/nonexistent/ffprobe");
+  SetMediaTools(tools);
+  EXPECT_EQ(ProbeMediaUncached(info, doomed, nullptr), -1);
+  EXPECT_EQ(ProbeMediaUncached(info, FixturePath(QStringLiteral("clip.mp4")), nullptr), 0);
+  EXPECT_EQ(info.videoStreams.size(), 1u);
+  SetMediaTools(saved);
+  ::unsetenv("TESSALY_REMUX_CRASH_ON");
+  CopyHelperPool::Clear();
+}
