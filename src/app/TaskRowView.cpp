@@ -36,6 +36,19 @@ QString FailureReason(const CConvertTask& task)
 
 }  // namespace
 
+void ShowThumbnail(QImage& shown, QByteArray& decodedFrom, const QByteArray& picture)
+{
+  if (picture.isEmpty()) {
+    shown = QImage();
+    decodedFrom.clear();
+    return;
+  }
+  if (!shown.isNull() && picture == decodedFrom)
+    return;
+  shown = QImage::fromData(picture);
+  decodedFrom = picture;
+}
+
 void ApplyTaskInput(TaskRowView& view, const CConvertTask& task)
 {
   const InputDisplayTexts texts = task.DescribeInput();
@@ -44,7 +57,7 @@ void ApplyTaskInput(TaskRowView& view, const CConvertTask& task)
   view.inputDuration = texts.duration;
   view.inputDimensions = texts.resolution;
   view.inputKind = task.GetInputKind();
-  view.inputThumbnail = task.InputThumbnail();
+  ShowThumbnail(view.inputThumbnail, view.inputPicture, task.InputThumbnail());
 }
 
 void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
@@ -76,7 +89,7 @@ void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
     view.outputDimensions.clear();
     if (const auto* video = task.outputInfo.SelectedVideo())
       view.outputDimensions = QStringLiteral("%1 x %2").arg(video->width).arg(video->height);
-    view.outputThumbnail = task.OutputThumbnail();
+    ShowThumbnail(view.outputThumbnail, view.outputPicture, task.OutputThumbnail());
   }
   const TaskStatus status = task.GetStatus();
   if (status.image != kStatusUnchanged)
