@@ -66,7 +66,14 @@ struct TaskRowView {
 
 // Shows a thumbnail as the engine keeps it (the encoder's picture): decoded
 // once, and again only when the picture changes or the shown one was cleared.
+// A picture a reader decoded ahead is taken as it is.
 void ShowThumbnail(QImage& shown, QByteArray& decodedFrom, const QByteArray& picture);
+// Decodes a picture on the calling thread (a reader's, right after it took
+// the thumbnail) and keeps the image for the row that shows it, so that the
+// user-interface thread only looks it up. The last 64 are kept.
+void DecodeThumbnailAhead(const QByteArray& picture);
+// How many decoded pictures wait for their row.
+int ThumbnailsDecodedAhead();
 
 // The input card from a task whose input has been read.
 void ApplyTaskInput(TaskRowView& view, const CConvertTask& task);

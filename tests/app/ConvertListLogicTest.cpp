@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <thread>
+
 using tessaly::test::WriteBytes;
 
 TEST(FormatList, HeadersAndInitialChoice)
@@ -202,6 +204,22 @@ TEST(TaskRowView, ThumbnailIsDecodedOnceAndShownAgainAfterARun)
   view.outputThumbnail = QImage();
   ApplyTaskChange(view, task);
   EXPECT_EQ(view.outputThumbnail.size(), QSize(96, 72));
+
+  // A reader decodes ahead; the row then takes the image instead of decoding it.
+  QImage blue(64, 36, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  QByteArray other;
+  QBuffer otherBuffer(&other);
+  otherBuffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(blue.save(&otherBuffer, "JPEG"));
+  const int waiting = ThumbnailsDecodedAhead();
+  std::thread reader([&] { DecodeThumbnailAhead(other); });
+  reader.join();
+  EXPECT_EQ(ThumbnailsDecodedAhead(), waiting + 1);
+  task.SetInputThumbnail(other);
+  ApplyTaskInput(view, task);
+  EXPECT_EQ(view.inputThumbnail.size(), QSize(64, 36));
+  EXPECT_EQ(ThumbnailsDecodedAhead(), waiting);
 
   // Gone from the task: gone from the row; bytes that are no picture show none.
   task.SetInputThumbnail({});
