@@ -135,9 +135,16 @@ int CWebFetch::Get(const QString& address, qint64 maxBytes, QByteArray& body)
       if (m_statusCode < 300 && m_contentLength > maxBytes)
         end(Ended::TooLarge);
     });
+    // The body of a redirection that is followed is not the answer: it is read and dropped.
+    auto redirecting = [&] {
+      return m_statusCode >= 300 && m_statusCode < 400 &&
+             !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().isEmpty();
+    };
     QObject::connect(reply, &QNetworkReply::readyRead, [&] {
       stall.start();
       const QByteArray part = reply->readAll();
+      if (redirecting())
+        return;
       if (received.size() + part.size() > maxBytes) {
         end(Ended::TooLarge);
         return;
@@ -149,7 +156,7 @@ int CWebFetch::Get(const QString& address, qint64 maxBytes, QByteArray& body)
     if (!reply->isFinished())
       loop.exec();
     stall.stop();
-    if (ended == Ended::No && reply->bytesAvailable() > 0) {
+    if (ended == Ended::No && reply->bytesAvailable() > 0 && !redirecting()) {
       const QByteArray rest = reply->readAll();
       if (received.size() + rest.size() > maxBytes)
         ended = Ended::TooLarge;

@@ -32,6 +32,8 @@ TEST_F(WebFetch, AnswersAndTheirResults)
   moved.status = 302;
   moved.body = "moved";
   moved.headers = {{"Location", "/ok"}};
+  CLoopbackHttpServer::Reply movedWithPage = moved;
+  movedWithPage.body = QByteArray(kCap + 1, 'm');  // a server's "moved" page, larger than the cap
   CLoopbackHttpServer::Reply loop;
   loop.status = 302;
   loop.headers = {{"Location", "/loop"}};
@@ -46,6 +48,7 @@ TEST_F(WebFetch, AnswersAndTheirResults)
   m_server.SetReply(QStringLiteral("/long"), 200, QByteArray(kCap + 1, 'a'));
   m_server.SetReply(QStringLiteral("/long-unannounced"), unannounced);
   m_server.SetReply(QStringLiteral("/moved"), moved);
+  m_server.SetReply(QStringLiteral("/moved-with-page"), movedWithPage);
   m_server.SetReply(QStringLiteral("/loop"), loop);
   m_server.SetReply(QStringLiteral("/to-file"), toFile);
 
@@ -66,6 +69,7 @@ TEST_F(WebFetch, AnswersAndTheirResults)
       {"/long", -1, 200, 0, true, "/long"},
       {"/long-unannounced", -1, 200, 0, true, "/long-unannounced"},
       {"/moved", 0, 200, 8, false, "/ok"},
+      {"/moved-with-page", 0, 200, 8, false, "/ok"},
       {"/loop", -1, 302, 0, false, "/loop"},
       {"/to-file", -1, 301, 0, false, "/to-file"},
   };
