@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -34,7 +36,68 @@ QString FailureReason(const CConvertTask& task)
   return reason;
 }
 
+// Pictures decoded by the readers, oldest first, until their rows take them.
+constexpr size_t kDecodedAhead = 64;
+struct DecodedPictures {
+  std::mutex mutex;
+  std::deque<std::pair<QByteArray, QImage>> entries;
+};
+
+DecodedPictures& Decoded()
+{
+  static DecodedPictures decoded;
+  return decoded;
+}
+
+QImage TakeDecoded(const QByteArray& picture)
+{
+  DecodedPictures& decoded = Decoded();
+  {
+    std::lock_guard lock(decoded.mutex);
+    const auto found = std::find_if(decoded.entries.begin(), decoded.entries.end(),
+                                    [&picture](const auto& entry) { return entry.first == picture; });
+    if (found != decoded.entries.end()) {
+      QImage image = std::move(found->second);
+      decoded.entries.erase(found);
+      return image;
+    }
+  }
+  return QImage::fromData(picture);
+}
+
 }  // namespace
+
+void DecodeThumbnailAhead(const QByteArray& picture)
+{
+  if (picture.isEmpty())
+    return;
+  QImage image = QImage::fromData(picture);
+  DecodedPictures& decoded = Decoded();
+  std::lock_guard lock(decoded.mutex);
+  decoded.entries.emplace_back(picture, std::move(image));
+  if (decoded.entries.size() > kDecodedAhead)
+    decoded.entries.pop_front();
+}
+
+int ThumbnailsDecodedAhead()
+{
+  DecodedPictures& decoded = Decoded();
+  std::lock_guard lock(decoded.mutex);
+  return static_cast<int>(decoded.entries.size());
+}
+
+void ShowThumbnail(QImage& shown, QByteArray& decodedFrom, const QByteArray& picture)
+{
+  if (picture.isEmpty()) {
+    shown = QImage();
+    decodedFrom.clear();
+    return;
+  }
+  if (!shown.isNull() && picture == decodedFrom)
+    return;
+  shown = TakeDecoded(picture);
+  decodedFrom = picture;
+}
 
 void ApplyTaskInput(TaskRowView& view, const CConvertTask& task)
 {
@@ -44,7 +107,7 @@ void ApplyTaskInput(TaskRowView& view, const CConvertTask& task)
   view.inputDuration = texts.duration;
   view.inputDimensions = texts.resolution;
   view.inputKind = task.GetInputKind();
-  view.inputThumbnail = task.InputThumbnail();
+  ShowThumbnail(view.inputThumbnail, view.inputPicture, task.InputThumbnail());
 }
 
 void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
@@ -76,7 +139,7 @@ void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
     view.outputDimensions.clear();
     if (const auto* video = task.outputInfo.SelectedVideo())
       view.outputDimensions = QStringLiteral("%1 x %2").arg(video->width).arg(video->height);
-    view.outputThumbnail = task.OutputThumbnail();
+    ShowThumbnail(view.outputThumbnail, view.outputPicture, task.OutputThumbnail());
   }
   const TaskStatus status = task.GetStatus();
   if (status.image != kStatusUnchanged)

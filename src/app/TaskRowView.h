@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -41,6 +42,7 @@ struct TaskRowView {
   QString inputDimensions;
   int inputKind = 0;  // 0 other, 1 video, 2 audio
   QImage inputThumbnail;
+  QByteArray inputPicture;  // what inputThumbnail was decoded from
   // Output card
   QString outputName;
   QString outputSize;
@@ -48,7 +50,8 @@ struct TaskRowView {
   QString outputDimensions;
   int outputKind = 0;
   QImage outputThumbnail;
-  bool completed = false;  // finished with result completed: the output links show
+  QByteArray outputPicture;  // what outputThumbnail was decoded from
+  bool completed = false;    // finished with result completed: the output links show
   // Status cell
   int image = 0;  // status image code; 0 none
   int progressMode = 0;
@@ -60,6 +63,17 @@ struct TaskRowView {
   QString percentText;
   CTimeLeftEstimate timeLeft;
 };
+
+// Shows a thumbnail as the engine keeps it (the encoder's picture): decoded
+// once, and again only when the picture changes or the shown one was cleared.
+// A picture a reader decoded ahead is taken as it is.
+void ShowThumbnail(QImage& shown, QByteArray& decodedFrom, const QByteArray& picture);
+// Decodes a picture on the calling thread (a reader's, right after it took
+// the thumbnail) and keeps the image for the row that shows it, so that the
+// user-interface thread only looks it up. The last 64 are kept.
+void DecodeThumbnailAhead(const QByteArray& picture);
+// How many decoded pictures wait for their row.
+int ThumbnailsDecodedAhead();
 
 // The input card from a task whose input has been read.
 void ApplyTaskInput(TaskRowView& view, const CConvertTask& task);

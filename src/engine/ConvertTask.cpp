@@ -188,9 +188,9 @@ int CConvertTask::SetInput(const QString& path, const std::atomic<int>* stopFlag
     return -1;
   // The picture tool reads without the network's safeguards: an address gets no thumbnail.
   if (takeThumbnails && !IsWebAddress(path) && !(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
-    QImage image;
-    if (MakeThumbnail(path, image, ThumbnailTime(inputInfo), stopFlag) == 0) {
-      SetInputThumbnail(image);
+    QByteArray picture;
+    if (MakeThumbnail(path, picture, ThumbnailTime(inputInfo), stopFlag) == 0) {
+      SetInputThumbnail(picture);
       probeFlags |= kThumbnailInput;
     }
   }
@@ -243,7 +243,7 @@ void CConvertTask::AcceptOutputReading(const OutputReading& reading)
   probeFlags |= kProbedOutput;
   progressFlags |= kOutputProbed;
   outputKind = KindOf(outputInfo);
-  if (!reading.thumbnail.isNull()) {
+  if (!reading.thumbnail.isEmpty()) {
     SetOutputThumbnail(reading.thumbnail);
     probeFlags |= kThumbnailOutput;
   }
@@ -261,9 +261,9 @@ int CConvertTask::ProbeOutput(const std::atomic<int>* stopFlag)
   }
   outputKind = KindOf(outputInfo);
   if (takeThumbnails && !(probeFlags & kThumbnailOutput) && !outputInfo.videoStreams.empty()) {
-    QImage image;
-    if (MakeThumbnail(path, image, ThumbnailTime(outputInfo), stopFlag) == 0) {
-      SetOutputThumbnail(image);
+    QByteArray picture;
+    if (MakeThumbnail(path, picture, ThumbnailTime(outputInfo), stopFlag) == 0) {
+      SetOutputThumbnail(picture);
       probeFlags |= kThumbnailOutput;
     }
   }
@@ -521,28 +521,28 @@ void CConvertTask::SetOutputPath(const QString& path)
   m_outputPath = path;
 }
 
-QImage CConvertTask::InputThumbnail() const
+QByteArray CConvertTask::InputThumbnail() const
 {
   std::lock_guard lock(m_mutex);
   return m_inputThumbnail;
 }
 
-void CConvertTask::SetInputThumbnail(const QImage& image)
+void CConvertTask::SetInputThumbnail(const QByteArray& picture)
 {
   std::lock_guard lock(m_mutex);
-  m_inputThumbnail = image;
+  m_inputThumbnail = picture;
 }
 
-QImage CConvertTask::OutputThumbnail() const
+QByteArray CConvertTask::OutputThumbnail() const
 {
   std::lock_guard lock(m_mutex);
   return m_outputThumbnail;
 }
 
-void CConvertTask::SetOutputThumbnail(const QImage& image)
+void CConvertTask::SetOutputThumbnail(const QByteArray& picture)
 {
   std::lock_guard lock(m_mutex);
-  m_outputThumbnail = image;
+  m_outputThumbnail = picture;
 }
 
 QString CConvertTask::EncoderErrorTail() const

@@ -6,7 +6,7 @@
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
 
-#include <QImage>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -74,7 +74,7 @@ struct OutputReading {
   QString path;
   bool probed = false;
   CMediaInfo info;
-  QImage thumbnail;  // null when none was asked for or none could be taken
+  QByteArray thumbnail;  // the picture as the encoder wrote it; empty when none was asked for or none could be taken
 };
 
 struct TaskStatus {
@@ -184,10 +184,12 @@ class CConvertTask {
   ByteProgress GetByteProgress() const;
   QString OutputPath() const;
   void SetOutputPath(const QString& path);
-  QImage InputThumbnail() const;
-  void SetInputThumbnail(const QImage& image);
-  QImage OutputThumbnail() const;
-  void SetOutputThumbnail(const QImage& image);
+  // The thumbnails as the encoder wrote them (JPEG); the front end that
+  // shows them decodes them. Empty when there is none.
+  QByteArray InputThumbnail() const;
+  void SetInputThumbnail(const QByteArray& picture);
+  QByteArray OutputThumbnail() const;
+  void SetOutputThumbnail(const QByteArray& picture);
   // Last lines the encoder wrote to standard error, kept so that a failure can say why.
   QString EncoderErrorTail() const;
   void SetEncoderErrorTail(const QString& text);
@@ -260,8 +262,8 @@ class CConvertTask {
  private:
   mutable std::mutex m_mutex;
   QString m_outputPath;
-  QImage m_inputThumbnail;
-  QImage m_outputThumbnail;
+  QByteArray m_inputThumbnail;
+  QByteArray m_outputThumbnail;
   EncoderProgress m_encoderProgress;
   ByteProgress m_byteProgress;
   QString m_encoderErrorTail;

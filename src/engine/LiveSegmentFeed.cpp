@@ -1,9 +1,8 @@
 #include "LiveSegmentFeed.h"
 
 #include "engine/SegmentCipher.h"
+#include "engine/WebFetch.h"
 #include "media/WebAddress.h"
-#include "services/HttpClient.h"
-#include "services/MemoryStream.h"
 
 #include <algorithm>
 
@@ -145,19 +144,18 @@ int CLiveSegmentFeed::FetchSegment(const QString& address, QByteArray& bytes)
 {
   QString status;
   for (int attempt = 1;; ++attempt) {
-    CHttpClient client(&m_end);
-    client.Config().timeoutSeconds = kSegmentTimeoutSeconds;
-    client.Config().url = address;
-    ApplyRequestHeaders(client, m_headers);
-    CMemoryStream stream(256 * 1024, kMaxSegmentBytes);
-    const int result = client.Send(&stream);
-    if (result == CHttpClient::kCancelled || m_end.load() != 0)
+    CWebFetch fetch(&m_end);
+    fetch.SetTimeoutSeconds(kSegmentTimeoutSeconds);
+    fetch.SetHeaders(m_headers);
+    QByteArray body;
+    const int result = fetch.Get(address, kMaxSegmentBytes, body);
+    if (result == CWebFetch::kCancelled || m_end.load() != 0)
       return 1;
-    if (result == CHttpClient::kOk && IsWebAddress(client.EffectiveUrl().isEmpty() ? address : client.EffectiveUrl())) {
-      bytes = stream.Data();
+    if (result == CWebFetch::kOk && IsWebAddress(fetch.EffectiveUrl().isEmpty() ? address : fetch.EffectiveUrl())) {
+      bytes = std::move(body);
       return 0;
     }
-    const unsigned code = client.StatusCode();
+    const unsigned code = fetch.StatusCode();
     status = code >= 400 ? HttpStatusText(code) : QString();
     // An answer such as 404 or 403 will not change; a lost connection or a busy server may.
     if ((code >= 400 && code < 500) || attempt >= kSegmentTries || !Sleep(1'000'000LL * attempt))
@@ -177,27 +175,26 @@ int CLiveSegmentFeed::FetchKey(const QString& address, QByteArray& key)
   }
   QString problem;
   for (int attempt = 1;; ++attempt) {
-    CHttpClient client(&m_end);
-    client.Config().timeoutSeconds = kSegmentTimeoutSeconds;
-    client.Config().url = address;
-    ApplyRequestHeaders(client, m_headers);
-    CMemoryStream stream(64, kMaxKeyBytes);
-    const int result = client.Send(&stream);
-    if (result == CHttpClient::kCancelled || m_end.load() != 0)
+    CWebFetch fetch(&m_end);
+    fetch.SetTimeoutSeconds(kSegmentTimeoutSeconds);
+    fetch.SetHeaders(m_headers);
+    QByteArray body;
+    const int result = fetch.Get(address, kMaxKeyBytes, body);
+    if (result == CWebFetch::kCancelled || m_end.load() != 0)
       return 1;
-    const unsigned code = client.StatusCode();
-    if (result == CHttpClient::kOk) {
-      if (!IsWebAddress(client.EffectiveUrl().isEmpty() ? address : client.EffectiveUrl())) {
+    const unsigned code = fetch.StatusCode();
+    if (result == CWebFetch::kOk) {
+      if (!IsWebAddress(fetch.EffectiveUrl().isEmpty() ? address : fetch.EffectiveUrl())) {
         problem = QStringLiteral("redirected to an address that is not http or https");
         break;
       }
-      if (stream.Size() == SegmentCipher::kKeyBytes) {
+      if (body.size() == SegmentCipher::kKeyBytes) {
         m_keyAddress = address;
-        m_key = stream.Data();
+        m_key = body;
         key = m_key;
         return 0;
       }
-      problem = QStringLiteral("the key is %1 bytes, not %2").arg(stream.Size()).arg(SegmentCipher::kKeyBytes);
+      problem = QStringLiteral("the key is %1 bytes, not %2").arg(body.size()).arg(SegmentCipher::kKeyBytes);
       break;
     }
     // A server that answered but whose answer was refused: far too large for a key.

@@ -8,9 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
-CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int atMs)
+CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int atMs, const QSize& box)
 {
   CEncodeJob job;
   job.input1Path = path;
@@ -20,21 +19,15 @@ CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int
   job.outputPath = picturePath;
   job.outputFormat = QStringLiteral("image2");
   job.videoFrames = 1;
+  if (box.width() > 0 && box.height() > 0)
+    job.videoFilter =
+        QStringLiteral("scale=w=%1:h=%2:force_original_aspect_ratio=decrease").arg(box.width()).arg(box.height());
   return job;
 }
 
-int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
+bool LooksLikePicture(const QByteArray& bytes)
 {
-  return MakeFrame(path, image, atMs, QSize(kThumbnailWidth, kThumbnailHeight), stopFlag);
-}
-
-int MakeFrame(const QString& path, QImage& image, int atMs, const QSize& box, const std::atomic<int>* stopFlag)
-{
-  QImage frame;
-  if (ExtractFrame(path, frame, atMs, stopFlag) != 0)
-    return -1;
-  image = frame.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return 0;
+  return bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n");
 }
 
 namespace {
@@ -42,22 +35,24 @@ namespace {
 // Larger first segments are not copied for a picture; the playlist is tried as it is.
 constexpr qint64 kMaxJoinedSegmentBytes = 64 * 1024 * 1024;
 
+// Larger pictures are not taken in: no frame of a real video comes near.
+constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+
 int RunFrameJob(CEncodeJob job, const QString& workingFolder, const QString& picturePath,
-                const std::atomic<int>* stopFlag, QImage& image)
+                const std::atomic<int>* stopFlag, QByteArray& picture)
 {
   job.Normalize();
   RunProcessOptions options;
   options.workingDirectory = workingFolder;
   if (RunProcess(GetMediaTools().encoderPath, BuildEncoderArguments(job).arguments, stopFlag, options) != 0)
     return -1;
-  if (!QFileInfo::exists(picturePath))
+  QFile file(picturePath);
+  if (file.size() > kMaxPictureBytes || !file.open(QIODevice::ReadOnly))
     return -1;
-  QImageReader reader(picturePath);  // format from the content: the file has no extension
-  reader.setDecideFormatFromContent(true);
-  QImage frame = reader.read();
-  if (frame.isNull())
+  QByteArray bytes = file.readAll();
+  if (!LooksLikePicture(bytes))
     return -1;
-  image = std::move(frame);
+  picture = std::move(bytes);
   return 0;
 }
 
@@ -80,17 +75,16 @@ bool JoinFirstSegment(const CPreparedPlaylist& playlist, const QString& target)
   return out.flush();
 }
 
-}  // namespace
-
-int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag)
+// One frame, scaled to fit the box when one is given.
+int TakeFrame(const QString& path, QByteArray& picture, int atMs, const QSize& box, const std::atomic<int>* stopFlag)
 {
   const QString& encoder = GetMediaTools().encoderPath;
   if (encoder.isEmpty() || path.isEmpty())
     return -1;
   // The encoder may still hold the picture for a moment after it ends.
-  CTempFileGuard picture(MakeOwnedTempPath(), TempFileRemoval::WaitForHolder);
+  CTempFileGuard pictureFile(MakeOwnedTempPath(), TempFileRemoval::WaitForHolder);
   const QFileInfo input(path);
-  CEncodeJob job = MakeThumbnailJob(input.absoluteFilePath(), picture.Path(), atMs);
+  CEncodeJob job = MakeThumbnailJob(input.absoluteFilePath(), pictureFile.Path(), atMs, box);
   CPreparedPlaylist playlist;
   if (UsePreparedPlaylist(job, playlist) != 0)
     return -1;
@@ -104,13 +98,30 @@ int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic
     if (JoinFirstSegment(playlist, joined.Path())) {
       // The first segment can be shorter than the moment asked for: then its first frame.
       for (int at : {atMs, 0}) {
-        const CEncodeJob firstSegment = MakeThumbnailJob(joined.Path(), picture.Path(), at);
-        if (RunFrameJob(firstSegment, folder, picture.Path(), stopFlag, image) == 0)
+        const CEncodeJob firstSegment = MakeThumbnailJob(joined.Path(), pictureFile.Path(), at, box);
+        if (RunFrameJob(firstSegment, folder, pictureFile.Path(), stopFlag, picture) == 0)
           return 0;
         if (at == 0 || (stopFlag && stopFlag->load() != 0))
           break;
       }
     }
   }
-  return RunFrameJob(job, folder, picture.Path(), stopFlag, image);
+  return RunFrameJob(job, folder, pictureFile.Path(), stopFlag, picture);
+}
+
+}  // namespace
+
+int ExtractFrame(const QString& path, QByteArray& picture, int atMs, const std::atomic<int>* stopFlag)
+{
+  return TakeFrame(path, picture, atMs, {}, stopFlag);
+}
+
+int MakeThumbnail(const QString& path, QByteArray& picture, int atMs, const std::atomic<int>* stopFlag)
+{
+  return MakeFrame(path, picture, atMs, QSize(kThumbnailWidth, kThumbnailHeight), stopFlag);
+}
+
+int MakeFrame(const QString& path, QByteArray& picture, int atMs, const QSize& box, const std::atomic<int>* stopFlag)
+{
+  return TakeFrame(path, picture, atMs, box, stopFlag);
 }

@@ -2,7 +2,8 @@
 
 #include "media/EncodeJob.h"
 
-#include <QImage>
+#include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -12,16 +13,23 @@ inline constexpr int kThumbnailWidth = 128;
 inline constexpr int kThumbnailHeight = 72;
 
 // The encoder job that writes one frame of `path`, taken at atMs (0: the
-// first), to picturePath as a picture; no audio.
-CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int atMs);
+// first), to picturePath as a JPEG picture; no audio. With a box, the encoder
+// scales the frame to fit it, proportions kept.
+CEncodeJob MakeThumbnailJob(const QString& path, const QString& picturePath, int atMs, const QSize& box = {});
 
-// Replaces `image` with one frame of the media file at its own size. 0, or -1
-// (image unchanged) when the encoder fails, is stopped or writes nothing readable.
-int ExtractFrame(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag);
+// Pictures are kept as the encoder wrote them (JPEG): the engine never
+// decodes one, the front end that shows it does.
 
-// Replaces `image` with one frame of the media file, scaled to fit 128 x 72
-// with its proportions kept. 0, or -1 (image unchanged) when the encoder
-// fails, is stopped or writes nothing readable.
-int MakeThumbnail(const QString& path, QImage& image, int atMs, const std::atomic<int>* stopFlag);
+// Replaces `picture` with one frame of the media file at its own size. 0, or
+// -1 (picture unchanged) when the encoder fails, is stopped or writes no picture.
+int ExtractFrame(const QString& path, QByteArray& picture, int atMs, const std::atomic<int>* stopFlag);
+
+// Replaces `picture` with one frame of the media file, scaled to fit 128 x 72
+// with its proportions kept. 0, or -1 (picture unchanged) when the encoder
+// fails, is stopped or writes no picture.
+int MakeThumbnail(const QString& path, QByteArray& picture, int atMs, const std::atomic<int>* stopFlag);
 // As MakeThumbnail, scaled to fit `box` instead.
-int MakeFrame(const QString& path, QImage& image, int atMs, const QSize& box, const std::atomic<int>* stopFlag);
+int MakeFrame(const QString& path, QByteArray& picture, int atMs, const QSize& box, const std::atomic<int>* stopFlag);
+
+// Whether the bytes begin as a picture the encoder writes (JPEG, or PNG).
+bool LooksLikePicture(const QByteArray& bytes);

@@ -1,8 +1,7 @@
 #include "WebPlaylist.h"
 
 #include "engine/HlsPlaylist.h"
-#include "services/HttpClient.h"
-#include "services/MemoryStream.h"
+#include "engine/WebFetch.h"
 
 #include <QUrl>
 
@@ -106,66 +105,29 @@ bool ShowStatedVariant(CMediaInfo& info, int variant)
   return true;
 }
 
-QString HttpStatusText(unsigned status)
-{
-  static const struct {
-    unsigned code;
-    const char* text;
-  } kTexts[] = {{400, "Bad Request"},
-                {401, "Unauthorized"},
-                {403, "Forbidden"},
-                {404, "Not Found"},
-                {410, "Gone"},
-                {429, "Too Many Requests"},
-                {500, "Internal Server Error"},
-                {502, "Bad Gateway"},
-                {503, "Service Unavailable"},
-                {504, "Gateway Timeout"}};
-  for (const auto& entry : kTexts) {
-    if (entry.code == status)
-      return QStringLiteral("%1 %2").arg(status).arg(QLatin1String(entry.text));
-  }
-  return QStringLiteral("HTTP status %1").arg(status);
-}
-
-void ApplyRequestHeaders(CHttpClient& client, const RequestHeaders& headers)
-{
-  for (const RequestHeader& header : headers) {
-    if (header.name.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0)
-      client.Config().agent = header.value;
-    else if (header.name.compare(QLatin1String("Referer"), Qt::CaseInsensitive) == 0)
-      client.Config().referrer = header.value;
-    else
-      client.Config().headers.append({header.name, header.value});
-  }
-}
-
 int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& finalAddress)
 {
-  CHttpClient client(m_stopFlag);
-  client.Config().timeoutSeconds = kFetchTimeoutSeconds;
-  ApplyRequestHeaders(client, m_headers);
-  client.Config().url = address;
-  CMemoryStream stream(64 * 1024, kMaxPlaylistBytes);
-  const int result = client.Send(&stream);
+  CWebFetch fetch(m_stopFlag);
+  fetch.SetTimeoutSeconds(kFetchTimeoutSeconds);
+  fetch.SetHeaders(m_headers);
+  const int result = fetch.Get(address, kMaxPlaylistBytes, bytes);
   const QString shown = ShownAddress(address);
-  if (result == CHttpClient::kCancelled)
+  if (result == CWebFetch::kCancelled)
     return 1;
-  if (result != CHttpClient::kOk) {
-    if (client.StatusCode() >= 400)
-      m_error = QStringLiteral("%1: %2").arg(HttpStatusText(client.StatusCode()), shown);
-    else if (client.TimedOut())
+  if (result != CWebFetch::kOk) {
+    if (fetch.StatusCode() >= 400)
+      m_error = QStringLiteral("%1: %2").arg(HttpStatusText(fetch.StatusCode()), shown);
+    else if (fetch.TimedOut())
       m_error = QStringLiteral("no answer within %1 s: %2").arg(kFetchTimeoutSeconds).arg(shown);
-    else if (client.CertificateRejected())
+    else if (fetch.CertificateRejected())
       m_error = QStringLiteral("the server's certificate is not trusted: %1").arg(shown);
-    else if (client.ContentLength() > kMaxPlaylistBytes || stream.Size() >= kMaxPlaylistBytes)
+    else if (fetch.TooLarge())
       m_error = QStringLiteral("the playlist is larger than %1 MB: %2").arg(kMaxPlaylistBytes >> 20).arg(shown);
     else
       m_error = QStringLiteral("the address cannot be read: %1").arg(shown);
     return -1;
   }
-  bytes = stream.Data();
-  finalAddress = client.EffectiveUrl().isEmpty() ? address : client.EffectiveUrl();
+  finalAddress = fetch.EffectiveUrl().isEmpty() ? address : fetch.EffectiveUrl();
   // A redirection may only lead to another web address.
   if (!IsWebAddress(finalAddress)) {
     m_error = QStringLiteral("redirected to an address that is not http or https: %1").arg(ShownAddress(finalAddress));

@@ -4,20 +4,12 @@
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
 
-class CHttpClient;
-
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-// Sets the client up to send the user's headers (User-Agent and Referer in
-// the client's own fields, so that they are not sent twice).
-void ApplyRequestHeaders(CHttpClient& client, const RequestHeaders& headers);
-// The status a failed request names: "404 Not Found".
-QString HttpStatusText(unsigned status);
 
 // The key a segment of a live stream is encrypted with, as its #EXT-X-KEY states it.
 struct WebSegmentKey {

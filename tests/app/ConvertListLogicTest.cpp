@@ -10,9 +10,13 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <thread>
 
 using tessaly::test::WriteBytes;
 
@@ -169,6 +173,61 @@ TEST(TaskRowView, FailedTaskShowsItsReason)
   task.error = kErrorInputMissing;
   ApplyTaskChange(view, task);
   EXPECT_EQ(view.statusText, QStringLiteral("Failed to convert: cannot find input file"));
+}
+
+// The engine keeps a thumbnail as the encoder's picture; the row decodes it
+// once and shows it again after the view was cleared for a new run.
+TEST(TaskRowView, ThumbnailIsDecodedOnceAndShownAgainAfterARun)
+{
+  QImage red(96, 72, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray picture;
+  QBuffer buffer(&picture);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(red.save(&buffer, "JPEG"));
+
+  CConvertTask task;
+  task.SetInputThumbnail(picture);
+  TaskRowView view;
+  ApplyTaskInput(view, task);
+  ASSERT_EQ(view.inputThumbnail.size(), QSize(96, 72));
+  const qint64 decoded = view.inputThumbnail.cacheKey();
+  ApplyTaskInput(view, task);
+  EXPECT_EQ(view.inputThumbnail.cacheKey(), decoded) << "the same picture is not decoded again";
+
+  task.state = kStateFinished;
+  task.result = kResultCompleted;
+  task.SetOutputThumbnail(picture);
+  ApplyTaskChange(view, task);
+  EXPECT_EQ(view.outputThumbnail.size(), QSize(96, 72));
+  // A new run clears what the row shows; the same picture afterwards shows again.
+  view.outputThumbnail = QImage();
+  ApplyTaskChange(view, task);
+  EXPECT_EQ(view.outputThumbnail.size(), QSize(96, 72));
+
+  // A reader decodes ahead; the row then takes the image instead of decoding it.
+  QImage blue(64, 36, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  QByteArray other;
+  QBuffer otherBuffer(&other);
+  otherBuffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(blue.save(&otherBuffer, "JPEG"));
+  const int waiting = ThumbnailsDecodedAhead();
+  std::thread reader([&] { DecodeThumbnailAhead(other); });
+  reader.join();
+  EXPECT_EQ(ThumbnailsDecodedAhead(), waiting + 1);
+  task.SetInputThumbnail(other);
+  ApplyTaskInput(view, task);
+  EXPECT_EQ(view.inputThumbnail.size(), QSize(64, 36));
+  EXPECT_EQ(ThumbnailsDecodedAhead(), waiting);
+
+  // Gone from the task: gone from the row; bytes that are no picture show none.
+  task.SetInputThumbnail({});
+  ApplyTaskInput(view, task);
+  EXPECT_TRUE(view.inputThumbnail.isNull());
+  task.SetInputThumbnail(QByteArray("\xFF\xD8\xFF broken"));
+  ApplyTaskInput(view, task);
+  EXPECT_TRUE(view.inputThumbnail.isNull());
 }
 
 TEST(SourceFiles, PlaylistAndItsLocalFilesOnly)

@@ -1,6 +1,8 @@
 #include "engine/ConvertTask.h"
 #include "support/TestEnv.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 using tessaly::test::FixturePath;
@@ -135,14 +137,14 @@ void Dirty(CConvertTask& task)
   task.segments = QStringList{QStringLiteral("/in/s1.ts")};
   task.mergeMethod = kMergeBinary;
   task.segmentsTotalSize = 500;
-  task.SetInputThumbnail(QImage(4, 4, QImage::Format_RGB32));
+  task.SetInputThumbnail(QByteArray("\xFF\xD8\xFF input"));
   task.options.formatKey = QStringLiteral("VF_mkv");
   task.options.cutStart = 1000;
   task.options.volumePercent = 50;
   task.SetOutputPath(QStringLiteral("/out/a.mkv"));
   task.outputKind = 1;
   task.outputSize = 2000;
-  task.SetOutputThumbnail(QImage(4, 4, QImage::Format_RGB32));
+  task.SetOutputThumbnail(QByteArray("\xFF\xD8\xFF output"));
   task.probeFlags = kProbedInput | kThumbnailInput | kProbedOutput | kThumbnailOutput;
   task.SetState(kStateFinished);
   task.SetStage(kStageFinished);
@@ -182,11 +184,11 @@ TEST(ConvertTaskReset, ResetAllAndResetInputsAndOutput)
     EXPECT_TRUE(task.segments.isEmpty());
     EXPECT_EQ(task.mergeMethod, kMergeUndecided);
     EXPECT_EQ(task.segmentsTotalSize, 0);
-    EXPECT_TRUE(task.InputThumbnail().isNull());
+    EXPECT_TRUE(task.InputThumbnail().isEmpty());
     EXPECT_TRUE(task.OutputPath().isEmpty());
     EXPECT_EQ(task.outputKind, 0);
     EXPECT_EQ(task.outputSize, -1);
-    EXPECT_TRUE(task.OutputThumbnail().isNull());
+    EXPECT_TRUE(task.OutputThumbnail().isEmpty());
     EXPECT_EQ(task.probeFlags, 0u);
     EXPECT_EQ(task.state, 0);
     EXPECT_EQ(task.stage, 0);
@@ -208,7 +210,7 @@ TEST(ConvertTaskReset, ResetForRunKeepsInputsOptionsAndOutcome)
   task.ResetForRun();
   EXPECT_EQ(task.inputPath, QStringLiteral("/in/a.m3u8"));
   EXPECT_EQ(task.inputSize, 1000);
-  EXPECT_FALSE(task.InputThumbnail().isNull());
+  EXPECT_FALSE(task.InputThumbnail().isEmpty());
   EXPECT_EQ(task.options.formatKey, QStringLiteral("VF_mkv"));
   EXPECT_EQ(task.result, kResultFailed);
   EXPECT_EQ(task.subResult, kSubResultConvertFailed);
@@ -216,7 +218,7 @@ TEST(ConvertTaskReset, ResetForRunKeepsInputsOptionsAndOutcome)
   EXPECT_EQ(task.probeFlags, kProbedInput | kThumbnailInput);
   EXPECT_TRUE(task.OutputPath().isEmpty());
   EXPECT_EQ(task.outputSize, -1);
-  EXPECT_TRUE(task.OutputThumbnail().isNull());
+  EXPECT_TRUE(task.OutputThumbnail().isEmpty());
   EXPECT_EQ(task.state, 0);
   EXPECT_EQ(task.stage, 0);
   EXPECT_EQ(task.progressFlags, 0u);
@@ -265,7 +267,8 @@ TEST(ConvertTaskInput, ProbesTheFixturesAndTakesThumbnails)
   EXPECT_EQ(task.GetInputKind(), 1);
   EXPECT_GT(task.inputSize, 0);
   EXPECT_EQ(task.probeFlags, kProbedInput | kThumbnailInput);
-  const QImage thumbnail = task.InputThumbnail();
+  // Kept as the encoder's picture; decoded only to look at it.
+  const QImage thumbnail = QImage::fromData(task.InputThumbnail());
   EXPECT_EQ(thumbnail.size(), QSize(96, 72));  // 320x240 kept at 4:3
 
   const InputDisplayTexts texts = task.DescribeInput();
@@ -323,13 +326,13 @@ TEST(ConvertTaskOutput, ProbeOutputSetsKindAndThumbnail)
   ASSERT_EQ(task.ProbeOutput(nullptr), 0);
   EXPECT_EQ(task.GetOutputKind(), 1);
   EXPECT_EQ(task.probeFlags, kProbedOutput | kThumbnailOutput);
-  EXPECT_EQ(task.OutputThumbnail().size(), QSize(96, 72));
+  EXPECT_EQ(QImage::fromData(task.OutputThumbnail()).size(), QSize(96, 72));
 
   CConvertTask audio;
   audio.SetOutputPath(FixturePath(QStringLiteral("audio.mp3")));
   ASSERT_EQ(audio.ProbeOutput(nullptr), 0);
   EXPECT_EQ(audio.GetOutputKind(), 2);
-  EXPECT_TRUE(audio.OutputThumbnail().isNull());
+  EXPECT_TRUE(audio.OutputThumbnail().isEmpty());
 
   CConvertTask missing;
   missing.SetOutputPath(FixturePath(QStringLiteral("nothing.mp4")));

@@ -1,10 +1,10 @@
 #include "ConvertSettingsDlg.h"
 
 #include "app/AddressList.h"
+#include "app/FrameGrabber.h"
 
 #include "desktop/FramePreview.h"
 #include "engine/ConvertTask.h"
-#include "engine/FrameGrabber.h"
 #include "engine/WebPlaylist.h"
 #include "media/WebAddress.h"
 #include "services/TextFormat.h"

@@ -204,10 +204,11 @@ void CMergePage::RefreshPicture()
   m_pictureRequest = path;
   // Probing and the frame run on a pool thread; the answer comes back queued.
   m_background.start([this, path] {
-    QImage image;
+    QByteArray picture;
     CMediaInfo info;
-    bool ok = ProbeMedia(info, path, &m_pictureStop) == 0 && !info.videoStreams.empty() &&
-              ExtractFrame(path, image, 0, &m_pictureStop) == 0;
+    const bool ok = ProbeMedia(info, path, &m_pictureStop) == 0 && !info.videoStreams.empty() &&
+                    ExtractFrame(path, picture, 0, &m_pictureStop) == 0;
+    const QImage image = ok ? QImage::fromData(picture) : QImage();
     if (m_pictureStop.load() != 0)
       return;
     QMetaObject::invokeMethod(

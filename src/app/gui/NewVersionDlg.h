@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/UpdateCheck.h"
 #include "ui/CXDialog.h"
+#include "update/UpdateCheck.h"
 
 class CLinkButton;
 class QCheckBox;

@@ -157,6 +157,8 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
     // Files are probed and addresses fetched here, never on this thread.
     m_readers.start(QRunnable::create([this, guard, stop, localFiles, task = tasks[i], input = inputs[i], id = ids[i]] {
       const bool ok = (!localFiles || QFileInfo(input).isFile()) && task->SetInput(input, stop) == 0;
+      if (ok)
+        DecodeThumbnailAhead(task->InputThumbnail());
       const QString reason = ok ? QString() : ReadFailureReason(input, *task);
       // Dropped unrun when the page is gone.
       QMetaObject::invokeMethod(
@@ -176,6 +178,7 @@ void CTaskListPage::RereadRow(int row)
   m_readers.start(QRunnable::create([this, guard, stop, task = entry->task, input = entry->path, id = entry->id] {
     // A row that cannot be read now keeps its place: the run reads it again and says why.
     task->SetInput(input, stop);
+    DecodeThumbnailAhead(task->InputThumbnail());
     QMetaObject::invokeMethod(
         guard, [this, id] { m_model->FinishReading(id); }, Qt::QueuedConnection);
   }));
@@ -439,6 +442,7 @@ void CTaskListPage::ReadFinishedOutput(quint64 id, const CConvertTask& task)
   std::atomic<int>* stop = &m_readStop;
   m_readers.start(QRunnable::create([this, guard, stop, id, path = task.OutputPath(), thumbnail = task.takeThumbnails] {
     auto reading = std::make_shared<OutputReading>(CConvertTask::ReadOutput(path, thumbnail, stop));
+    DecodeThumbnailAhead(reading->thumbnail);
     QMetaObject::invokeMethod(
         guard, [this, id, reading] { OnOutputRead(id, *reading); }, Qt::QueuedConnection);
   }));

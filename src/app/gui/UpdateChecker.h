@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/UpdateWorker.h"
+#include "update/UpdateWorker.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/UpdateWorker.h"
 #include "ui/CXDialog.h"
+#include "update/UpdateWorker.h"
 
 class QCheckBox;
 class QLabel;

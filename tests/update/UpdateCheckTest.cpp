@@ -1,6 +1,6 @@
-#include "services/UpdateCheck.h"
-#include "services/UpdateWorker.h"
 #include "support/LoopbackHttpServer.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateWorker.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

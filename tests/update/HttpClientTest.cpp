@@ -1,6 +1,6 @@
-#include "services/HttpClient.h"
-#include "services/MemoryStream.h"
 #include "support/LoopbackHttpServer.h"
+#include "update/HttpClient.h"
+#include "update/MemoryStream.h"
 
 #include <gtest/gtest.h>
 

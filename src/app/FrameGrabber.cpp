@@ -30,9 +30,11 @@ void CFrameGrabber::Request(const QString& path, int64_t atMs, const QSize& box)
   QPointer<CFrameGrabber> guard(this);
   const int at = static_cast<int>(std::clamp<int64_t>(atMs, 0, INT_MAX));
   QThreadPool::globalInstance()->start([guard, request, path, at, box] {
+    // Decoded here too: the thread that asked never waits for a picture.
+    QByteArray picture;
     QImage image;
-    if (MakeFrame(path, image, at, box, &request->stop) != 0)
-      image = QImage();
+    if (MakeFrame(path, picture, at, box, &request->stop) == 0)
+      image = QImage::fromData(picture);
     // The application object outlives the pool's work; the grabber may not,
     // and the guard is only looked at on the grabber's own thread.
     QMetaObject::invokeMethod(

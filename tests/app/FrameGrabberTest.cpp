@@ -1,4 +1,4 @@
-#include "engine/FrameGrabber.h"
+#include "app/FrameGrabber.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
