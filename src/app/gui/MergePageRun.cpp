@@ -8,13 +8,11 @@
 #include "SegmentListModel.h"
 #include "app/MergePageLogic.h"
 #include "desktop/UserMessage.h"
-#include "services/ShellFileOps.h"
 #include "settings/AppSettings.h"
 
 #include <utility>
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>

@@ -167,7 +167,7 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
     return;
   m_list->scrollToBottom();
   m_list->setFocus();
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   std::atomic<int>* stop = &m_readStop;
   for (size_t i = 0; i < ids.size(); ++i) {
     // Files are probed and addresses fetched here, never on this thread.
@@ -189,7 +189,7 @@ void CTaskListPage::RereadRow(int row)
   if (!entry || entry->reading || entry->view.running)
     return;
   m_model->StartReading(row);
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   std::atomic<int>* stop = &m_readStop;
   m_readers.start(QRunnable::create([this, guard, stop, task = entry->task, input = entry->path, id = entry->id] {
     // A row that cannot be read now keeps its place: the run reads it again and says why.
@@ -288,7 +288,7 @@ void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilt
   // Playlists are read and folders scanned off this thread; the rows come
   // back in the order of the paths.
   ++m_pendingScans;
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   auto cancel = m_scanCancel;
   m_scanner.start(QRunnable::create([this, guard, cancel, paths, folderFilter, subfolders] {
     QStringList files;
@@ -364,7 +364,7 @@ void CTaskListPage::OnRowFinished(quint64 id)
 
 void CTaskListPage::ReadFinishedOutput(quint64 id, const CConvertTask& task)
 {
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   std::atomic<int>* stop = &m_readStop;
   m_readers.start(QRunnable::create([this, guard, stop, id, path = task.OutputPath(), thumbnail = task.takeThumbnails] {
     auto reading = std::make_shared<OutputReading>(CConvertTask::ReadOutput(path, thumbnail, stop));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/TaskBatchMailbox.h"
 #include "media/WebAddress.h"
 #include "ui/CXDialog.h"
 
@@ -111,7 +110,8 @@ class CTaskListPage : public CCXDialog {
   QStringList DroppedAddresses(const QMimeData* mime) const;
 
   std::unique_ptr<CConvertBatch> m_batch;
-  CTaskBatchMailbox m_mailbox;
+  // The background reads queue their results to it: they die with the page.
+  QObject m_readGuard;
   QThreadPool m_readers;
   QThreadPool m_scanner;
   std::atomic<int> m_readStop{0};
