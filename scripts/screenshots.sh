@@ -48,11 +48,11 @@ ff -f lavfi -i "smptebars=size=640x360:rate=25:duration=5" -f lavfi -i "sine=dur
 # sliding window of six) and a playlist with a segment the server does not have.
 site=""
 if command -v python3 >/dev/null 2>&1; then
-  mkdir -p "$pages/web"
-  cp "$pages/short/"h*.ts "$pages/web/"
+  mkdir -p "$private/web"
+  cp "$pages/short/"h*.ts "$private/web/"
   ff -f lavfi -i "testsrc2=size=640x360:rate=25" -f lavfi -i "sine=frequency=550" -t 90 \
     -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -f hls -hls_time 2 -hls_list_size 0 \
-    -hls_segment_filename "$pages/web/live%03d.ts" "$private/live_all.m3u8"
+    -hls_segment_filename "$private/web/live%03d.ts" "$private/live_all.m3u8"
   live_playlist() {
     printf '#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:%d\n' "$1"
     i=$1
@@ -67,14 +67,14 @@ if command -v python3 >/dev/null 2>&1; then
     n=3
     while :; do
       first=$((n > 6 ? n - 6 : 0))
-      live_playlist "$first" "$n" >"$pages/web/.studio_live.m3u8" && mv "$pages/web/.studio_live.m3u8" "$pages/web/studio_live.m3u8"
+      live_playlist "$first" "$n" >"$private/web/.studio_live.m3u8" && mv "$private/web/.studio_live.m3u8" "$private/web/studio_live.m3u8"
       n=$((n + 1))
       sleep 2
     done
   }
-  live_playlist 0 3 >"$pages/web/studio_live.m3u8"
-  sed 's/h002\.ts/h002-gone.ts/' "$pages/short/holiday_2024_evening.m3u8" >"$pages/web/concert.m3u8"
-  python3 -u -m http.server --bind 127.0.0.1 --directory "$pages/web" 0 >"$private/site.log" 2>&1 &
+  live_playlist 0 3 >"$private/web/studio_live.m3u8"
+  sed 's/h002\.ts/h002-gone.ts/' "$pages/short/holiday_2024_evening.m3u8" >"$private/web/concert.m3u8"
+  python3 -u -m http.server --bind 127.0.0.1 --directory "$private/web" 0 >"$private/site.log" 2>&1 &
   site_pid=$!
   trap 'kill $site_pid 2>/dev/null; rm -rf "$private"' EXIT INT TERM
   for _ in $(seq 50); do

@@ -86,7 +86,7 @@ class MergePage : public ::testing::Test {
     bool finished = false;
     const auto connection = QObject::connect(&Page(), &CMergePage::mergeFinished, [&] { finished = true; });
     Page().Start();
-    const bool ok = WaitFor([&] { return finished || (!Page().IsRunning() && !Page().HasWorker()); });
+    const bool ok = WaitFor([&] { return finished || (!Page().IsRunning() && !Page().Batch().HasWorker()); });
     QObject::disconnect(connection);
     QApplication::processEvents();
     return ok;
@@ -191,14 +191,14 @@ TEST_F(MergePage, StartChecksBeforeAnythingRuns)
   CMergePage& page = Page();
   page.Start();
   EXPECT_EQ(m_messages, QStringList{u"Please add segment files."_s});
-  EXPECT_FALSE(page.HasWorker());
+  EXPECT_FALSE(page.Batch().HasWorker());
 
   m_messages.clear();
   page.Destination()->Combo()->setEditText(QString());
   page.AddPaths(CopySegments(m_dir.filePath(u"in"_s), {u"s1.ts"_s, u"s2.ts"_s, u"s3.ts"_s}));
   page.Start();
   EXPECT_EQ(m_messages, QStringList{u"You must choose a destination folder!"_s});
-  EXPECT_FALSE(page.HasWorker());
+  EXPECT_FALSE(page.Batch().HasWorker());
 
   m_messages.clear();
   page.AddPaths({m_dir.filePath(u"in/s4.ts"_s)});
@@ -240,7 +240,7 @@ TEST_F(MergePage, MergesSegmentsAndMovesThemToTheTrash)
   EXPECT_FALSE(page.NameEdit()->isEnabled());
   EXPECT_FALSE(page.PlayButton()->isEnabled());
   EXPECT_FALSE(page.Destination()->SameAsInputCheck()->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return !page.HasWorker(); }));
+  ASSERT_TRUE(WaitFor([&] { return !page.Batch().HasWorker(); }));
   QApplication::processEvents();
 
   ASSERT_NE(page.Task(), nullptr);

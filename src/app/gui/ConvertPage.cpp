@@ -108,7 +108,7 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
     else if (task.IsWebInput())
       m_model->ShowInput(row);
   };
-  SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
+  Batch().SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
 
   connect(this, &CTaskListPage::rowsChanged, this, &CConvertPage::UpdateCommands);
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CConvertPage::UpdateCommands);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormatChoice.h"
+#include "app/ConvertBatch.h"
 
 #include <QList>
 
@@ -82,8 +83,6 @@ class CConvertPage final : public CFormatChoice {
   void reject() override;
 
  protected:
-  void PrepareRowTask(CConvertTask& task) override;
-  void AfterTaskRun(CConvertTask& task) override;
   void OnBatchEnded() override;
   bool TakesAddresses() const override { return true; }
   // Dropped addresses open the Add URL dialog with them, as a paste does.
@@ -133,11 +132,5 @@ class CConvertPage final : public CFormatChoice {
   bool m_shutDown = false;
 
   // The choices a batch runs with, taken when Start is pressed.
-  struct Committed {
-    bool sameAsInput = false;
-    bool deleteSources = false;
-    QString destination;
-    QString formatKey;
-    QString presetName;
-  } m_committed;
+  ConvertChoices m_committed;
 };

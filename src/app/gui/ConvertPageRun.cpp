@@ -1,17 +1,12 @@
-// The convert page's batch: starting and stopping it, and what happens to each row before and after its run.
+// The convert page's batch: starting and stopping it from the page's controls.
 #include "ConvertPage.h"
 
 #include "app/ConvertTaskModel.h"
-#include "app/SourceFiles.h"
 #include "app/gui/DestinationGroup.h"
 #include "desktop/UserMessage.h"
-#include "engine/ConvertTask.h"
-#include "services/ShellFileOps.h"
-#include "settings/AppSettings.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileInfo>
 #include <QPushButton>
 
 void CConvertPage::EnterRunningState(bool running)
@@ -58,9 +53,7 @@ bool CConvertPage::Start()
     return false;
   m_start->setEnabled(false);
   EnterRunningState(true);
-  const int simultaneous = m_settings.SimultaneousConversions();
-  SetSimultaneousTasks(simultaneous > 0 ? simultaneous : kAutomaticTasks);
-  const bool started = StartWorker(this) == WorkerStart::Started;
+  const bool started = Batch().Start(m_committed);
   m_start->setEnabled(true);
   if (!started)
     EnterRunningState(false);
@@ -85,7 +78,7 @@ void CConvertPage::Stop()
     return;
   m_stop->setEnabled(false);
   m_stop->setText(QStringLiteral("Stopping"));
-  StopWorker();
+  Batch().StopWorker();
   m_stop->setText(QStringLiteral("Stop"));
   m_stop->setEnabled(true);
 }
@@ -98,33 +91,7 @@ void CConvertPage::reject()
     top->reject();
     return;
   }
-  StopWorker();
-}
-
-void CConvertPage::PrepareRowTask(CConvertTask& task)
-{
-  CConvertOptions& options = task.options;
-  options.flags = m_committed.sameAsInput ? kOptionSameFolder : 0;
-  options.formatKey = m_committed.formatKey;
-  options.presetKey = m_committed.presetName;
-  options.outputFolder = m_committed.destination;
-  options.outputSubfolder.clear();
-  options.streamCopy = m_settings.StreamCopy();
-  // The output card shows the right kind of picture before the output exists.
-  task.GetOutputKindFromFormat(m_catalog);
-}
-
-void CConvertPage::AfterTaskRun(CConvertTask& task)
-{
-  // The source goes only after a converted output is where it belongs.
-  if (!m_committed.deleteSources || task.state.load() != kStateFinished || task.result.load() != kResultCompleted)
-    return;
-  const QFileInfo output(task.OutputPath());
-  if (!output.isFile() || output.size() <= 0)
-    return;
-  QStringList files = CollectSourceFiles(task.inputPath);
-  files.removeAll(output.canonicalFilePath());
-  TrashFiles(files);
+  Batch().StopWorker();
 }
 
 void CConvertPage::OnBatchEnded()

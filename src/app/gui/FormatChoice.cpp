@@ -15,7 +15,7 @@
 #include <QThreadPool>
 
 CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent)
-    : CTaskListPage(settings, parent), m_catalog(catalog)
+    : CTaskListPage(settings, catalog, parent), m_catalog(catalog)
 {
   m_formatLabel = new QLabel(QStringLiteral("Convert to format:"), this);
   m_formatLabel->setObjectName(QStringLiteral("formatLabel"));

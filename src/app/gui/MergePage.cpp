@@ -60,7 +60,8 @@ CMergePage::CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWi
   m_statusIcon->hide();
   m_status->hide();
   m_deleteSources->setChecked(m_settings.Merge().DeleteSourceFiles());
-  m_deleteSourcesOn = m_deleteSources->isChecked();
+  m_batch.SetDeleteSources(m_deleteSources->isChecked());
+  ConnectBatch();
   UpdateCommands();
 }
 
@@ -249,7 +250,7 @@ void CMergePage::CreateControls()
   m_deleteSources = new QCheckBox(deleteText, this);
   m_deleteSources->setObjectName(QStringLiteral("deleteSourcesCheck"));
   m_deleteSources->setAccessibleName(deleteText);
-  connect(m_deleteSources, &QCheckBox::toggled, this, [this](bool on) { m_deleteSourcesOn = on; });
+  connect(m_deleteSources, &QCheckBox::toggled, this, [this](bool on) { m_batch.SetDeleteSources(on); });
 
   m_start = new QPushButton(QStringLiteral("Start"), this);
   m_start->setObjectName(QStringLiteral("startButton"));
@@ -455,7 +456,7 @@ void CMergePage::Shutdown()
   if (m_shutDown)
     return;
   m_shutDown = true;
-  StopWorker();
+  m_batch.StopWorker();
   SaveData();
 }
 
@@ -467,5 +468,5 @@ void CMergePage::reject()
     window->reject();
     return;
   }
-  StopWorker();
+  m_batch.StopWorker();
 }

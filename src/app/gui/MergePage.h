@@ -1,9 +1,6 @@
 #pragma once
 
-#include "engine/ConvertTask.h"
-#include "engine/ITaskObserver.h"
-#include "engine/TaskBatch.h"
-#include "engine/TaskBatchMailbox.h"
+#include "app/MergeBatch.h"
 #include "ui/CXDialog.h"
 
 #include <QHash>
@@ -11,7 +8,6 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <memory>
 
 class CAppSettings;
 class CDestinationGroup;
@@ -30,10 +26,9 @@ class QTimer;
 class QToolBar;
 
 // The second page: segment files collected in a list, put in order, merged
-// into one file by a single merge task on the page's worker thread. The
-// worker never touches a widget: what it has to show travels to this thread
-// through the page's mailbox.
-class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserver {
+// into one file by a single merge task that the page's batch runs on its
+// worker. The page shows what the batch signals.
+class CMergePage final : public CCXDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CMergePage)
 
@@ -55,7 +50,7 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   // The main window is closing: stops the merge and writes the page's settings back.
   Q_INVOKABLE void Shutdown();
   // The main window asks before it closes over a running merge.
-  Q_INVOKABLE bool IsBatchRunning() const { return m_running || HasWorker(); }
+  Q_INVOKABLE bool IsBatchRunning() const { return m_running || m_batch.HasWorker(); }
 
   // Commands.
   void AddFiles();
@@ -99,19 +94,10 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   const QString& PicturePath() const { return m_picturePath; }
   bool HasPicture() const;
   // The merge task of the last or current run; null before the first.
-  const CConvertTask* Task() const { return m_task.get(); }
+  const CConvertTask* Task() const { return m_batch.Task(); }
+  const CMergeBatch& Batch() const { return m_batch; }
 
   void SaveData() override;
-
-  // CTaskBatch, on the worker.
-  bool PreRun() override;
-  CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
-  ITaskObserver* RunObserver() override { return this; }
-  void PostRun() override;
-  // ITaskObserver, on the worker.
-  void OnTaskChanged(CConvertTask& task) override;
-  void OnTaskProgress(CConvertTask& task) override;
-  void OnIndeterminateProgress(CConvertTask& task, bool on) override;
 
  signals:
   // The worker has ended and the page is idle again.
@@ -125,7 +111,6 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   void reject() override;
 
  protected:
-  void OnWorkerEnded() override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -152,8 +137,11 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   void OnPictureReady(const QString& path, const QImage& image, bool ok);
   void ResetProgress();
   void SetStatusLine(const QString& text);
-  // Worker side: runs the call on this page's thread.
-  void PostToPage(std::function<void()> call);
+  // What the batch signals, shown.
+  void ConnectBatch();
+  void ShowTaskChange(const MergeTaskChange& change);
+  void ShowMergeEnded(bool completed, const QString& output);
+  void ShowTrashEnded(const QString& result, const QStringList& trashed, qint64 count);
 
   CAppSettings& m_settings;
   CMediaFormatCatalog& m_catalog;
@@ -179,13 +167,6 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
 
   bool m_running = false;
   bool m_shutDown = false;
-  std::unique_ptr<CConvertTask> m_task;
-  // Read by the worker at the end of a merge; follows the check box.
-  std::atomic<bool> m_deleteSourcesOn{false};
-  // The segments' total duration as the encoder reported it (microseconds), 0 when unknown.
-  std::atomic<int64_t> m_expectedDuration{0};
-  int64_t m_lastProgressPostMs = 0;
-  bool m_taskTaken = false;  // worker thread: the task loop has had the task
   QString m_outputPath;
   bool m_mergeCompleted = false;
   bool m_keepResult = false;  // an emptied list keeps the merge's name and outcome
@@ -195,6 +176,6 @@ class CMergePage final : public CCXDialog, public CTaskBatch, public ITaskObserv
   std::atomic<int> m_pictureStop{0};
   std::atomic<bool> m_scanCancel{false};
   QThreadPool m_background;
-  // Declared last: goes first, so that no call it queued runs on a half-destroyed page.
-  CTaskBatchMailbox m_mailbox;
+  // Declared last: goes first, so that nothing it signals reaches a half-destroyed page.
+  CMergeBatch m_batch;
 };

@@ -1,5 +1,4 @@
-// The merge page's run: Start and Stop on the user-interface thread, the
-// batch and observer calls on the worker, handed over through the mailbox.
+// The merge page's run: Start and Stop, and what the batch signals while it runs.
 #include "DestinationGroup.h"
 #include "FileExistsDlg.h"
 #include "MergePage.h"
@@ -9,13 +8,11 @@
 #include "SegmentListModel.h"
 #include "app/MergePageLogic.h"
 #include "desktop/UserMessage.h"
-#include "services/ShellFileOps.h"
 #include "settings/AppSettings.h"
 
 #include <utility>
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,23 +20,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
-
-namespace {
-
-// Progress from the worker is shown at most this often; the last value always.
-constexpr int64_t kProgressPostMs = 40;
-
-int64_t NowMs()
-{
-  return QDateTime::currentMSecsSinceEpoch();
-}
-
-}  // namespace
-
-void CMergePage::PostToPage(std::function<void()> call)
-{
-  m_mailbox.Post(std::move(call));
-}
 
 void CMergePage::ResetProgress()
 {
@@ -53,7 +33,7 @@ void CMergePage::SetStatusLine(const QString& text)
 
 void CMergePage::Start()
 {
-  if (m_running || HasWorker())
+  if (m_running || m_batch.HasWorker())
     return;
   SaveData();
   if (m_model->Count() == 0) {
@@ -64,14 +44,13 @@ void CMergePage::Start()
     return;
 
   // The task is filled here from the rows in list order; the worker never reads the list.
-  m_task = std::make_unique<CConvertTask>();
-  m_task->kind = kTaskMerge;
-  m_task->segments = m_model->Paths();
-  m_task->options.Reset();
-  m_task->options.flags = m_destination->SameAsInput() ? kOptionSameFolder : 0;
-  m_task->options.outputFolder = QDir::fromNativeSeparators(m_destination->Text());
-  m_task->options.outputName = m_nameEdit->text().trimmed();
-  m_expectedDuration = 0;
+  auto task = std::make_unique<CConvertTask>();
+  task->kind = kTaskMerge;
+  task->segments = m_model->Paths();
+  task->options.Reset();
+  task->options.flags = m_destination->SameAsInput() ? kOptionSameFolder : 0;
+  task->options.outputFolder = QDir::fromNativeSeparators(m_destination->Text());
+  task->options.outputName = m_nameEdit->text().trimmed();
   m_mergeCompleted = false;
   m_outputPath.clear();
   m_destination->SetOpenTarget(QString());
@@ -81,18 +60,18 @@ void CMergePage::Start()
   SetStatusLine(QString());
   m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
   SetRunningState(true);
-  SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
-  if (StartWorker(this) == WorkerStart::Failed)
+  m_batch.SetRunEnvironment(MakePageRunEnvironment(this, m_catalog, m_settings));
+  if (!m_batch.Start(std::move(task)))
     SetRunningState(false);
 }
 
 void CMergePage::Stop()
 {
-  if (!HasWorker())
+  if (!m_batch.HasWorker())
     return;
   m_stop->setEnabled(false);
   m_stop->setText(QStringLiteral("Stopping"));
-  StopWorker();
+  m_batch.StopWorker();
   m_stop->setText(QStringLiteral("Stop"));
   m_stop->setEnabled(true);
 }
@@ -137,72 +116,14 @@ void CMergePage::Play()
   PlayFiles({output}, this);
 }
 
-bool CMergePage::PreRun()
+void CMergePage::ConnectBatch()
 {
-  // The list can be old: say which segments are gone before anything runs.
-  const QString missing = MissingSegmentsMessage(m_task->segments);
-  if (!missing.isEmpty()) {
-    PostToPage([this, missing] {
-      SetStatusLine(missing);
-      ShowMessage(this, missing);
-    });
-    return false;
-  }
-  m_task->ResetForRun();
-  m_lastProgressPostMs = 0;
-  m_taskTaken = false;
-  return true;
-}
-
-CConvertTask* CMergePage::TakeNextTask(const std::atomic<int>*)
-{
-  // The page's one task, once per run.
-  return std::exchange(m_taskTaken, true) ? nullptr : m_task.get();
-}
-
-void CMergePage::OnTaskChanged(CConvertTask& task)
-{
-  const int stage = task.stage.load();
-  const int state = task.state.load();
-  const bool existsCanceled = state == kStateFinished && task.result.load() == kResultCanceled &&
-                              task.subResult.load() == kSubResultOutputExists;
-  const QString output = task.OutputPath();
-  const TaskStatus status = task.GetStatus();
-  PostToPage([this, stage, state, existsCanceled, output, status] {
-    if (state == kStateRunning && (stage == kStagePrepared || stage == kStageConverted || stage == kStageFinished))
-      ResetProgress();
-    if ((state == kStateRunning && stage == kStagePrepared) || existsCanceled) {
-      if (!output.isEmpty())
-        m_nameEdit->setText(QFileInfo(output).fileName());
-    }
-    // A finished merge leaves the bar full rather than empty.
-    if (state == kStateFinished && status.image == kImageCompleted) {
-      m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
-      m_status->SetProgress(1, 1);
-    }
-    if (status.image != kStatusUnchanged)
-      m_statusIcon->setPixmap(StatusPicture(status.image));
-    if (status.progressMode != kStatusUnchanged)
-      m_status->SetProgressColor(ProgressModeColor(status.progressMode));
-    if (!status.text.isEmpty())
-      SetStatusLine(MergeStatusLine(status));
+  connect(&m_batch, &CMergeBatch::segmentsMissing, this, [this](const QString& message) {
+    SetStatusLine(message);
+    ShowMessage(this, message);
   });
-}
-
-void CMergePage::OnTaskProgress(CConvertTask& task)
-{
-  if (task.stage.load() != kStageConverting)
-    return;
-  const EncoderProgress encoder = task.GetEncoderProgress();
-  if (encoder.totalDuration > 0)
-    m_expectedDuration = encoder.totalDuration;
-  const MergeBarValues bar = MergeProgressValues(task);
-  const int64_t now = NowMs();
-  if (now - m_lastProgressPostMs < kProgressPostMs && !(bar.changed && bar.done >= bar.total))
-    return;
-  m_lastProgressPostMs = now;
-  const QString line = MergeStatusLine(task.GetProgressText());
-  PostToPage([this, line, bar] {
+  connect(&m_batch, &CMergeBatch::taskChanged, this, &CMergePage::ShowTaskChange);
+  connect(&m_batch, &CMergeBatch::progress, this, [this](const QString& line, const MergeBarValues& bar) {
     if (!line.isEmpty())
       SetStatusLine(line);
     if (bar.changed) {
@@ -210,11 +131,7 @@ void CMergePage::OnTaskProgress(CConvertTask& task)
       m_status->SetProgress(bar.done, bar.total);
     }
   });
-}
-
-void CMergePage::OnIndeterminateProgress(CConvertTask&, bool on)
-{
-  PostToPage([this, on] {
+  connect(&m_batch, &CMergeBatch::indeterminateProgress, this, [this](bool on) {
     if (!on) {
       m_animation->stop();
       return;
@@ -222,59 +139,66 @@ void CMergePage::OnIndeterminateProgress(CConvertTask&, bool on)
     m_status->SetProgress(0, 100);
     m_animation->start();
   });
-}
-
-void CMergePage::PostRun()
-{
-  CConvertTask& task = *m_task;
-  const bool completed = task.state.load() == kStateFinished && task.result.load() == kResultCompleted;
-  const QString output = task.OutputPath();
-  PostToPage([this, completed, output] {
-    m_animation->stop();
-    m_outputPath = output;
-    m_mergeCompleted = completed;
-    if (!completed)
-      return;
-    m_destination->AddToRecent();
-    m_destination->SetOpenTarget(output);
+  connect(&m_batch, &CMergeBatch::mergeEnded, this, &CMergePage::ShowMergeEnded);
+  connect(&m_batch, &CMergeBatch::outputUnchecked, this, [this] {
+    SetStatusLine(QStringLiteral("Completed; the merged file could not be checked, so the segments were kept."));
   });
-  if (!completed || !m_deleteSourcesOn.load())
-    return;
-  // Only a merged file that is there and whole lets the segments go.
-  task.AcceptOutputReading(CConvertTask::ReadOutput(output, false, nullptr));
-  if (!MergedOutputLooksComplete(output, task.outputInfo.duration, m_expectedDuration.load())) {
-    PostToPage([this] {
-      SetStatusLine(QStringLiteral("Completed; the merged file could not be checked, so the segments were kept."));
-    });
-    return;
-  }
-  const QString result = MergeStatusLine(task.GetStatus());
-  const QStringList segments = task.segments;
-  const int64_t count = segments.size();
-  PostToPage([this, count] {
+  connect(&m_batch, &CMergeBatch::trashStarted, this, [this](qint64 count) {
     SetStatusLine(QStringLiteral("%1.").arg(QStringLiteral("Deleting source segment files...")));
     m_status->SetProgressColor(QColor(255, 192, 96));
     m_status->SetProgress(0, count);
   });
-  QStringList trashed;
-  int64_t lastPost = NowMs();
-  for (int64_t i = 0; i < count; ++i) {
-    const QString& segment = segments[qsizetype(i)];
-    if (RecycleFile(segment) == 0)
-      trashed << segment;
-    const int64_t now = NowMs();
-    if (i + 1 == count || now - lastPost >= kProgressPostMs) {
-      lastPost = now;
-      PostToPage([this, done = i + 1, count] { m_status->SetProgress(done, count); });
-    }
+  connect(&m_batch, &CMergeBatch::trashProgress, this,
+          [this](qint64 done, qint64 count) { m_status->SetProgress(done, count); });
+  connect(&m_batch, &CMergeBatch::trashEnded, this, &CMergePage::ShowTrashEnded);
+  connect(&m_batch, &CMergeBatch::ended, this, [this] {
+    SetRunningState(false);
+    emit mergeFinished();
+  });
+}
+
+void CMergePage::ShowTaskChange(const MergeTaskChange& change)
+{
+  const int stage = change.stage;
+  const int state = change.state;
+  const TaskStatus& status = change.status;
+  if (state == kStateRunning && (stage == kStagePrepared || stage == kStageConverted || stage == kStageFinished))
+    ResetProgress();
+  if ((state == kStateRunning && stage == kStagePrepared) || change.existsCanceled) {
+    if (!change.output.isEmpty())
+      m_nameEdit->setText(QFileInfo(change.output).fileName());
   }
-  // The list names what is left: rows of trashed files go, the line ends with the outcome.
-  PostToPage([this, result, trashed, count] {
-    RemoveTrashedRows(trashed);
-    SetStatusLine(TrashedStatusLine(result, int(trashed.size()), int(count)));
+  // A finished merge leaves the bar full rather than empty.
+  if (state == kStateFinished && status.image == kImageCompleted) {
     m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
     m_status->SetProgress(1, 1);
-  });
+  }
+  if (status.image != kStatusUnchanged)
+    m_statusIcon->setPixmap(StatusPicture(status.image));
+  if (status.progressMode != kStatusUnchanged)
+    m_status->SetProgressColor(ProgressModeColor(status.progressMode));
+  if (!status.text.isEmpty())
+    SetStatusLine(MergeStatusLine(status));
+}
+
+void CMergePage::ShowMergeEnded(bool completed, const QString& output)
+{
+  m_animation->stop();
+  m_outputPath = output;
+  m_mergeCompleted = completed;
+  if (!completed)
+    return;
+  m_destination->AddToRecent();
+  m_destination->SetOpenTarget(output);
+}
+
+void CMergePage::ShowTrashEnded(const QString& result, const QStringList& trashed, qint64 count)
+{
+  // The list names what is left: rows of trashed files go, the line ends with the outcome.
+  RemoveTrashedRows(trashed);
+  SetStatusLine(TrashedStatusLine(result, int(trashed.size()), int(count)));
+  m_status->SetProgressColor(ProgressModeColor(kProgressConverting));
+  m_status->SetProgress(1, 1);
 }
 
 void CMergePage::RemoveTrashedRows(const QStringList& trashed)
@@ -292,10 +216,4 @@ void CMergePage::RemoveTrashedRows(const QStringList& trashed)
   m_model->RemoveRowList(rows);
   m_keepResult = false;
   RefreshPicture();
-}
-
-void CMergePage::OnWorkerEnded()
-{
-  SetRunningState(false);
-  emit mergeFinished();
 }

@@ -3,6 +3,7 @@
 #include "app/AddressList.h"
 
 #include "TaskListCtrl.h"
+#include "app/ConvertBatch.h"
 #include "app/ConvertTaskModel.h"
 #include "engine/ConvertTask.h"
 #include "media/WebAddress.h"
@@ -57,7 +58,7 @@ bool HasLocalFiles(const QMimeData* data)
 
 }  // namespace
 
-CTaskListPage::CTaskListPage(CAppSettings& settings, QWidget* parent)
+CTaskListPage::CTaskListPage(CAppSettings& settings, const CMediaFormatCatalog& catalog, QWidget* parent)
     : CCXDialog(parent, Qt::Widget), m_settings(settings)
 {
   setAcceptDrops(true);
@@ -71,6 +72,16 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, QWidget* parent)
   connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CTaskListPage::rowsChanged);
   connect(m_model, &QAbstractItemModel::modelReset, this, &CTaskListPage::rowsChanged);
   connect(m_model, &QAbstractItemModel::dataChanged, this, &CTaskListPage::rowsChanged);
+
+  m_batch = std::make_unique<CConvertBatch>(*m_model, settings, catalog);
+  connect(m_batch.get(), &CConvertBatch::rowStarted, this,
+          [this](int row) { m_list->scrollTo(m_model->index(row, 0)); });
+  connect(m_batch.get(), &CConvertBatch::rowFinished, this, &CTaskListPage::OnRowFinished);
+  connect(m_batch.get(), &CConvertBatch::runNotice, this, &CTaskListPage::OnRunNotice);
+  connect(m_batch.get(), &CConvertBatch::ended, this, [this] {
+    OnBatchEnded();
+    emit runningChanged(false);
+  });
 
   // Probes and thumbnails are tool runs: a few at a time keeps the machine responsive.
   m_readers.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
@@ -115,9 +126,14 @@ void CTaskListPage::StopEverything()
 {
   m_readStop.store(2);
   m_scanCancel->store(true);
-  StopWorker();
+  m_batch->StopWorker();
   m_readers.waitForDone();
   m_scanner.waitForDone();
+}
+
+bool CTaskListPage::IsRunning() const
+{
+  return m_batch->HasWorker();
 }
 
 int CTaskListPage::PendingWork() const
@@ -151,7 +167,7 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
     return;
   m_list->scrollToBottom();
   m_list->setFocus();
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   std::atomic<int>* stop = &m_readStop;
   for (size_t i = 0; i < ids.size(); ++i) {
     // Files are probed and addresses fetched here, never on this thread.
@@ -173,7 +189,7 @@ void CTaskListPage::RereadRow(int row)
   if (!entry || entry->reading || entry->view.running)
     return;
   m_model->StartReading(row);
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   std::atomic<int>* stop = &m_readStop;
   m_readers.start(QRunnable::create([this, guard, stop, task = entry->task, input = entry->path, id = entry->id] {
     // A row that cannot be read now keeps its place: the run reads it again and says why.
@@ -272,7 +288,7 @@ void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilt
   // Playlists are read and folders scanned off this thread; the rows come
   // back in the order of the paths.
   ++m_pendingScans;
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   auto cancel = m_scanCancel;
   m_scanner.start(QRunnable::create([this, guard, cancel, paths, folderFilter, subfolders] {
     QStringList files;
@@ -309,9 +325,9 @@ void CTaskListPage::RemoveTaskAt(int row)
   const ConvertRow* entry = m_model->Row(row);
   if (!entry)
     return;
-  if (IsRunning() && IsRowRunning(entry->id)) {
+  if (IsRunning() && m_batch->IsRowRunning(entry->id)) {
     const quint64 id = entry->id;
-    StopWorker();
+    m_batch->StopWorker();
     row = m_model->RowOfId(id);
   }
   m_model->RemoveRowAt(row);
@@ -325,8 +341,8 @@ void CTaskListPage::RemoveSelected()
   QList<quint64> ids;
   for (int row : rows)
     ids << m_model->Row(row)->id;
-  if (IsRunning() && std::any_of(ids.cbegin(), ids.cend(), [this](quint64 id) { return IsRowRunning(id); }))
-    StopWorker();
+  if (IsRunning() && std::any_of(ids.cbegin(), ids.cend(), [this](quint64 id) { return m_batch->IsRowRunning(id); }))
+    m_batch->StopWorker();
   for (quint64 id : ids)
     m_model->RemoveRowAt(m_model->RowOfId(id));
 }
@@ -334,111 +350,21 @@ void CTaskListPage::RemoveSelected()
 void CTaskListPage::RemoveAll()
 {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  StopWorker();
+  m_batch->StopWorker();
   m_model->RemoveAll();
   QGuiApplication::restoreOverrideCursor();
 }
 
-bool CTaskListPage::PreRun()
+void CTaskListPage::OnRowFinished(quint64 id)
 {
-  m_doneIds.clear();
-  return true;
-}
-
-CTaskListPage::NextRow CTaskListPage::TakeNextRow()
-{
-  NextRow next;
-  for (int row = 0; row < m_model->Count(); ++row) {
-    ConvertRow& entry = *m_model->Row(row);
-    if (m_doneIds.count(entry.id))
-      continue;
-    if (entry.reading) {
-      next.waiting = true;  // list order: wait for this row rather than skip it
-      return next;
-    }
-    entry.task->ResetForRun();
-    PrepareRowTask(*entry.task);
-    ResetTaskProgress(entry.view);
-    entry.view.running = true;
-    entry.view.statusText.clear();
-    entry.view.outputName.clear();
-    entry.view.outputSize.clear();
-    entry.view.outputDuration.clear();
-    entry.view.outputDimensions.clear();
-    entry.view.outputThumbnail = QImage();
-    entry.view.completed = false;
-    entry.runClock.start();
-    m_model->RefreshRow(row);
-    m_list->scrollTo(m_model->index(row, 0));
-    next.task = entry.task;
-    next.id = entry.id;
-    return next;
-  }
-  return next;
-}
-
-CConvertTask* CTaskListPage::TakeNextTask(const std::atomic<int>* stopFlag)
-{
-  while (stopFlag->load() == 0) {
-    NextRow next;
-    m_mailbox.Send([this, &next] { next = TakeNextRow(); });
-    if (next.task) {
-      m_doneIds.insert(next.id);
-      std::lock_guard lock(m_runningMutex);
-      m_running[next.task.get()] = {next.id, next.task, std::make_shared<std::atomic<bool>>(false)};
-      return next.task.get();
-    }
-    if (!next.waiting)
-      break;
-    QThread::msleep(100);
-  }
-  return nullptr;
-}
-
-void CTaskListPage::TaskRunEnded(CConvertTask& task)
-{
-  AfterTaskRun(task);
-  RunningRow ended;
-  {
-    std::lock_guard lock(m_runningMutex);
-    if (const auto found = m_running.find(&task); found != m_running.end()) {
-      ended = found->second;
-      m_running.erase(found);
-    }
-  }
-  m_mailbox.Send([this, id = ended.id] { FinishRow(id); });
-}
-
-bool CTaskListPage::IsRowRunning(quint64 id) const
-{
-  std::lock_guard lock(m_runningMutex);
-  return std::any_of(m_running.cbegin(), m_running.cend(),
-                     [id](const auto& running) { return running.second.id == id; });
-}
-
-CTaskListPage::RunningRow CTaskListPage::RunningRowOf(const CConvertTask& task) const
-{
-  std::lock_guard lock(m_runningMutex);
-  const auto found = m_running.find(&task);
-  return found != m_running.end() ? found->second : RunningRow();
-}
-
-void CTaskListPage::FinishRow(quint64 id)
-{
-  ConvertRow* entry = m_model->RowById(id);
-  if (!entry)
-    return;
-  ApplyTaskChange(entry->view, *entry->task);
-  entry->view.running = false;
-  ResetTaskProgress(entry->view);
-  m_model->RefreshRow(m_model->RowOfId(id));
-  if (entry->view.completed && !(entry->task->probeFlags.load() & kProbedOutput))
+  const ConvertRow* entry = m_model->RowById(id);
+  if (entry && entry->view.completed && !(entry->task->probeFlags.load() & kProbedOutput))
     ReadFinishedOutput(id, *entry->task);
 }
 
 void CTaskListPage::ReadFinishedOutput(quint64 id, const CConvertTask& task)
 {
-  QObject* guard = &m_mailbox;
+  QObject* guard = &m_readGuard;
   std::atomic<int>* stop = &m_readStop;
   m_readers.start(QRunnable::create([this, guard, stop, id, path = task.OutputPath(), thumbnail = task.takeThumbnails] {
     auto reading = std::make_shared<OutputReading>(CConvertTask::ReadOutput(path, thumbnail, stop));
@@ -459,52 +385,13 @@ void CTaskListPage::OnOutputRead(quint64 id, const OutputReading& reading)
   m_model->RefreshRow(m_model->RowOfId(id));
 }
 
-// The observer's calls come from the threads of every running task.
-void CTaskListPage::OnTaskChanged(CConvertTask& task)
+void CTaskListPage::OnRunNotice(const QString& text)
 {
-  const quint64 id = RunningRowOf(task).id;
-  m_mailbox.Post([this, id] { RefreshRunningRow(id, false); });
-}
-
-void CTaskListPage::OnNotice(CConvertTask&, const QString& text)
-{
-  m_mailbox.Post([this, text] {
-    QString line = text;
-    if (!line.isEmpty())
-      line[0] = line[0].toUpper();
-    m_runNotes << line;
-    UpdateNotice();
-  });
-}
-
-void CTaskListPage::OnTaskProgress(CConvertTask& task)
-{
-  // Progress arrives twice a second; one pending redraw a row is enough.
-  const RunningRow running = RunningRowOf(task);
-  if (!running.progressQueued || running.progressQueued->exchange(true))
-    return;
-  m_mailbox.Post([this, id = running.id, queued = running.progressQueued] {
-    queued->store(false);
-    RefreshRunningRow(id, true);
-  });
-}
-
-void CTaskListPage::RefreshRunningRow(quint64 id, bool progress)
-{
-  ConvertRow* entry = m_model->RowById(id);
-  if (!entry)
-    return;
-  if (progress)
-    ApplyTaskProgress(entry->view, *entry->task, entry->runClock.isValid() ? entry->runClock.elapsed() : 0);
-  else
-    ApplyTaskChange(entry->view, *entry->task);
-  m_model->RefreshRow(m_model->RowOfId(id));
-}
-
-void CTaskListPage::OnWorkerEnded()
-{
-  OnBatchEnded();
-  emit runningChanged(false);
+  QString line = text;
+  if (!line.isEmpty())
+    line[0] = line[0].toUpper();
+  m_runNotes << line;
+  UpdateNotice();
 }
 
 QStringList CTaskListPage::DroppedAddresses(const QMimeData* mime) const

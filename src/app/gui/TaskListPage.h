@@ -1,8 +1,5 @@
 #pragma once
 
-#include "engine/ITaskObserver.h"
-#include "engine/TaskBatch.h"
-#include "engine/TaskBatchMailbox.h"
 #include "media/WebAddress.h"
 #include "ui/CXDialog.h"
 
@@ -10,15 +7,14 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 
 class CAppSettings;
+class CConvertBatch;
 class CConvertTask;
 struct OutputReading;
 class CConvertTaskModel;
+class CMediaFormatCatalog;
 class CTaskListCtrl;
 class QLabel;
 class QMimeData;
@@ -26,15 +22,14 @@ class QToolButton;
 
 // A page whose list holds one task per row and runs them as a batch: adding
 // rows (probed in the background, in the order added), removing them,
-// dropping files and folders, and the batch's worker side. The worker never
-// touches the list: it asks the user-interface thread for its next task and
-// reports through queued calls.
-class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver {
+// dropping files and folders. The batch that runs the rows is an object of
+// its own that the page owns.
+class CTaskListPage : public CCXDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CTaskListPage)
 
  public:
-  CTaskListPage(CAppSettings& settings, QWidget* parent);
+  CTaskListPage(CAppSettings& settings, const CMediaFormatCatalog& catalog, QWidget* parent);
   ~CTaskListPage() override;
 
   // Adds one row for the file; the row reads the file in the background and
@@ -56,22 +51,15 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
 
   CConvertTaskModel* Model() const { return m_model; }
   CTaskListCtrl* List() const { return m_list; }
-  bool IsRunning() const { return HasWorker(); }
+  bool IsRunning() const;
   // Rows still being read plus scans still going.
   int PendingWork() const;
   // The notice about folders that gave nothing and files that were left out
   // ("" when hidden).
   QString LeftOutNotice() const;
 
-  // Worker side of the batch.
-  bool PreRun() override;
-  void PostRun() override {}
-  CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
-  ITaskObserver* RunObserver() override { return this; }
-  void TaskRunEnded(CConvertTask& task) override;
-  void OnTaskChanged(CConvertTask& task) override;
-  void OnNotice(CConvertTask& task, const QString& text) override;
-  void OnTaskProgress(CConvertTask& task) override;
+  // Runs the rows.
+  CConvertBatch& Batch() { return *m_batch; }
 
  signals:
   // The rows or their states changed: commands may need updating.
@@ -80,12 +68,7 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   void runningChanged(bool running);
 
  protected:
-  // User-interface thread, just before the row's task runs: the page's
-  // choices go into the task's options.
-  virtual void PrepareRowTask(CConvertTask& task) = 0;
-  // Worker thread, after a row's task has run.
-  virtual void AfterTaskRun(CConvertTask& task) { (void)task; }
-  // User-interface thread, when the worker has ended.
+  // The batch's worker has ended.
   virtual void OnBatchEnded() {}
   // Reads the row's input again off this thread, as a new row's is read
   // (another variant of an address was chosen); the row waits meanwhile.
@@ -97,7 +80,6 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   // in its destructor, before its own parts are gone.
   void StopEverything();
 
-  void OnWorkerEnded() override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -109,26 +91,12 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   QWidget* m_notice = nullptr;
 
  private:
-  struct NextRow {
-    std::shared_ptr<CConvertTask> task;
-    quint64 id = 0;
-    bool waiting = false;
-  };
-  NextRow TakeNextRow();
-  void FinishRow(quint64 id);
-  // Whether the row's task runs now (any thread).
-  bool IsRowRunning(quint64 id) const;
-  // The row of a running task and its "a redraw is queued" flag; id 0 when it runs no more.
-  struct RunningRow {
-    quint64 id = 0;
-    std::shared_ptr<CConvertTask> task;  // held while it runs, even when its row is removed
-    std::shared_ptr<std::atomic<bool>> progressQueued;
-  };
-  RunningRow RunningRowOf(const CConvertTask& task) const;
+  // A row's run has ended: a completed row's output is read.
+  void OnRowFinished(quint64 id);
+  void OnRunNotice(const QString& text);
   // Probes a completed row's output and takes its thumbnail on the readers' pool.
   void ReadFinishedOutput(quint64 id, const CConvertTask& task);
   void OnOutputRead(quint64 id, const OutputReading& reading);
-  void RefreshRunningRow(quint64 id, bool progress);
   // Appends reading rows for the inputs (files when `localFiles`, else
   // addresses) and reads each on the reader pool.
   void ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks, bool localFiles);
@@ -141,17 +109,14 @@ class CTaskListPage : public CCXDialog, public CTaskBatch, public ITaskObserver 
   bool TakesDrop(const QMimeData* mime) const;
   QStringList DroppedAddresses(const QMimeData* mime) const;
 
-  CTaskBatchMailbox m_mailbox;
+  std::unique_ptr<CConvertBatch> m_batch;
+  // The background reads queue their results to it: they die with the page.
+  QObject m_readGuard;
   QThreadPool m_readers;
   QThreadPool m_scanner;
   std::atomic<int> m_readStop{0};
   std::shared_ptr<std::atomic<bool>> m_scanCancel = std::make_shared<std::atomic<bool>>(false);
   int m_pendingScans = 0;
-  // Worker side of a batch: the rows taken so far (worker only), and the rows
-  // whose tasks run now, side by side when the batch runs several at once.
-  std::set<quint64> m_doneIds;
-  mutable std::mutex m_runningMutex;
-  std::map<const CConvertTask*, RunningRow> m_running;
   QStringList m_leftOut;
   QStringList m_emptyFolderNotes;
   QStringList m_runNotes;  // what a run says beside its row's result
