@@ -12,8 +12,33 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 namespace {
+
+// The text in at most `most` lines of the width, broken at words (or inside
+// a word too long for a line, such as an address); when it goes on, the last
+// line ends in an ellipsis.
+QStringList WrappedLines(const QString& text, const QFont& font, int width, int most)
+{
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const QFontMetrics metrics(font);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == most - 1) {
+      lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
 
 constexpr QColor kListBackground(248, 248, 248);
 constexpr QColor kSelectedRow(220, 234, 250);
@@ -247,9 +272,10 @@ void CTaskListCtrl::DrawStatus(QPainter& painter, const QRect& cell, const TaskR
   painter.setPen(view.image == 240 ? QColor(190, 40, 30) : kNameText);
   if (!view.running) {
     // A finished row's text may say why it failed: up to three lines, the rest in the tooltip.
-    const QRect text(cell.left() + 8, cell.top() + 12, cell.width() - 16, line * 3);
-    const QString shown = painter.fontMetrics().elidedText(view.statusText, Qt::ElideRight, text.width() * 3 - 40);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+    const QStringList lines = WrappedLines(view.statusText, painter.font(), cell.width() - 16, 3);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      painter.drawText(QRect(cell.left() + 8, cell.top() + 12 + int(i) * line, cell.width() - 16, line),
+                       Qt::AlignLeft | Qt::AlignTop, lines[i]);
     return;
   }
   const QRect text(cell.left() + 8, cell.top() + 14, cell.width() - 16, line);
