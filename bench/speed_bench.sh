@@ -11,7 +11,7 @@
 #     other (target 0.6);
 #  4. tessaly-cli merge of 1 GiB of fMP4 fragments, joined by appending their
 #     bytes, against cat (target 1.05);
-#  5. tessaly-cli merge of 10 000 small MPEG-TS segments (remuxed into one MP4)
+#  5. tessaly-cli merge of 10 000 small MPEG-TS segments of one stream into one .ts
 #     against cat of the same bytes (target 1.2): no argument grows with the
 #     segment count;
 #  6. the same 1 GiB merge over an existing output of the same size, less the
@@ -137,7 +137,7 @@ run_cli() {
     "$fragments/init.mp4" "$fragments"/g*.m4s
   time_into "$work/replace.cli" "$cli" merge --keep-order --overwrite overwrite --output "$out" --name merged.mp4 \
     "$fragments/init.mp4" "$fragments"/g*.m4s
-  time_into "$work/seg10k.cli" "$cli" merge --keep-order --output "$out" --name many.mp4 "$media/seg10k"/*.ts
+  time_into "$work/seg10k.cli" "$cli" merge --keep-order --output "$out" --name many.ts "$media/seg10k"/*.ts
 }
 run_direct() {
   clean
@@ -165,6 +165,9 @@ done
 "$cli" merge --keep-order --output "$out" --name check.mp4 "$fragments/init.mp4" "$fragments"/g*.m4s >/dev/null
 cat "$fragments/init.mp4" "$fragments"/g*.m4s >"$work/cat.mp4"
 cmp -s "$out/check.mp4" "$work/cat.mp4" || echo "warning: the merged file differs from cat's" >&2
+"$cli" merge --keep-order --output "$out" --name check.ts "$media/seg10k"/*.ts >/dev/null
+cat "$media/seg10k"/*.ts >"$work/cat.ts"
+cmp -s "$out/check.ts" "$work/cat.ts" || echo "warning: the merged segments differ from cat's" >&2
 
 row() {
   c=$(median "$work/$1.cli")

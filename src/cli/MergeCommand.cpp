@@ -47,8 +47,10 @@ CliParseResult Parse(const QStringList& args, MergeCommandOptions& options, QStr
   if (const CliParseResult result = parser.Parse(args, error); result != CliParseResult::Parsed)
     return result;
 
+  // The working folder is asked once: a merge may name thousands of segments.
+  const QDir here = QDir::current();
   for (const QString& segment : parser.Positional())
-    options.segments << QDir::cleanPath(QFileInfo(segment).absoluteFilePath());
+    options.segments << QDir::cleanPath(here.absoluteFilePath(segment));
   if (parser.IsSet(QStringLiteral("output")))
     options.outputFolder = QDir::cleanPath(QFileInfo(parser.Value(QStringLiteral("output"))).absoluteFilePath());
   options.sameFolder = parser.IsSet(QStringLiteral("same-folder"));

@@ -86,6 +86,9 @@ class CConvertRunner : public IEncoderProgressSink {
   RunOutcome RunMerge();
   // Byte append and encoder concat of the task's segments into `output`.
   RunOutcome AppendSegments(const QString& output);
+  // MPEG-TS segments of one stream as bytes; a set that is not plainly one
+  // stream is checked and joined by the encoder instead.
+  RunOutcome AppendOneStream(const QString& output);
   RunOutcome ConcatSegments(const QString& output);
   // Overwrite policy and folder for a computed output path; stage 20 when
   // ready, else Canceled with the sub-result set, or Failed with the reason.

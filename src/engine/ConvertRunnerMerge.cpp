@@ -6,6 +6,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/EncoderProcess.h"
 #include "engine/ITaskObserver.h"
+#include "engine/SegmentAppend.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
 #include "media/EncodeJob.h"
@@ -63,19 +64,32 @@ RunOutcome CConvertRunner::RunMerge()
     SetError(kErrorInputMissing);
     return RunOutcome::Failed;
   }
-  // A set that would join into a broken file is refused before anything is
-  // written; the headers also say how the set joins.
-  const SegmentSetCheck check = CheckSegmentSet(segments, m_stopFlag);
-  if (Stopped())
-    return RunOutcome::Canceled;
-  if (!check.failure.isEmpty()) {
-    m_task.SetFailureDetail(check.failure);
-    return RunOutcome::Failed;
+  // MPEG-TS segments named into MPEG-TS are most often one stream cut in
+  // pieces: their bytes are checked as they are appended, in one read of each
+  // file, rather than read twice.
+  const bool oneStream = m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2 &&
+                         MergeMuxer(GetFileExtension(m_task.MakeMergeOutputPath(m_environment.catalog, false))) ==
+                             QLatin1String("mpegts") &&
+                         ReadSegmentHeader(segments.first()).kind == SegmentKind::MpegTs;
+  if (oneStream) {
+    m_segmentsAreMpegTs = true;
+    m_segmentsAreFragments = false;
+    m_task.mergeMethod = kMergeBinary;
+  } else {
+    // A set that would join into a broken file is refused before anything is
+    // written; the headers also say how the set joins.
+    const SegmentSetCheck check = CheckSegmentSet(segments, m_stopFlag);
+    if (Stopped())
+      return RunOutcome::Canceled;
+    if (!check.failure.isEmpty()) {
+      m_task.SetFailureDetail(check.failure);
+      return RunOutcome::Failed;
+    }
+    m_segmentsAreMpegTs = check.mpegTs;
+    m_segmentsAreFragments = !check.mpegTs && check.method == kMergeBinary;
+    if (m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2)
+      m_task.mergeMethod = check.method == kMergeUndecided ? kMergeBinary : check.method;
   }
-  m_segmentsAreMpegTs = check.mpegTs;
-  m_segmentsAreFragments = !check.mpegTs && check.method == kMergeBinary;
-  if (m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2)
-    m_task.mergeMethod = check.method == kMergeUndecided ? kMergeBinary : check.method;
   SetStage(kStagePreparing);
 
   QString outputPath = m_task.MakeMergeOutputPath(m_environment.catalog, m_segmentsAreMpegTs);
@@ -120,7 +134,9 @@ RunOutcome CConvertRunner::RunMerge()
     }
     CTempFileGuard guard(temporaryPath, TempFileRemoval::WaitForHolder);
     const bool encoder = m_task.mergeMethod.load() == kMergeEncoder;
-    const RunOutcome result = encoder ? ConcatSegments(temporaryPath) : AppendSegments(temporaryPath);
+    const RunOutcome result = encoder     ? ConcatSegments(temporaryPath)
+                              : oneStream ? AppendOneStream(temporaryPath)
+                                          : AppendSegments(temporaryPath);
     if (result == RunOutcome::Failed && encoder && !lastTry && !Stopped() && m_logIssue == EncoderLogIssue::None &&
         MergeMuxer(GetFileExtension(outputPath)) != QLatin1String("mp4")) {
       // The segments do not fit the container the name asks for (video in
@@ -165,6 +181,49 @@ RunOutcome CConvertRunner::AppendSegments(const QString& output)
   if (result < 0 && !failure.isEmpty())
     m_task.SetFailureDetail(failure);
   return OutcomeOf(result);
+}
+
+RunOutcome CConvertRunner::AppendOneStream(const QString& output)
+{
+  m_task.progressSource = 0;
+  QString failure;
+  const OneStreamAppend appended = AppendOneStreamTs(
+      m_task.segments, output,
+      [this](int64_t done, int64_t all) {
+        m_task.segmentsTotalSize = all;
+        m_task.SetByteProgress(done, all, 1);
+        if (m_observer)
+          m_observer->OnTaskProgress(m_task);
+      },
+      m_stopFlag, &failure);
+  switch (appended) {
+    case OneStreamAppend::Appended:
+      return RunOutcome::Completed;
+    case OneStreamAppend::Stopped:
+      return RunOutcome::Canceled;
+    case OneStreamAppend::Failed:
+      m_task.SetFailureDetail(failure);
+      return RunOutcome::Failed;
+    case OneStreamAppend::NotOneStream:
+      break;
+  }
+  // Not plainly one stream: the whole check, then the encoder reads the set
+  // as one byte stream and smooths what the bytes would keep.
+  const SegmentSetCheck check = CheckSegmentSet(m_task.segments, m_stopFlag);
+  if (Stopped())
+    return RunOutcome::Canceled;
+  if (!check.failure.isEmpty()) {
+    m_task.SetFailureDetail(check.failure);
+    return RunOutcome::Failed;
+  }
+  m_task.mergeMethod = kMergeEncoder;
+  m_task.progressSource = 1;
+  m_task.SetByteProgress(0, 0, 0);
+  if (!EmptyClaimedFile(output)) {
+    m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QFileInfo(output).fileName()));
+    return RunOutcome::Failed;
+  }
+  return ConcatSegments(output);
 }
 
 RunOutcome CConvertRunner::ConcatSegments(const QString& output)

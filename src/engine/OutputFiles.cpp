@@ -223,9 +223,8 @@ QString FileIdentity(const QString& path)
 
 void CFileIdentitySet::Add(const QString& path)
 {
-  const QString id = FileIdentity(path);
-  if (!id.isEmpty())
-    m_ids.insert(id);
+  if (!path.isEmpty())
+    m_paths << path;
 }
 
 void CFileIdentitySet::Add(const QStringList& paths)
@@ -236,10 +235,16 @@ void CFileIdentitySet::Add(const QStringList& paths)
 
 bool CFileIdentitySet::Contains(const QString& path) const
 {
-  if (m_ids.isEmpty())
+  if (m_paths.isEmpty())
     return false;
   const QString id = FileIdentity(path);
-  return !id.isEmpty() && m_ids.contains(id);
+  if (id.isEmpty())
+    return false;
+  for (; m_resolved < m_paths.size(); ++m_resolved) {
+    if (const QString input = FileIdentity(m_paths[m_resolved]); !input.isEmpty())
+      m_ids.insert(input);
+  }
+  return m_ids.contains(id);
 }
 
 PlaceResult PlaceFileWithRetries(const QString& source, const QString& target, PlaceMode mode, const PlaceRetry& retry,

@@ -52,14 +52,17 @@ bool IsSameFile(const QString& a, const QString& b);
 
 // The files a run reads, known by identity (device and inode where there are
 // such), so that a link or another spelling of an input's path is found too.
+// The inputs are looked at only when a path asked about exists: a merge of
+// thousands of segments into a new name costs nothing.
 class CFileIdentitySet final {
  public:
   void Add(const QString& path);
   void Add(const QStringList& paths);
   // Whether path names an existing file of the set.
   bool Contains(const QString& path) const;
-  bool IsEmpty() const { return m_ids.isEmpty(); }
 
  private:
-  QSet<QString> m_ids;
+  QStringList m_paths;
+  mutable qsizetype m_resolved = 0;  // m_paths before this are in m_ids
+  mutable QSet<QString> m_ids;
 };

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 
 // What the first bytes of a segment file say it is, read without starting a
 // tool: MPEG-TS packets, the boxes of an MP4 (an init segment, a fragment, or
@@ -20,9 +21,15 @@ struct SegmentHeader {
   int packetSize = 0;
   int syncOffset = 0;
   QList<int> mediaPids;
+  // The first presentation time (90 kHz) of the first stream in mediaPids,
+  // when the bytes read hold it; -1 otherwise.
+  int64_t firstPts = -1;
 };
 
 SegmentHeader ReadSegmentHeader(const QString& path);
+// The header of an MPEG-TS segment from its first bytes; kind Other when they
+// are not MPEG-TS packets.
+SegmentHeader ReadTsSegmentHeader(const QByteArray& head);
 
 // Whether the segments can be joined into one playable file, and how.
 struct SegmentSetCheck {

@@ -156,6 +156,73 @@ TEST_F(RunnerTest, ByteAppendEqualsTheConcatenatedSegments)
   EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
 }
 
+// MPEG-TS segments named into MPEG-TS: the bytes of one stream are appended
+// as they are; anything else is checked and joined by the encoder, as before.
+TEST_F(RunnerTest, TsSegmentsNamedTsAreAppendedOnlyWhenOneStream)
+{
+  const auto copied = [&](const QString& name, const QString& source) {
+    const QString path = dir.filePath(QStringLiteral("in/") + name);
+    WriteBytes(path, ReadBytes(source));
+    return path;
+  };
+  const QString disc = FixturePath(QStringLiteral("hls_disc"));
+  struct Case {
+    const char* what;
+    QStringList segments;
+    int method;           // how the set was joined; 0: it failed
+    double duration;      // of the output, seconds
+    const char* failure;  // the failure's text, when it failed
+  } cases[] = {
+      {"one stream", FixtureSegments(), kMergeBinary, 4.0, ""},
+      // Two encodings one after the other: the second starts its clock again.
+      {"two streams",
+       {disc + QStringLiteral("/a0.ts"), disc + QStringLiteral("/a1.ts"), disc + QStringLiteral("/b0.ts"),
+        disc + QStringLiteral("/b1.ts")},
+       kMergeEncoder,
+       4.0,
+       ""},
+      // Out of order: a plain append would play the pieces back to front.
+      {"backwards", {FixtureSegments()[1], FixtureSegments()[0]}, kMergeEncoder, 2.0, ""},
+      {"missing",
+       {FixtureSegments()[0], dir.filePath(QStringLiteral("in/gone.ts")), FixtureSegments()[2]},
+       0,
+       0,
+       "segment is missing: gone.ts"},
+      {"not media",
+       {FixtureSegments()[0], copied(QStringLiteral("page.ts"), FixturePath(QStringLiteral("not_media.txt")))},
+       0,
+       0,
+       "segment is not media: page.ts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    auto task = ByteMergeTask(c.segments, out, QStringLiteral("joined.ts"));
+    const RunOutcome outcome = Run(*task);
+    if (c.method == 0) {
+      EXPECT_EQ(outcome, RunOutcome::Failed);
+      EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.failure));
+      EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
+      continue;
+    }
+    ASSERT_EQ(outcome, RunOutcome::Completed) << task->GetStatus().detail.toStdString();
+    EXPECT_EQ(task->mergeMethod.load(), c.method);
+    EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("joined.ts")});
+    if (c.method == kMergeBinary) {
+      QByteArray expected;
+      for (const QString& segment : c.segments)
+        expected += ReadBytes(segment);
+      EXPECT_EQ(ReadBytes(task->OutputPath()), expected);
+      EXPECT_EQ(task->GetByteProgress().done, expected.size());
+    }
+    CMediaInfo output;
+    ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
+    EXPECT_TRUE(output.formatName.contains(QStringLiteral("mpegts")));
+    EXPECT_NEAR(output.duration / 1e6, c.duration, 0.3);
+  }
+}
+
 TEST_F(RunnerTest, ConcatListCarriesQuotesInFileNames)
 {
   const QString folder = dir.filePath(QStringLiteral("it's here"));

@@ -1,0 +1,270 @@
+#include "engine/SegmentAppend.h"
+
+#include "engine/SegmentCheck.h"
+#include "services/TextFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Segments of one stream start a few seconds apart; a longer step is a jump
+// the encoder's reader smooths and plain bytes would keep.
+constexpr int64_t kMaxPtsStep = 60 * 90000;
+constexpr int64_t kPtsWrap = int64_t(1) << 33;
+constexpr qsizetype kHeadBytes = 64 * 1024;
+constexpr qsizetype kBufferBytes = 1024 * 1024;
+constexpr int64_t kProgressStep = 4 * 1024 * 1024;
+
+QString SystemError(int error)
+{
+  if (error == ENOSPC)
+    return QStringLiteral("disk full");
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+#ifdef Q_OS_UNIX
+
+// Opens files of a folder by their names: the folder's path is walked once,
+// not once a file.
+class CFolderHandles final {
+ public:
+  ~CFolderHandles()
+  {
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+  // The folder's descriptor and the name in it; -1 when the folder cannot be opened.
+  int Folder(const QString& path, QByteArray& name)
+  {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    name = QFile::encodeName(path.mid(slash + 1));
+    if (folder != m_path) {
+      if (m_fd >= 0)
+        ::close(m_fd);
+      m_path = folder;
+      m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return m_fd;
+  }
+
+ private:
+  QString m_path;
+  int m_fd = -1;
+};
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies the rest of `in` to `out`: in the kernel where it can, else through `buffer`.
+// The bytes copied, or -1 with errno set (`readFailed` says which side failed).
+int64_t CopyRest(int in, int out, char* buffer, size_t bufferSize, bool& readFailed)
+{
+  int64_t copied = 0;
+#ifdef Q_OS_LINUX
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n > 0) {
+      copied += n;
+      continue;
+    }
+    if (n == 0)
+      return copied;
+    if (errno == EINTR)
+      continue;
+    if (copied > 0 || !(errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      readFailed = errno == EIO;
+      return -1;
+    }
+    break;  // not between these files: through memory below
+  }
+#endif
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, bufferSize);
+    if (n == 0)
+      return copied;
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      readFailed = true;
+      return -1;
+    }
+    if (!WriteAll(out, buffer, static_cast<size_t>(n)))
+      return -1;
+    copied += n;
+  }
+}
+
+// Whether `next` starts where a segment after `previous` would.
+bool RunsOn(int64_t previous, int64_t next)
+{
+  const int64_t step = ((next - previous) % kPtsWrap + kPtsWrap) % kPtsWrap;
+  return step > 0 && step <= kMaxPtsStep;
+}
+
+#endif
+
+}  // namespace
+
+OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& outputPath,
+                                  const ByteProgressFn& onProgress, const std::atomic<int>* stopFlag, QString* failure)
+{
+#ifdef Q_OS_UNIX
+  const auto stopped = [stopFlag] { return stopFlag && stopFlag->load() != 0; };
+  const auto fail = [failure](const QString& text) {
+    if (failure)
+      *failure = text;
+    return OneStreamAppend::Failed;
+  };
+  if (segments.size() < 2)
+    return OneStreamAppend::NotOneStream;
+
+  // Sizes first, for the progress; a segment that is not a plain file is the careful way's to name.
+  CFolderHandles folders;
+  QByteArray name;
+  std::vector<int64_t> sizes;
+  sizes.reserve(static_cast<size_t>(segments.size()));
+  int64_t total = 0;
+  for (const QString& segment : segments) {
+    struct stat st {};
+    const int folder = folders.Folder(segment, name);
+    if (folder < 0 || ::fstatat(folder, name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+      return OneStreamAppend::NotOneStream;
+    sizes.push_back(st.st_size);
+    total += st.st_size;
+  }
+
+  const int output = ::open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CLOEXEC);
+  if (output < 0 || ::ftruncate(output, 0) != 0) {
+    const int error = errno;
+    if (output >= 0)
+      ::close(output);
+    return fail(QStringLiteral("cannot write %1: %2").arg(QFileInfo(outputPath).fileName(), SystemError(error)));
+  }
+  struct OutputCloser {
+    int fd;
+    ~OutputCloser()
+    {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  } closer{output};
+
+  // Small segments gather in the buffer and go out in large writes.
+  const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
+  size_t used = 0;
+  const auto flush = [&] {
+    const bool written = WriteAll(output, buffer.get(), used);
+    used = 0;
+    return written;
+  };
+  int64_t done = 0;
+  int64_t reported = 0;
+  if (onProgress)
+    onProgress(0, total);
+  SegmentHeader first;
+  int64_t previousPts = -1;
+  for (qsizetype n = 0; n < segments.size(); ++n) {
+    if (stopped())
+      return OneStreamAppend::Stopped;
+    const QString& segment = segments[n];
+    const int folder = folders.Folder(segment, name);
+    const auto readFailure = [&segment](int error) {
+      return QStringLiteral("cannot read %1: %2")
+          .arg(ShortenedForMessage(QFileInfo(segment).fileName()), SystemError(error));
+    };
+    const int input = folder < 0 ? -1 : ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+      return fail(readFailure(errno));
+    struct InputCloser {
+      int fd;
+      ~InputCloser() { ::close(fd); }
+    } inputCloser{input};
+
+    if (kBufferBytes - used < size_t(kHeadBytes) && !flush())
+      return fail(SystemError(errno));
+    char* head = buffer.get() + used;
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(kHeadBytes, sizes[size_t(n)]));
+    ssize_t got = 0;
+    while (size_t(got) < wanted) {
+      const ssize_t r = ::read(input, head + got, wanted - size_t(got));
+      if (r < 0 && errno == EINTR)
+        continue;
+      if (r < 0)
+        return fail(readFailure(errno));
+      if (r == 0)
+        break;
+      got += r;
+    }
+
+    const SegmentHeader header = ReadTsSegmentHeader(QByteArray::fromRawData(head, got));
+    if (header.kind != SegmentKind::MpegTs || header.encrypted || header.mediaPids.isEmpty() || header.firstPts < 0)
+      return OneStreamAppend::NotOneStream;
+    if (n == 0) {
+      first = header;
+    } else if (header.packetSize != first.packetSize || header.mediaPids != first.mediaPids ||
+               header.codecs != first.codecs || !RunsOn(previousPts, header.firstPts)) {
+      return OneStreamAppend::NotOneStream;
+    }
+    previousPts = header.firstPts;
+    used += size_t(got);
+    done += got;
+
+    // The rest of a larger segment goes in the kernel, after what is gathered.
+    if (size_t(got) == wanted && wanted == size_t(kHeadBytes)) {
+      if (!flush())
+        return fail(SystemError(errno));
+      bool readFailed = false;
+      const int64_t copied = CopyRest(input, output, buffer.get(), kBufferBytes, readFailed);
+      if (copied < 0) {
+        const int error = errno;
+        return fail(readFailed ? readFailure(error) : SystemError(error));
+      }
+      done += copied;
+    }
+    if (onProgress && done - reported >= kProgressStep) {
+      reported = done;
+      onProgress(done, std::max(total, done));
+    }
+  }
+  if (!flush())
+    return fail(SystemError(errno));
+  closer.fd = -1;
+  if (::close(output) != 0)
+    return fail(SystemError(errno));
+  if (onProgress)
+    onProgress(done, done);
+  return OneStreamAppend::Appended;
+#else
+  Q_UNUSED(segments);
+  Q_UNUSED(outputPath);
+  Q_UNUSED(onProgress);
+  Q_UNUSED(stopFlag);
+  Q_UNUSED(failure);
+  return OneStreamAppend::NotOneStream;
+#endif
+}
