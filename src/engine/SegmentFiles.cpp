@@ -88,7 +88,9 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
   int64_t done = 0;
   report(done);
 
-  const auto buffer = std::make_unique<char[]>(kAppendChunkBytes);
+  // Left uninitialised: the kernel copies between the files where it can, and
+  // the buffer's pages are then never touched.
+  const std::unique_ptr<char[]> buffer(new char[kAppendChunkBytes]);
   int result = 0;
   for (const QString& segment : segments) {
     if (stopped()) {
