@@ -123,11 +123,12 @@ int64_t FirstPts(const QByteArray& head, int packetSize, int syncOffset, int pid
       return -1;
     if (!(packet[1] & 0x40) || (((packet[1] & 0x1F) << 8) | packet[2]) != pid || !(packet[3] & 0x10))
       continue;
-    const unsigned char* pes = packet + 4;
-    if (packet[3] & 0x20)
-      pes += 1 + packet[4];
+    const int start = (packet[3] & 0x20) ? 5 + packet[4] : 4;
     // Start code, stream id, length, two flag bytes, header length, then the PTS.
-    if (pes + 14 > packet + 188 || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+    if (start + 14 > 188)
+      return -1;
+    const unsigned char* pes = packet + start;
+    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
       return -1;
     const unsigned char* p = pes + 9;
     return (int64_t(p[0] & 0x0E) << 29) | (int64_t(p[1]) << 22) | (int64_t(p[2] & 0xFE) << 14) | (int64_t(p[3]) << 7) |

@@ -1,3 +1,4 @@
+#include "engine/SegmentAppend.h"
 #include "engine/SegmentFiles.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
@@ -93,6 +94,54 @@ TEST(SegmentFiles, AppendStopsBeforeTheNextChunkAndFailsOnAMissingSegment)
   EXPECT_EQ(AppendFiles(withMissing, output, 7 * kMiB, {}, nullptr), -1);
   EXPECT_EQ(QFileInfo(output).size(), kMiB);
   EXPECT_EQ(AppendFiles(segments, dir.filePath(QStringLiteral("no/such/folder/out.ts")), 7 * kMiB, {}, nullptr), -1);
+}
+
+// Small segments gather in memory and large ones are copied in the kernel: both
+// give the plain concatenation, a stop ends the append and an output that
+// cannot be written fails naming it.
+TEST(SegmentFiles, OneStreamAppendOfSmallAndLargeSegments)
+{
+  QTemporaryDir dir;
+  QStringList small;
+  for (int n = 0; n < 400; ++n)
+    small << tessaly::test::FixturePath(
+        QStringLiteral("segments3000/recording_of_the_evening_broadcast_on_channel_four_part_%1.ts")
+            .arg(n, 5, 10, QLatin1Char('0')));
+  QStringList large;
+  for (int n = 0; n < 4; ++n)
+    large << tessaly::test::FixturePath(QStringLiteral("hls/seg%1.ts").arg(n, 3, 10, QLatin1Char('0')));
+  for (const QStringList& segments : {small, large}) {
+    const QString output = dir.filePath(QStringLiteral("out.ts"));
+    QFile(output).open(QIODevice::WriteOnly);
+    int64_t lastDone = -1;
+    int64_t lastTotal = -1;
+    QString failure;
+    ASSERT_EQ(AppendOneStreamTs(
+                  segments, output,
+                  [&](int64_t done, int64_t total) {
+                    lastDone = done;
+                    lastTotal = total;
+                  },
+                  nullptr, &failure),
+              OneStreamAppend::Appended)
+        << failure.toStdString();
+    QByteArray expected;
+    for (const QString& segment : segments)
+      expected += ReadBytes(segment);
+    EXPECT_EQ(ReadBytes(output), expected);
+    EXPECT_EQ(lastDone, expected.size());
+    EXPECT_EQ(lastTotal, expected.size());
+  }
+
+  std::atomic<int> stop{2};
+  const QString output = dir.filePath(QStringLiteral("stopped.ts"));
+  QFile(output).open(QIODevice::WriteOnly);
+  EXPECT_EQ(AppendOneStreamTs(large, output, {}, &stop, nullptr), OneStreamAppend::Stopped);
+
+  QString failure;
+  EXPECT_EQ(AppendOneStreamTs(large, dir.filePath(QStringLiteral("no/such/folder/out.ts")), {}, nullptr, &failure),
+            OneStreamAppend::Failed);
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("cannot write out.ts: "))) << failure.toStdString();
 }
 
 }  // namespace
