@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,16 +82,21 @@ bool WriteAll(int fd, const char* data, size_t size)
   return true;
 }
 
-// Copies the rest of `in` to `out`: in the kernel where it can, else through `buffer`.
-// The bytes copied, or -1 with errno set (`readFailed` says which side failed).
-int64_t CopyRest(int in, int out, char* buffer, size_t bufferSize, bool& readFailed)
+// Copies the rest of `in` to `out` in steps of kProgressStep: in the kernel
+// where it can, else through `buffer`. `step` is told the bytes of each step
+// and ends the copy by returning false. The bytes copied, -2 when ended, or
+// -1 with errno set (`readFailed` says which side failed).
+int64_t CopyRest(int in, int out, char* buffer, size_t bufferSize, bool& readFailed,
+                 const std::function<bool(int64_t)>& step)
 {
   int64_t copied = 0;
 #ifdef Q_OS_LINUX
   for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(kProgressStep), 0);
     if (n > 0) {
       copied += n;
+      if (!step(n))
+        return -2;
       continue;
     }
     if (n == 0)
@@ -116,6 +123,8 @@ int64_t CopyRest(int in, int out, char* buffer, size_t bufferSize, bool& readFai
     if (!WriteAll(out, buffer, static_cast<size_t>(n)))
       return -1;
     copied += n;
+    if (!step(n))
+      return -2;
   }
 }
 
@@ -184,6 +193,12 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
   };
   int64_t done = 0;
   int64_t reported = 0;
+  const auto report = [&] {
+    if (onProgress && done - reported >= kProgressStep) {
+      reported = done;
+      onProgress(done, std::max(total, done));
+    }
+  };
   if (onProgress)
     onProgress(0, total);
   SegmentHeader first;
@@ -239,17 +254,19 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
       if (!flush())
         return fail(SystemError(errno));
       bool readFailed = false;
-      const int64_t copied = CopyRest(input, output, buffer.get(), kBufferBytes, readFailed);
+      const int64_t copied = CopyRest(input, output, buffer.get(), kBufferBytes, readFailed, [&](int64_t bytes) {
+        done += bytes;
+        report();
+        return !stopped();
+      });
+      if (copied == -2)
+        return OneStreamAppend::Stopped;
       if (copied < 0) {
         const int error = errno;
         return fail(readFailed ? readFailure(error) : SystemError(error));
       }
-      done += copied;
     }
-    if (onProgress && done - reported >= kProgressStep) {
-      reported = done;
-      onProgress(done, std::max(total, done));
-    }
+    report();
   }
   if (!flush())
     return fail(SystemError(errno));

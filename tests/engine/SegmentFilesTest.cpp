@@ -133,10 +133,37 @@ TEST(SegmentFiles, OneStreamAppendOfSmallAndLargeSegments)
     EXPECT_EQ(lastTotal, expected.size());
   }
 
-  std::atomic<int> stop{2};
+  // Segments of 8 MiB (null packets after the real ones): a stop ends the copy
+  // within one of them, after its first progress report.
+  QByteArray nullPacket(188, '\xff');
+  nullPacket[0] = 0x47;
+  nullPacket[1] = 0x1F;
+  nullPacket[2] = char(0xFF);
+  nullPacket[3] = 0x10;
+  QStringList padded;
+  for (int n = 0; n < 2; ++n) {
+    padded << dir.filePath(QStringLiteral("padded%1.ts").arg(n));
+    QFile file(padded.last());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ReadBytes(large[n]));
+    file.write(nullPacket.repeated(8 * kMiB / 188));
+  }
+  std::atomic<int> stop{0};
   const QString output = dir.filePath(QStringLiteral("stopped.ts"));
   QFile(output).open(QIODevice::WriteOnly);
-  EXPECT_EQ(AppendOneStreamTs(large, output, {}, &stop, nullptr), OneStreamAppend::Stopped);
+  int64_t stoppedAt = 0;
+  EXPECT_EQ(AppendOneStreamTs(
+                padded, output,
+                [&](int64_t done, int64_t) {
+                  if (done > 0 && stop.load() == 0) {
+                    stoppedAt = done;
+                    stop = 2;
+                  }
+                },
+                &stop, nullptr),
+            OneStreamAppend::Stopped);
+  EXPECT_GT(stoppedAt, 0);
+  EXPECT_LT(QFileInfo(output).size(), 8 * kMiB);
 
   QString failure;
   EXPECT_EQ(AppendOneStreamTs(large, dir.filePath(QStringLiteral("no/such/folder/out.ts")), {}, nullptr, &failure),
