@@ -1,6 +1,7 @@
 #include "engine/SegmentAppend.h"
 
 #include "engine/SegmentCheck.h"
+#include "engine/SegmentTimes.h"
 #include "services/TextFormat.h"
 
 #include <QFile>
@@ -24,7 +25,6 @@ namespace {
 // Segments of one stream start a few seconds apart; a longer step is a jump
 // the encoder's reader smooths and plain bytes would keep.
 constexpr int64_t kMaxPtsStep = 60 * 90000;
-constexpr int64_t kPtsWrap = int64_t(1) << 33;
 constexpr qsizetype kHeadBytes = 64 * 1024;
 constexpr qsizetype kBufferBytes = 1024 * 1024;
 constexpr int64_t kProgressStep = 4 * 1024 * 1024;
@@ -131,7 +131,7 @@ int64_t CopyRest(int in, int out, char* buffer, size_t bufferSize, bool& readFai
 // Whether `next` starts where a segment after `previous` would.
 bool RunsOn(int64_t previous, int64_t next)
 {
-  const int64_t step = ((next - previous) % kPtsWrap + kPtsWrap) % kPtsWrap;
+  const int64_t step = PtsDelta(next, previous);
   return step > 0 && step <= kMaxPtsStep;
 }
 
@@ -236,16 +236,19 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
       got += r;
     }
 
-    const SegmentHeader header = ReadTsSegmentHeader(QByteArray::fromRawData(head, got));
-    if (header.kind != SegmentKind::MpegTs || header.encrypted || header.mediaPids.isEmpty() || header.firstPts < 0)
+    const QByteArray headBytes = QByteArray::fromRawData(head, got);
+    const SegmentHeader header = ReadTsSegmentHeader(headBytes);
+    const int64_t firstPts =
+        header.kind == SegmentKind::MpegTs && !header.mediaPids.isEmpty() ? FirstSegmentTime(headBytes, header) : -1;
+    if (header.kind != SegmentKind::MpegTs || header.encrypted || firstPts < 0)
       return OneStreamAppend::NotOneStream;
     if (n == 0) {
       first = header;
     } else if (header.packetSize != first.packetSize || header.mediaPids != first.mediaPids ||
-               header.codecs != first.codecs || !RunsOn(previousPts, header.firstPts)) {
+               header.codecs != first.codecs || !RunsOn(previousPts, firstPts)) {
       return OneStreamAppend::NotOneStream;
     }
-    previousPts = header.firstPts;
+    previousPts = firstPts;
     used += size_t(got);
     done += got;
 

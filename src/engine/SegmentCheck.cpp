@@ -114,29 +114,6 @@ const char* SectionStart(const char* payload, const char* end)
   return section + 3 <= end ? section : nullptr;
 }
 
-// The PTS of the first PES packet of `pid` that starts in `head`; -1 when none does.
-int64_t FirstPts(const QByteArray& head, int packetSize, int syncOffset, int pid)
-{
-  for (qsizetype at = syncOffset; at + 188 <= head.size(); at += packetSize) {
-    const auto* packet = reinterpret_cast<const unsigned char*>(head.constData() + at);
-    if (packet[0] != 0x47)
-      return -1;
-    if (!(packet[1] & 0x40) || (((packet[1] & 0x1F) << 8) | packet[2]) != pid || !(packet[3] & 0x10))
-      continue;
-    const int start = (packet[3] & 0x20) ? 5 + packet[4] : 4;
-    // Start code, stream id, length, two flag bytes, header length, then the PTS.
-    if (start + 14 > 188)
-      return -1;
-    const unsigned char* pes = packet + start;
-    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
-      return -1;
-    const unsigned char* p = pes + 9;
-    return (int64_t(p[0] & 0x0E) << 29) | (int64_t(p[1]) << 22) | (int64_t(p[2] & 0xFE) << 14) | (int64_t(p[3]) << 7) |
-           (int64_t(p[4]) >> 1);
-  }
-  return -1;
-}
-
 void ReadTsHeader(const QByteArray& head, int packetSize, int syncOffset, SegmentHeader& header)
 {
   int pmtPid = -1;
@@ -191,8 +168,6 @@ void ReadTsHeader(const QByteArray& head, int packetSize, int syncOffset, Segmen
       header.codecs << StreamTypeName(type);
   }
   header.codecs.sort();
-  if (!header.mediaPids.isEmpty())
-    header.firstPts = FirstPts(head, packetSize, syncOffset, header.mediaPids.first());
 }
 
 // ---- MP4 ----------------------------------------------------------------

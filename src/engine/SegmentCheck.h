@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <cstdint>
 
 // What the first bytes of a segment file say it is, read without starting a
 // tool: MPEG-TS packets, the boxes of an MP4 (an init segment, a fragment, or
@@ -21,9 +20,6 @@ struct SegmentHeader {
   int packetSize = 0;
   int syncOffset = 0;
   QList<int> mediaPids;
-  // The first presentation time (90 kHz) of the first stream in mediaPids,
-  // when the bytes read hold it; -1 otherwise.
-  int64_t firstPts = -1;
 };
 
 SegmentHeader ReadSegmentHeader(const QString& path);

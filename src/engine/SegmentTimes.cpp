@@ -61,6 +61,23 @@ int64_t PtsDelta(int64_t a, int64_t b)
   return d >= kWrap / 2 ? d - kWrap : d;
 }
 
+int64_t FirstSegmentTime(const QByteArray& head, const SegmentHeader& header)
+{
+  if (header.packetSize <= 0)
+    return -1;
+  // The first time of each stream; the segment starts with the earliest.
+  int64_t first = -1;
+  QList<int> seen;
+  ScanPes(head, header.syncOffset, header, [&](int pid, int64_t pts) {
+    if (seen.contains(pid))
+      return;
+    seen << pid;
+    if (first < 0 || PtsDelta(pts, first) < 0)
+      first = pts;
+  });
+  return first;
+}
+
 SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header)
 {
   SegmentTimes times;
@@ -71,16 +88,8 @@ SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header)
     return times;
   const qint64 size = file.size();
   const QByteArray head = file.read(kHeadBytes);
-  // The first time of each stream; the segment starts with the earliest.
-  QList<int> seen;
-  ScanPes(head, header.syncOffset, header, [&](int pid, int64_t pts) {
-    if (seen.contains(pid))
-      return;
-    seen << pid;
-    if (!times.known || PtsDelta(pts, times.first) < 0)
-      times.first = pts;
-    times.known = true;
-  });
+  times.first = FirstSegmentTime(head, header);
+  times.known = times.first >= 0;
   if (!times.known)
     return times;
   // The tail from a packet boundary; a packet cut off at the end is passed

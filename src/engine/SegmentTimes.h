@@ -17,5 +17,9 @@ struct SegmentTimes {
 // `header` is what ReadSegmentHeader found in the same file (MPEG-TS).
 SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header);
 
+// The earliest presentation time among the first packets of the streams in
+// `head`, the first bytes of a segment; -1 when they hold none.
+int64_t FirstSegmentTime(const QByteArray& head, const SegmentHeader& header);
+
 // a - b for times that wrap at 2^33 ticks.
 int64_t PtsDelta(int64_t a, int64_t b);
