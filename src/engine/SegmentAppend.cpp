@@ -240,7 +240,9 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
     const SegmentHeader header = ReadTsSegmentHeader(headBytes);
     const int64_t firstPts =
         header.kind == SegmentKind::MpegTs && !header.mediaPids.isEmpty() ? FirstSegmentTime(headBytes, header) : -1;
-    if (header.kind != SegmentKind::MpegTs || header.encrypted || firstPts < 0)
+    // A segment cut short mid-packet would leave a broken packet at the join.
+    if (header.kind != SegmentKind::MpegTs || header.encrypted || firstPts < 0 ||
+        sizes[size_t(n)] % header.packetSize != 0)
       return OneStreamAppend::NotOneStream;
     if (n == 0) {
       first = header;

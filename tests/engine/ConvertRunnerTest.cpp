@@ -165,6 +165,11 @@ TEST_F(RunnerTest, TsSegmentsNamedTsAreAppendedOnlyWhenOneStream)
     WriteBytes(path, ReadBytes(source));
     return path;
   };
+  const auto cut = [&](const QString& name, const QString& source, int bytes) {
+    const QString path = dir.filePath(QStringLiteral("in/") + name);
+    WriteBytes(path, ReadBytes(source).left(bytes));
+    return path;
+  };
   const QString disc = FixturePath(QStringLiteral("hls_disc"));
   struct Case {
     const char* what;
@@ -183,6 +188,12 @@ TEST_F(RunnerTest, TsSegmentsNamedTsAreAppendedOnlyWhenOneStream)
        ""},
       // Out of order: a plain append would play the pieces back to front.
       {"backwards", {FixtureSegments()[1], FixtureSegments()[0]}, kMergeEncoder, 2.0, ""},
+      // Cut off mid-packet: the bytes would join a broken packet to the next segment.
+      {"cut short",
+       {FixtureSegments()[0], cut(QStringLiteral("cut.ts"), FixtureSegments()[1], 40000), FixtureSegments()[2]},
+       kMergeEncoder,
+       3.0,
+       ""},
       {"missing",
        {FixtureSegments()[0], dir.filePath(QStringLiteral("in/gone.ts")), FixtureSegments()[2]},
        0,
