@@ -168,8 +168,8 @@ class CConvertRunner : public IEncoderProgressSink {
   QString m_feedNote;
   // The encoder's input when the run feeds it the stream.
   static constexpr char kFedWebInput[] = "pipe:0";
-  // Stands for the loopback port of the fed audio until the port is open.
-  static constexpr char kFedAudioInput[] = "tcp://127.0.0.1:0";
+  // Stands for the loopback port of the fed audio until the port is open (a dry run shows it).
+  static constexpr char kFedAudioInput[] = "tcp://127.0.0.1:<port>";
   // Whether the run feeds the encoder this live stream, its separate audio included.
   bool FeedsWebInput() const;
   // Whether the run can feed the encoder this finished stream, its separate audio included.
