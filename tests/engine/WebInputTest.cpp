@@ -801,6 +801,22 @@ TEST_F(WebInput, FinishedStreamWithHeadersIsEncodedWithoutThemOnAnyCommandLine)
       "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\n"
       "video/stream.m3u8\n";
   server.SetReply(QStringLiteral("/two/master.m3u8"), model);
+  // The sound's last segment comes at the third try, seconds later: the picture's feed has ended by then.
+  CLoopbackHttpServer::Reply late = CookieRequired();
+  late.dropFirst = 2;
+  QFile lastSound(QDir(WebSegmentFolder(120, SegmentKind::AudioOnly)).filePath(QStringLiteral("s5.ts")));
+  ASSERT_TRUE(lastSound.open(QIODevice::ReadOnly));
+  late.body = lastSound.readAll();
+  server.SetReply(QStringLiteral("/two/audio/s5.ts"), late);
+  // fMP4 fragments after their initialisation segment, and MPEG-TS under an AES-128 key.
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Fragments).isEmpty());
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Aes128).isEmpty());
+  ServeSegments(server, QStringLiteral("/f/"), SegmentKind::Fragments, CookieRequired());
+  model.body = MediaPlaylist(0, 6, true, {}, SegmentKind::Fragments);
+  server.SetReply(QStringLiteral("/f/frag.m3u8"), model);
+  ServeSegments(server, QStringLiteral("/k/"), SegmentKind::Aes128, CookieRequired());
+  model.body = MediaPlaylist(0, 6, true, {}, SegmentKind::Aes128);
+  server.SetReply(QStringLiteral("/k/locked.m3u8"), model);
   EncoderArgumentLog arguments;
   struct Case {
     const char* address;
@@ -813,9 +829,11 @@ TEST_F(WebInput, FinishedStreamWithHeadersIsEncodedWithoutThemOnAnyCommandLine)
       {"/p/show.m3u8", "AF_mp3", "show.mp3", 1, false, true},
       {"/p/show.m3u8", "VF_gif", "show.gif", 2, true, false},
       {"/two/master.m3u8", "VF_mp4", "master.mp4", 1, true, true},
+      {"/f/frag.m3u8", "AF_mp3", "frag.mp3", 1, false, true},
+      {"/k/locked.m3u8", "AF_mp3", "locked.mp3", 1, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(c.file);
     auto task = WebTask(server.Url(QString::fromLatin1(c.address)), c.format, kSecretHeaders);
     ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->FailureDetail().toStdString();
     EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromLatin1(c.file)));
