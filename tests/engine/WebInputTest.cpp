@@ -924,6 +924,16 @@ TEST_F(WebInput, CutOfAFedStreamStartsAtTheFrameTheEncodersOwnReaderStartsAt)
     QFile::remove(own->OutputPath());
     QFile::remove(fed->OutputPath());
   }
+  // Fragments: the feed sends the initialisation segment before the one that holds the cut.
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Fragments).isEmpty());
+  ServeSegments(server, QStringLiteral("/f/"), SegmentKind::Fragments, CookieRequired());
+  model.body = MediaPlaylist(0, kWebSegmentCount, true, {}, SegmentKind::Fragments);
+  server.SetReply(QStringLiteral("/f/frag.m3u8"), model);
+  auto fragments = WebTask(server.Url(QStringLiteral("/f/frag.m3u8")), "VF_mp4", kSecretHeaders);
+  fragments->options.cutStart = 7500;
+  ASSERT_EQ(Run(*fragments), RunOutcome::Completed) << fragments->FailureDetail().toStdString();
+  EXPECT_TRUE(arguments.TakeRuns().join(QLatin1Char('\n')).contains(QStringLiteral("pipe:0")));
+  EXPECT_NEAR(ProbedDurationMs(fragments->OutputPath()), kWebSegmentCount * 1000 - 7500, 300);
 }
 
 TEST_F(WebInput, StopOfAFedFinishedStreamCancelsAndKeepsNothing)
