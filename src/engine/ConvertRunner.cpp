@@ -5,6 +5,7 @@
 #include "engine/ITaskObserver.h"
 #include "engine/WebPlaylist.h"
 
+#include <algorithm>
 #include <thread>
 
 CConvertRunner::CConvertRunner(CConvertTask& task, ITaskObserver* observer, const RunEnvironment& environment,
@@ -111,7 +112,11 @@ void CConvertRunner::NotifyEncoderProgress()
 int64_t CConvertRunner::KnownDuration(const QString& path) const
 {
   const bool input = path == m_task.inputPath || (m_web && path == m_web->MediaAddress());
-  return input && (m_task.probeFlags.load() & kProbedInput) ? m_task.inputInfo.duration : 0;
+  const bool fed = m_web && path == QLatin1String(kFedWebInput);
+  if (!(input || fed) || !(m_task.probeFlags.load() & kProbedInput))
+    return 0;
+  // The encoder counts a fed stream's length less its seek, which counts on the feed's own clock.
+  return fed ? std::max<int64_t>(0, m_task.inputInfo.duration + m_fedSeekShiftMs * 1000) : m_task.inputInfo.duration;
 }
 
 void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const CEncoderLogScanner& log)

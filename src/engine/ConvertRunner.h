@@ -124,6 +124,10 @@ class CConvertRunner : public IEncoderProgressSink {
   RunOutcome ReadWebInput();
   // A job reads the chosen media of a web input over the network only.
   void ApplyWebInput(CEncodeJob& job) const;
+  // An encoder run of a finished stream that needs request headers reads it
+  // through the run's feed, so that no header value reaches a command line;
+  // a cut starts the feed at the segment that holds its start.
+  void FeedFinishedWebInput(CEncodeJob& pass);
   // "segment 17 of 240 failed: 404 Not Found: https://..."
   QString WebSegmentFailure() const;
 
@@ -155,19 +159,26 @@ class CConvertRunner : public IEncoderProgressSink {
   // its separate audio, and whether a stop ended its recording.
   std::unique_ptr<CWebPlaylist> m_web;
   CMediaInfo m_webAudio;
-  // A live stream's separate audio as its own media playlist, for the run to feed.
+  // A stream's separate audio as its own media playlist, for the run to feed.
   std::unique_ptr<CWebPlaylist> m_webAudioList;
   bool m_recordingStopped = false;
   // Why the run's own reading of a live stream ended it early.
   QString m_feedFailure;
   // Why a recording ended by itself before its limit, said beside "Completed".
   QString m_feedNote;
-  // The encoder's input when the run feeds it a live stream.
+  // The encoder's input when the run feeds it the stream.
   static constexpr char kFedWebInput[] = "pipe:0";
-  // Stands for the loopback port of the fed audio until the port is open.
-  static constexpr char kFedAudioInput[] = "tcp://127.0.0.1:0";
+  // Stands for the loopback port of the fed audio until the port is open (a dry run shows it).
+  static constexpr char kFedAudioInput[] = "tcp://127.0.0.1:<port>";
   // Whether the run feeds the encoder this live stream, its separate audio included.
   bool FeedsWebInput() const;
+  // Whether the run can feed the encoder this finished stream, its separate audio included.
+  bool FeedsFinishedWebInput() const;
+  // Where the feed of a finished stream starts: its first segment and how far into the stream that is.
+  int64_t m_fedFirstSegment = 0;
+  int64_t m_fedOffsetUs = 0;
+  // What the fed input's seek adds to the cut's start: its clock is not the stream's.
+  int64_t m_fedSeekShiftMs = 0;
   QString m_failedSegment;
   QString m_failedSegmentStatus;
   // The built-in copy's helper died during the run: the task fails, no encode is tried.

@@ -98,6 +98,9 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       return RunOutcome::Canceled;
     pass.Normalize();
     const bool builtIn = RunsBuiltIn(pass);
+    // The built-in copy gets the headers over its own channel; the encoder never on its command line.
+    if (!builtIn && m_web && !m_web->IsLive())
+      FeedFinishedWebInput(pass);
     if (m_environment.dryRun) {
       CEncodeJob shown = pass;
       shown.runsBuiltIn = builtIn;
@@ -120,8 +123,11 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
     // A recording is ended, not thrown away, by a stop.
     process.SetKeepOutputOnStop(m_web && m_web->IsLive());
     std::unique_ptr<CLiveSegmentFeed> feed;
+    // Only a recording has a limit of its own.
+    const int64_t limitUs = m_web && m_web->IsLive() ? int64_t(m_task.recordForMs) * 1000 : 0;
     if (pass.input1Path == QLatin1String(kFedWebInput)) {
-      feed = std::make_unique<CLiveSegmentFeed>(*m_web, m_task.requestHeaders, int64_t(m_task.recordForMs) * 1000);
+      feed = std::make_unique<CLiveSegmentFeed>(*m_web, m_task.requestHeaders, limitUs);
+      feed->StartAtSegment(m_fedFirstSegment);
       process.SetInputFeed(feed.get());
     }
     std::unique_ptr<CLiveSegmentFeed> audioFeed;
@@ -132,8 +138,7 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
         return RunOutcome::Failed;
       }
       pass.input2Path = QStringLiteral("tcp://127.0.0.1:%1").arg(audioSocket.Port());
-      audioFeed = std::make_unique<CLiveSegmentFeed>(*m_webAudioList, m_task.requestHeaders,
-                                                     int64_t(m_task.recordForMs) * 1000);
+      audioFeed = std::make_unique<CLiveSegmentFeed>(*m_webAudioList, m_task.requestHeaders, limitUs);
       process.SetAudioFeed(audioFeed.get(), &audioSocket);
     }
     const int result = process.Run(pass, m_stopFlag);

@@ -40,11 +40,13 @@ RunOutcome CConvertRunner::ReadWebInput()
   }
   m_task.recording = m_web->IsLive();
   m_webAudioList.reset();
-  if (m_web->IsLive() && !m_web->AudioAddress().isEmpty()) {
+  // The audio of a live stream, or of one whose headers must stay off the encoder's command line.
+  if ((m_web->IsLive() || !m_task.requestHeaders.isEmpty()) && !m_web->AudioAddress().isEmpty()) {
     // Not readable here: the encoder's own reader takes the audio as before.
     auto audio = std::make_unique<CWebPlaylist>();
     if (audio->Load(m_web->AudioAddress(), m_task.requestHeaders, -1, -1, m_stopFlag) == 0 &&
-        CLiveSegmentFeed::CanFeed(*audio) && CLiveSegmentFeed::InputFormat(*audio).isEmpty())
+        CLiveSegmentFeed::CanRead(*audio) && audio->IsLive() == m_web->IsLive() &&
+        CLiveSegmentFeed::InputFormat(*audio).isEmpty())
       m_webAudioList = std::move(audio);
     if (Stopped())
       return RunOutcome::Canceled;
@@ -55,6 +57,49 @@ RunOutcome CConvertRunner::ReadWebInput()
 bool CConvertRunner::FeedsWebInput() const
 {
   return m_web && CLiveSegmentFeed::CanFeed(*m_web, true) && (m_web->AudioAddress().isEmpty() || m_webAudioList);
+}
+
+bool CConvertRunner::FeedsFinishedWebInput() const
+{
+  return m_web && !m_web->IsLive() && !m_task.requestHeaders.isEmpty() && !m_web->Segments().isEmpty() &&
+         CLiveSegmentFeed::CanRead(*m_web, true) && (m_web->AudioAddress().isEmpty() || m_webAudioList);
+}
+
+void CConvertRunner::FeedFinishedWebInput(CEncodeJob& pass)
+{
+  m_fedFirstSegment = 0;
+  m_fedOffsetUs = 0;
+  m_fedSeekShiftMs = 0;
+  if (!FeedsFinishedWebInput() || pass.input1Path != m_web->MediaAddress())
+    return;
+  pass.input1Path = QLatin1String(kFedWebInput);
+  pass.input1Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe")};
+  pass.input1Format = CLiveSegmentFeed::InputFormat(*m_web);
+  // A pipe cannot seek: the feed starts at the segment that holds the cut's
+  // start, and the encoder drops what comes before the cut. The cut is the
+  // stream's own time where the probe found when the stream starts, so that
+  // it falls on the very frame the encoder's own reader would start at; else
+  // it counts from the start of the segment the feed starts at, as the
+  // playlist gives the segments' lengths.
+  if (pass.input1Seek > 0) {
+    const std::vector<int64_t>& durations = m_web->SegmentDurationsUs();
+    const int64_t seekUs = pass.input1Seek * 1000;
+    for (size_t i = 0; i + 1 < durations.size() && m_fedOffsetUs + durations[i] <= seekUs; ++i) {
+      m_fedOffsetUs += durations[i];
+      ++m_fedFirstSegment;
+    }
+    if (m_task.inputInfo.startTime > 0) {
+      m_fedSeekShiftMs = m_task.inputInfo.startTime / 1000;
+      pass.input1Options << QStringLiteral("-seek_timestamp") << QStringLiteral("1");
+    } else {
+      m_fedSeekShiftMs = -(m_fedOffsetUs / 1000);
+    }
+    pass.input1Seek += m_fedSeekShiftMs;
+  }
+  if (m_webAudioList && pass.input2Path == m_web->AudioAddress()) {
+    pass.input2Path = QLatin1String(kFedAudioInput);
+    pass.input2Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("tcp")};
+  }
 }
 
 void CConvertRunner::ApplyWebInput(CEncodeJob& job) const

@@ -246,13 +246,19 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       break;
     if (m_feed) {
       inputClosed = PassFeed(process, inputClosed);
-      ReportFed(m_last.totalDuration);
+      // A finished stream is fetched ahead of the encoder: only what it wrote counts.
+      if (m_feed->IsLive())
+        ReportFed(m_last.totalDuration);
     }
     if (m_audioFeed) {
       // The picture and its audio end together: a recording missing either from some point on has a hole.
-      if (m_feed && m_feed->Finished())
+      // The two feeds of a finished stream end each at its own last segment, unless one fails.
+      const auto ends = [](const CLiveSegmentFeed& feed) {
+        return feed.Finished() && (feed.IsLive() || feed.Failed());
+      };
+      if (m_feed && ends(*m_feed))
         m_audioFeed->End();
-      if (m_feed && m_audioFeed->Finished())
+      if (m_feed && ends(*m_audioFeed))
         m_feed->End();
       m_audioSocket->Pass(*m_audioFeed);
     }

@@ -57,9 +57,9 @@ class CEncoderProcess final {
   // A playlist the run has prepared already: a job that reads it reads its
   // copy instead of normalising the playlist again. Must outlive Run.
   void SetPreparedPlaylist(const CPreparedPlaylist* playlist) { m_playlist = playlist; }
-  // A live stream the encoder reads from its standard input ("pipe:0"): the
-  // feed starts with the encoder, and a stop ends the feed instead of asking
-  // with "q", so that the end of the input finishes the file. Must outlive Run.
+  // A stream the encoder reads from its standard input ("pipe:0"): the feed
+  // starts with the encoder, and a stop ends the feed instead of asking with
+  // "q", so that the end of the input finishes the file. Must outlive Run.
   void SetInputFeed(CLiveSegmentFeed* feed) { m_feed = feed; }
   // The stream's separate audio, fed to the encoder's second input through a
   // loopback socket; it starts and ends with the input feed. Must outlive Run.

@@ -24,7 +24,7 @@ bool FeedableKey(const WebSegmentKey& key)
 }  // namespace
 
 CLiveSegmentFeed::CLiveSegmentFeed(const CWebPlaylist& playlist, const RequestHeaders& headers, int64_t limitUs)
-    : m_playlist(playlist), m_headers(headers), m_limitUs(limitUs)
+    : m_playlist(playlist), m_headers(headers), m_limitUs(limitUs), m_live(playlist.IsLive())
 {
 }
 
@@ -37,8 +37,12 @@ CLiveSegmentFeed::~CLiveSegmentFeed()
 
 bool CLiveSegmentFeed::CanFeed(const CWebPlaylist& playlist, bool withAudio)
 {
-  if (!playlist.IsLive() || playlist.IsPlainMedia() || playlist.HasByteRange() ||
-      (!withAudio && !playlist.AudioAddress().isEmpty()))
+  return playlist.IsLive() && CanRead(playlist, withAudio);
+}
+
+bool CLiveSegmentFeed::CanRead(const CWebPlaylist& playlist, bool withAudio)
+{
+  if (playlist.IsPlainMedia() || playlist.HasByteRange() || (!withAudio && !playlist.AudioAddress().isEmpty()))
     return false;
   return std::all_of(
       playlist.SegmentSources().begin(), playlist.SegmentSources().end(),
@@ -247,7 +251,9 @@ void CLiveSegmentFeed::Queue(QByteArray bytes)
 
 void CLiveSegmentFeed::Loop()
 {
-  int64_t next = m_playlist.MediaSequence() + std::max<int64_t>(0, m_playlist.Segments().size() - kLiveStartSegments);
+  int64_t next =
+      m_playlist.MediaSequence() + (m_live ? std::max<int64_t>(0, m_playlist.Segments().size() - kLiveStartSegments)
+                                           : std::clamp<int64_t>(m_firstSegment, 0, m_playlist.Segments().size()));
   int failedReloads = 0;
   for (;;) {
     const QStringList segments = m_playlist.Segments();
@@ -311,7 +317,7 @@ void CLiveSegmentFeed::Loop()
       if (m_limitUs > 0 && m_fedUs.load() >= m_limitUs)
         return;
     }
-    // The stream has ended by itself.
+    // A finished playlist ends with its last segment; a live stream once it says it has ended.
     if (!m_playlist.IsLive())
       return;
     // As players do: a target duration after the playlist changed, half of it while it does not.

@@ -12,12 +12,14 @@
 #include <mutex>
 #include <thread>
 
-// Reads a live stream for the encoder: it reloads the media playlist as the
-// stream grows, fetches each new segment whole and queues its bytes for the
-// encoder's standard input (a separate audio rendition has a feed of its own,
-// see CFeedSocket). The encoder reads the stream from that pipe, so
-// that ending the recording is ending the pipe: the encoder finishes its file
-// whatever the server does, even when the stream has stopped growing.
+// Reads a stream for the encoder: it fetches each segment whole, with the
+// request headers, and queues its bytes for the encoder's standard input (a
+// separate audio rendition has a feed of its own, see CFeedSocket), so that
+// no header value reaches the encoder's command line. A live stream is
+// reloaded as it grows, and the encoder reads it from that pipe so that
+// ending the recording is ending the pipe: the encoder finishes its file
+// whatever the server does, even when the stream has stopped growing. A
+// finished playlist is read once, from a given segment to its last.
 // MPEG-TS segments are fed as they are; fMP4 fragments follow their
 // initialisation segment, sent once. AES-128 segments are decrypted here, so
 // that the key never reaches a command line. A stream with another kind of
@@ -31,10 +33,16 @@ class CLiveSegmentFeed final {
   CLiveSegmentFeed(const CLiveSegmentFeed&) = delete;
   CLiveSegmentFeed& operator=(const CLiveSegmentFeed&) = delete;
 
-  // Whether the stream can be fed at all; `withAudio`: its separate audio is fed beside it.
+  // Whether the live stream can be fed at all; `withAudio`: its separate audio is fed beside it.
   static bool CanFeed(const CWebPlaylist& playlist, bool withAudio = false);
+  // Whether the segments are in a form the feed reads, live or finished.
+  static bool CanRead(const CWebPlaylist& playlist, bool withAudio = false);
   // The container the encoder is told to read: "mp4" for fragments, else empty (found by probing).
   static QString InputFormat(const CWebPlaylist& playlist);
+
+  // Where a finished playlist's feed starts (an index into its segments; 0 unless told).
+  void StartAtSegment(int64_t index) { m_firstSegment = index; }
+  bool IsLive() const { return m_live; }
 
   void Start();
   // No further segment is fetched; a fetch under way is abandoned.
@@ -51,6 +59,7 @@ class CLiveSegmentFeed final {
   QString FailedSegment() const;
   QString FailedStatus() const;
   QString Failure() const;
+  bool Failed() const { return !FailedSegment().isEmpty() || !Failure().isEmpty(); }
   // Why a feed that ended well ended before it was told to (empty: it did not).
   QString EndNote() const;
 
@@ -79,6 +88,9 @@ class CLiveSegmentFeed final {
   CWebPlaylist m_playlist;
   RequestHeaders m_headers;
   int64_t m_limitUs;
+  // Fixed when made: the playlist itself changes on the feed's thread.
+  const bool m_live;
+  int64_t m_firstSegment = 0;
   std::chrono::steady_clock::time_point m_started;
   std::atomic<int> m_end{0};
   std::atomic<bool> m_done{false};

@@ -91,6 +91,54 @@ TEST(WebAddressCli, DryRunShowsTheNetworkOnlyReaderAndMasksHeaderValues)
   EXPECT_TRUE(run.out.contains(QStringLiteral("clip.mp4\"")));
 }
 
+TEST(WebAddressCli, DryRunShowsTheInputsTessalyFeedsTheEncoder)
+{
+  using tessaly::test::SegmentKind;
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(120, SegmentKind::VideoOnly).isEmpty());
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(120, SegmentKind::AudioOnly).isEmpty());
+  CLoopbackHttpServer server;
+  CLoopbackHttpServer::Reply model;
+  model.requiredHeader = "cookie";
+  model.requiredValue = "token=s3cr3t";
+  ServeSegments(server, QStringLiteral("/v/"), 120, model);
+  model.body = MediaPlaylist(0, 3, true);
+  server.SetReply(QStringLiteral("/v/clip.m3u8"), model);
+  // A live stream whose sound is a rendition of its own: both are read by Tessaly.
+  ServeSegments(server, QStringLiteral("/two/video/"), SegmentKind::VideoOnly);
+  ServeSegments(server, QStringLiteral("/two/audio/"), SegmentKind::AudioOnly);
+  server.SetReply(QStringLiteral("/two/video/stream.m3u8"), 200,
+                  MediaPlaylist(0, 3, false, {}, SegmentKind::VideoOnly));
+  server.SetReply(QStringLiteral("/two/audio/stream.m3u8"), 200,
+                  MediaPlaylist(0, 3, false, {}, SegmentKind::AudioOnly));
+  server.SetReply(QStringLiteral("/two/master.m3u8"), 200,
+                  "#EXTM3U\n"
+                  "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Main\",DEFAULT=YES,URI=\"audio/stream.m3u8\"\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\n"
+                  "video/stream.m3u8\n");
+  QTemporaryDir dir;
+  struct Case {
+    QStringList args;
+    const char* input;
+  } cases[] = {
+      // An encode of a finished stream with headers: the stream comes through the encoder's standard input.
+      {{QStringLiteral("--format"), QStringLiteral("AF_mp3"), QStringLiteral("--header"),
+        QStringLiteral("Cookie: token=s3cr3t"), server.Url(QStringLiteral("/v/clip.m3u8"))},
+       "-protocol_whitelist pipe -i \"pipe:0\""},
+      // The port the sound comes through is open only once the run starts.
+      {{server.Url(QStringLiteral("/two/master.m3u8"))}, "-protocol_whitelist tcp -i \"tcp://127.0.0.1:<port>\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const CliRun run =
+        Convert(QStringList{QStringLiteral("--dry-run"), QStringLiteral("--output"), dir.path()} + c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.input))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("-headers"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("127.0.0.1:0"))) << run.out.toStdString();
+    EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("s3cr3t")));
+  }
+}
+
 TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)
 {
   ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());

@@ -9,17 +9,22 @@
 #include "engine/WebPlaylist.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
+#include "support/FakeEncoder.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace tessaly::test {
@@ -708,6 +713,256 @@ TEST_F(WebInput, LiveSegmentThatCannotBeFetchedEndsTheRecordingNamingIt)
   const int64_t ms = ProbedDurationMs(QDir(out).filePath(files.front()));
   EXPECT_GE(ms, 1500);
   EXPECT_LE(ms, 4500);
+}
+
+// The real encoder behind a stand-in that first writes down the arguments of
+// every run: what any local user could have read of its command line.
+class EncoderArgumentLog {
+ public:
+  EncoderArgumentLog()
+  {
+    ::setenv("FAKE_ENCODER_MODE", "through", 1);
+    ::setenv("FAKE_ENCODER_REAL", m_real.toLocal8Bit().constData(), 1);
+    ::setenv("FAKE_ENCODER_LOG", m_log.toLocal8Bit().constData(), 1);
+  }
+  ~EncoderArgumentLog()
+  {
+    ::unsetenv("FAKE_ENCODER_MODE");
+    ::unsetenv("FAKE_ENCODER_REAL");
+    ::unsetenv("FAKE_ENCODER_LOG");
+  }
+  EncoderArgumentLog(const EncoderArgumentLog&) = delete;
+  EncoderArgumentLog& operator=(const EncoderArgumentLog&) = delete;
+
+  const QString& RealEncoder() const { return m_real; }
+  // The runs that wrote a file (the encoder asked for its abilities writes none), and then none.
+  QStringList TakeRuns()
+  {
+    QFile file(m_log);
+    QStringList runs;
+    if (file.open(QIODevice::ReadOnly))
+      runs = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    file.close();
+    file.remove();
+    runs.removeIf([](const QString& run) { return !run.contains(QStringLiteral("-progress")); });
+    return runs;
+  }
+
+ private:
+  QTemporaryDir m_dir;
+  QString m_log = m_dir.filePath(QStringLiteral("arguments.log"));
+  QString m_real = GetMediaTools().encoderPath;
+  ScopedEncoder m_encoder{TestToolPath(QStringLiteral("fake_encoder"))};
+};
+
+// The picture of the first frame, decoded: two outputs that start at the same frame give the same.
+QByteArray FirstFrame(const QString& encoder, const QString& path)
+{
+  QProcess process;
+  process.start(encoder, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                          QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-frames:v"),
+                          QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+  if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    return {};
+  const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+  return lines.isEmpty() || lines.back().startsWith('#') ? QByteArray() : lines.back().split(',').back().trimmed();
+}
+
+const RequestHeaders kSecretHeaders{{QStringLiteral("Cookie"), QStringLiteral("session=s3cr3t")},
+                                    {QStringLiteral("Referer"), QStringLiteral("http://127.0.0.1/s3cr3t-page")}};
+
+// A site whose every file wants the cookie of kSecretHeaders.
+CLoopbackHttpServer::Reply CookieRequired()
+{
+  CLoopbackHttpServer::Reply model;
+  model.requiredHeader = "cookie";
+  model.requiredValue = "session=s3cr3t";
+  return model;
+}
+
+TEST_F(WebInput, FinishedStreamWithHeadersIsEncodedWithoutThemOnAnyCommandLine)
+{
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::VideoOnly).isEmpty());
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::AudioOnly).isEmpty());
+  CLoopbackHttpServer::Reply model = CookieRequired();
+  ServeSegments(server, QStringLiteral("/p/"), 120, model);
+  model.body = MediaPlaylist(0, 6, true);
+  server.SetReply(QStringLiteral("/p/show.m3u8"), model);
+  // The picture and its sound as renditions of their own: both fed.
+  ServeSegments(server, QStringLiteral("/two/video/"), SegmentKind::VideoOnly, CookieRequired());
+  ServeSegments(server, QStringLiteral("/two/audio/"), SegmentKind::AudioOnly, CookieRequired());
+  model.body = MediaPlaylist(0, 6, true, {}, SegmentKind::VideoOnly);
+  server.SetReply(QStringLiteral("/two/video/stream.m3u8"), model);
+  model.body = MediaPlaylist(0, 6, true, {}, SegmentKind::AudioOnly);
+  server.SetReply(QStringLiteral("/two/audio/stream.m3u8"), model);
+  model.body =
+      "#EXTM3U\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Main\",DEFAULT=YES,URI=\"audio/stream.m3u8\"\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\n"
+      "video/stream.m3u8\n";
+  server.SetReply(QStringLiteral("/two/master.m3u8"), model);
+  // The sound's last segment comes at the third try, seconds later: the picture's feed has ended by then.
+  CLoopbackHttpServer::Reply late = CookieRequired();
+  late.dropFirst = 2;
+  QFile lastSound(QDir(WebSegmentFolder(120, SegmentKind::AudioOnly)).filePath(QStringLiteral("s5.ts")));
+  ASSERT_TRUE(lastSound.open(QIODevice::ReadOnly));
+  late.body = lastSound.readAll();
+  server.SetReply(QStringLiteral("/two/audio/s5.ts"), late);
+  // fMP4 fragments after their initialisation segment, and MPEG-TS under an AES-128 key.
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Fragments).isEmpty());
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Aes128).isEmpty());
+  ServeSegments(server, QStringLiteral("/f/"), SegmentKind::Fragments, CookieRequired());
+  model.body = MediaPlaylist(0, 6, true, {}, SegmentKind::Fragments);
+  server.SetReply(QStringLiteral("/f/frag.m3u8"), model);
+  ServeSegments(server, QStringLiteral("/k/"), SegmentKind::Aes128, CookieRequired());
+  model.body = MediaPlaylist(0, 6, true, {}, SegmentKind::Aes128);
+  server.SetReply(QStringLiteral("/k/locked.m3u8"), model);
+  EncoderArgumentLog arguments;
+  struct Case {
+    const char* address;
+    const char* format;
+    const char* file;
+    int runs;  // a GIF takes two: its palette, then the picture
+    bool video;
+    bool audio;
+  } cases[] = {
+      {"/p/show.m3u8", "AF_mp3", "show.mp3", 1, false, true},
+      {"/p/show.m3u8", "VF_gif", "show.gif", 2, true, false},
+      {"/two/master.m3u8", "VF_mp4", "master.mp4", 1, true, true},
+      {"/f/frag.m3u8", "AF_mp3", "frag.mp3", 1, false, true},
+      {"/k/locked.m3u8", "AF_mp3", "locked.mp3", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto task = WebTask(server.Url(QString::fromLatin1(c.address)), c.format, kSecretHeaders);
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->FailureDetail().toStdString();
+    EXPECT_EQ(task->OutputPath(), QDir(out).filePath(QString::fromLatin1(c.file)));
+    CMediaInfo info;
+    ASSERT_EQ(ProbeMedia(info, task->OutputPath(), nullptr), 0);
+    EXPECT_NEAR(info.duration / 1000, 6000, 500);
+    EXPECT_EQ(info.videoStreams.size(), c.video ? 1u : 0u);
+    EXPECT_EQ(info.audioStreams.size(), c.audio ? 1u : 0u);
+    if (c.audio && c.video)
+      EXPECT_NEAR(info.audioStreams.front()->duration / 1000, 6000, 500);
+    // Progress still measures against the playlist's length.
+    EXPECT_NEAR(task->GetEncoderProgress().totalDuration / 1000, 6000, 500);
+    const QStringList runs = arguments.TakeRuns();
+    ASSERT_EQ(runs.size(), c.runs) << runs.join(QLatin1Char('\n')).toStdString();
+    for (const QString& run : runs) {
+      EXPECT_FALSE(run.contains(QStringLiteral("s3cr3t"))) << run.toStdString();
+      EXPECT_FALSE(run.contains(QStringLiteral("-headers"))) << run.toStdString();
+      EXPECT_FALSE(run.contains(QStringLiteral("http"))) << run.toStdString();
+      EXPECT_TRUE(run.contains(QStringLiteral("\t-i\tpipe:0\t"))) << run.toStdString();
+    }
+  }
+  // Every segment was asked for with the headers, and none was refused.
+  for (const auto& request : server.Requests()) {
+    EXPECT_EQ(request.headers.value("cookie"), "session=s3cr3t") << request.target.toStdString();
+    EXPECT_EQ(request.headers.value("referer"), "http://127.0.0.1/s3cr3t-page") << request.target.toStdString();
+  }
+}
+
+TEST_F(WebInput, FedSegmentThatCannotBeFetchedFailsNamingItAndItsStatus)
+{
+  CLoopbackHttpServer::Reply model = CookieRequired();
+  ServeSegments(server, QStringLiteral("/p/"), 120, model);
+  model.body = MediaPlaylist(0, 6, true);
+  server.SetReply(QStringLiteral("/p/show.m3u8"), model);
+  server.SetReply(QStringLiteral("/p/s3.ts"), 404, "gone");
+  EncoderArgumentLog arguments;
+  for (const char* format : {"AF_mp3", "VF_mp4"}) {
+    SCOPED_TRACE(format);
+    auto task = WebTask(server.Url(QStringLiteral("/p/show.m3u8")), format, kSecretHeaders);
+    EXPECT_EQ(Run(*task), RunOutcome::Failed);
+    EXPECT_EQ(task->result.load(), kResultFailed);
+    EXPECT_EQ(task->FailureDetail(),
+              QStringLiteral("segment 4 of 6 failed: 404 Not Found: %1").arg(server.Url(QStringLiteral("/p/s3.ts"))));
+    // The encoder read the stream's first three segments and ended well: no "Completed" with a hole.
+    const QStringList runs = arguments.TakeRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    EXPECT_TRUE(runs.front().contains(QStringLiteral("pipe:0"))) << runs.front().toStdString();
+    EXPECT_TRUE(Files(out).isEmpty()) << Files(out).join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+TEST_F(WebInput, CutOfAFedStreamStartsAtTheFrameTheEncodersOwnReaderStartsAt)
+{
+  // The same stream twice: once where the encoder reads it itself, once behind a cookie, fed.
+  ServeSegments(server, QStringLiteral("/open/"), 120);
+  server.SetReply(QStringLiteral("/open/show.m3u8"), 200, MediaPlaylist(0, kWebSegmentCount, true));
+  CLoopbackHttpServer::Reply model = CookieRequired();
+  ServeSegments(server, QStringLiteral("/p/"), 120, model);
+  model.body = MediaPlaylist(0, kWebSegmentCount, true);
+  server.SetReply(QStringLiteral("/p/show.m3u8"), model);
+  EncoderArgumentLog arguments;
+  // Inside a segment, on a segment's start, and inside the first.
+  for (const int cutMs : {7500, 12000, 400}) {
+    SCOPED_TRACE(cutMs);
+    auto own = WebTask(server.Url(QStringLiteral("/open/show.m3u8")), "VF_mp4");
+    own->options.outputFolder = QDir(out).filePath(QStringLiteral("own"));
+    own->options.cutStart = cutMs;
+    ASSERT_EQ(Run(*own), RunOutcome::Completed) << own->FailureDetail().toStdString();
+    QStringList runs = arguments.TakeRuns();
+    ASSERT_EQ(runs.size(), 1);
+    ASSERT_FALSE(runs.front().contains(QStringLiteral("pipe:0"))) << runs.front().toStdString();
+
+    auto fed = WebTask(server.Url(QStringLiteral("/p/show.m3u8")), "VF_mp4", kSecretHeaders);
+    fed->options.outputFolder = QDir(out).filePath(QStringLiteral("fed"));
+    fed->options.cutStart = cutMs;
+    ASSERT_EQ(Run(*fed), RunOutcome::Completed) << fed->FailureDetail().toStdString();
+    runs = arguments.TakeRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(runs.front().contains(QStringLiteral("pipe:0"))) << runs.front().toStdString();
+
+    const int64_t expectedMs = kWebSegmentCount * 1000 - cutMs;
+    EXPECT_NEAR(ProbedDurationMs(fed->OutputPath()), expectedMs, 300);
+    EXPECT_NEAR(ProbedDurationMs(fed->OutputPath()), ProbedDurationMs(own->OutputPath()), 100);
+    EXPECT_NEAR(fed->GetEncoderProgress().totalDuration / 1000, expectedMs, 300);
+    const QByteArray first = FirstFrame(arguments.RealEncoder(), fed->OutputPath());
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, FirstFrame(arguments.RealEncoder(), own->OutputPath()));
+    QFile::remove(own->OutputPath());
+    QFile::remove(fed->OutputPath());
+  }
+  // Fragments: the feed sends the initialisation segment before the one that holds the cut.
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Fragments).isEmpty());
+  ServeSegments(server, QStringLiteral("/f/"), SegmentKind::Fragments, CookieRequired());
+  model.body = MediaPlaylist(0, kWebSegmentCount, true, {}, SegmentKind::Fragments);
+  server.SetReply(QStringLiteral("/f/frag.m3u8"), model);
+  auto fragments = WebTask(server.Url(QStringLiteral("/f/frag.m3u8")), "VF_mp4", kSecretHeaders);
+  fragments->options.cutStart = 7500;
+  ASSERT_EQ(Run(*fragments), RunOutcome::Completed) << fragments->FailureDetail().toStdString();
+  EXPECT_TRUE(arguments.TakeRuns().join(QLatin1Char('\n')).contains(QStringLiteral("pipe:0")));
+  EXPECT_NEAR(ProbedDurationMs(fragments->OutputPath()), kWebSegmentCount * 1000 - 7500, 300);
+}
+
+TEST_F(WebInput, StopOfAFedFinishedStreamCancelsAndKeepsNothing)
+{
+  CLoopbackHttpServer::Reply model = CookieRequired();
+  ServeSegments(server, QStringLiteral("/p/"), 120, model);
+  model.body = MediaPlaylist(0, kWebSegmentCount, true);
+  server.SetReply(QStringLiteral("/p/show.m3u8"), model);
+  // A segment whose server goes quiet holds the encoder halfway, waiting for input.
+  CLoopbackHttpServer::Reply quiet = CookieRequired();
+  QFile segment(QDir(WebSegmentFolder(120)).filePath(QStringLiteral("s12.ts")));
+  ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
+  quiet.body = segment.readAll();
+  quiet.stall = true;
+  server.SetReply(QStringLiteral("/p/s12.ts"), quiet);
+  auto task = WebTask(server.Url(QStringLiteral("/p/show.m3u8")), "VF_mp4", kSecretHeaders);
+  Recording run;
+  run.Start([&](std::atomic<int>* stop) { return Run(*task, stop); });
+  ASSERT_TRUE(run.WaitUntil([&] {
+    for (const auto& request : server.Requests()) {
+      if (request.target == "/p/s12.ts")
+        return true;
+    }
+    return false;
+  })) << task->FailureDetail().toStdString();
+  EXPECT_FALSE(run.done.load());
+  EXPECT_EQ(run.Stop(), RunOutcome::Canceled) << task->FailureDetail().toStdString();
+  EXPECT_EQ(task->result.load(), kResultCanceled);
+  EXPECT_TRUE(Files(out).isEmpty()) << Files(out).join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace

@@ -121,11 +121,12 @@ void ServeSegments(CLoopbackHttpServer& server, const QString& path, int height,
     server.ServeFolder(path, folder, model);
 }
 
-void ServeSegments(CLoopbackHttpServer& server, const QString& path, SegmentKind kind)
+void ServeSegments(CLoopbackHttpServer& server, const QString& path, SegmentKind kind,
+                   const CLoopbackHttpServer::Reply& model)
 {
   const QString folder = WebSegmentFolder(120, kind);
   if (!folder.isEmpty())
-    server.ServeFolder(path, folder, CLoopbackHttpServer::Reply());
+    server.ServeFolder(path, folder, model);
 }
 
 CGrowingPlaylist::CGrowingPlaylist(CLoopbackHttpServer& server, const QString& path, int last, SegmentKind kind)

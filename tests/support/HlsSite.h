@@ -35,7 +35,8 @@ QByteArray MediaPlaylist(int first, int count, bool end, const QString& prefix =
 void ServeSegments(CLoopbackHttpServer& server, const QString& path, int height,
                    const CLoopbackHttpServer::Reply& model = CLoopbackHttpServer::Reply());
 // Every file of the stream of that kind at height 120 under `path`.
-void ServeSegments(CLoopbackHttpServer& server, const QString& path, SegmentKind kind);
+void ServeSegments(CLoopbackHttpServer& server, const QString& path, SegmentKind kind,
+                   const CLoopbackHttpServer::Reply& model = CLoopbackHttpServer::Reply());
 
 // A live playlist at `path` that starts with three segments and gains one
 // each second, without an end, until it lists segment `last` - 1; then it

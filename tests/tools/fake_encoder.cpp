@@ -19,6 +19,9 @@
 //             first input to the output, which thus reads as the source itself, and exits 0
 // Like the encoder, "-truncate 0" before the output leaves an existing output
 // untruncated: bytes past what a run writes stay.
+//   through   logs its arguments (each run on one line), then becomes the real encoder FAKE_ENCODER_REAL names,
+//             with the same arguments and standard streams: what a run gave the encoder,
+//             while the encoder itself does the work
 // FAKE_ENCODER_LOG names a file that gets one line per run: the arguments, tab-separated.
 // FAKE_ENCODER_EVENTS names a file that gets "start" when a run begins and "end" when it
 // ends (not after a crash or a kill): runs that overlap show as two starts in a row.
@@ -192,6 +195,27 @@ bool Meet()
 int main(int argc, char** argv)
 {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const char* modeText = std::getenv("FAKE_ENCODER_MODE");
+  const std::string mode = modeText ? modeText : "success";
+  if (mode == "through") {
+    const char* real = std::getenv("FAKE_ENCODER_REAL");
+    if (const char* log = std::getenv("FAKE_ENCODER_LOG")) {
+      std::ofstream out(log, std::ios::app);
+      // One line whatever an argument holds: a line break is written as a backslash and "n".
+      for (size_t i = 0; i < args.size(); ++i) {
+        out << (i ? "\t" : "");
+        for (const char ch : args[i])
+          out << (ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : std::string(1, ch));
+      }
+      out << "\n";
+    }
+    if (!real)
+      return 127;
+    argv[0] = const_cast<char*>(real);
+    ::execv(real, argv);
+    std::perror(real);
+    return 127;
+  }
   // Asked what it can write or read, the stand-in lists nothing: it stays an unknown tool.
   for (const std::string& arg : args) {
     if (arg == "-encoders" || arg == "-muxers" || arg == "-h")
@@ -203,8 +227,6 @@ int main(int argc, char** argv)
       out << (i ? "\t" : "") << args[i];
     out << "\n";
   }
-  const char* modeText = std::getenv("FAKE_ENCODER_MODE");
-  const std::string mode = modeText ? modeText : "success";
   const std::string output = OutputPath(args);
   std::fprintf(stderr, "fake encoder (%s)\n", mode.c_str());
   AppendEvent("start");
