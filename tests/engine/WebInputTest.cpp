@@ -842,8 +842,9 @@ TEST_F(WebInput, FinishedStreamWithHeadersIsEncodedWithoutThemOnAnyCommandLine)
     EXPECT_NEAR(info.duration / 1000, 6000, 500);
     EXPECT_EQ(info.videoStreams.size(), c.video ? 1u : 0u);
     EXPECT_EQ(info.audioStreams.size(), c.audio ? 1u : 0u);
-    if (c.audio && c.video)
+    if (c.audio && c.video) {
       EXPECT_NEAR(info.audioStreams.front()->duration / 1000, 6000, 500);
+    }
     // Progress still measures against the playlist's length.
     EXPECT_NEAR(task->GetEncoderProgress().totalDuration / 1000, 6000, 500);
     const QStringList runs = arguments.TakeRuns();
