@@ -174,9 +174,9 @@ class CConvertRunner : public IEncoderProgressSink {
   bool FeedsWebInput() const;
   // Whether the run can feed the encoder this finished stream, its separate audio included.
   bool FeedsFinishedWebInput() const;
-  // Where the feed of a finished stream starts: its first segment and how far into the stream that is.
+  // Where the feeds of a finished stream start: the first segment of its picture and of its separate sound.
   int64_t m_fedFirstSegment = 0;
-  int64_t m_fedOffsetUs = 0;
+  int64_t m_fedAudioFirstSegment = 0;
   // What the fed input's seek adds to the cut's start: its clock is not the stream's.
   int64_t m_fedSeekShiftMs = 0;
   QString m_failedSegment;

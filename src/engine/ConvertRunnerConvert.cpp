@@ -139,6 +139,7 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       }
       pass.input2Path = QStringLiteral("tcp://127.0.0.1:%1").arg(audioSocket.Port());
       audioFeed = std::make_unique<CLiveSegmentFeed>(*m_webAudioList, m_task.requestHeaders, limitUs);
+      audioFeed->StartAtSegment(m_fedAudioFirstSegment);
       process.SetAudioFeed(audioFeed.get(), &audioSocket);
     }
     const int result = process.Run(pass, m_stopFlag);

@@ -65,40 +65,66 @@ bool CConvertRunner::FeedsFinishedWebInput() const
          CLiveSegmentFeed::CanRead(*m_web, true) && (m_web->AudioAddress().isEmpty() || m_webAudioList);
 }
 
+namespace {
+
+// Where the feed of a finished playlist starts for a cut at `seekMs`: the
+// segment that holds it, and the seek the encoder is given instead, on the
+// clock of what it is fed. A pipe cannot seek: the encoder drops what comes
+// before the cut. The cut is the stream's own time where the probe found when
+// the stream starts (`startUs`), so that it falls on the very frame the
+// encoder's own reader would start at; else it counts from the start of the
+// segment the feed starts at, as the playlist gives the segments' lengths.
+struct FedCut {
+  int64_t firstSegment = 0;
+  int64_t seekShiftMs = 0;
+  bool streamClock = false;  // the seek is a time of the stream's own ("-seek_timestamp 1")
+};
+
+FedCut CutOfFedStream(const CWebPlaylist& playlist, int64_t seekMs, int64_t startUs)
+{
+  FedCut cut;
+  const std::vector<int64_t>& durations = playlist.SegmentDurationsUs();
+  int64_t offsetUs = 0;
+  for (size_t i = 0; i + 1 < durations.size() && offsetUs + durations[i] <= seekMs * 1000; ++i) {
+    offsetUs += durations[i];
+    ++cut.firstSegment;
+  }
+  cut.streamClock = startUs > 0;
+  cut.seekShiftMs = cut.streamClock ? startUs / 1000 : -(offsetUs / 1000);
+  return cut;
+}
+
+}  // namespace
+
 void CConvertRunner::FeedFinishedWebInput(CEncodeJob& pass)
 {
   m_fedFirstSegment = 0;
-  m_fedOffsetUs = 0;
+  m_fedAudioFirstSegment = 0;
   m_fedSeekShiftMs = 0;
   if (!FeedsFinishedWebInput() || pass.input1Path != m_web->MediaAddress())
     return;
   pass.input1Path = QLatin1String(kFedWebInput);
   pass.input1Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe")};
   pass.input1Format = CLiveSegmentFeed::InputFormat(*m_web);
-  // A pipe cannot seek: the feed starts at the segment that holds the cut's
-  // start, and the encoder drops what comes before the cut. The cut is the
-  // stream's own time where the probe found when the stream starts, so that
-  // it falls on the very frame the encoder's own reader would start at; else
-  // it counts from the start of the segment the feed starts at, as the
-  // playlist gives the segments' lengths.
   if (pass.input1Seek > 0) {
-    const std::vector<int64_t>& durations = m_web->SegmentDurationsUs();
-    const int64_t seekUs = pass.input1Seek * 1000;
-    for (size_t i = 0; i + 1 < durations.size() && m_fedOffsetUs + durations[i] <= seekUs; ++i) {
-      m_fedOffsetUs += durations[i];
-      ++m_fedFirstSegment;
-    }
-    if (m_task.inputInfo.startTime > 0) {
-      m_fedSeekShiftMs = m_task.inputInfo.startTime / 1000;
+    const FedCut cut = CutOfFedStream(*m_web, pass.input1Seek, m_task.inputInfo.startTime);
+    m_fedFirstSegment = cut.firstSegment;
+    m_fedSeekShiftMs = cut.seekShiftMs;
+    if (cut.streamClock)
       pass.input1Options << QStringLiteral("-seek_timestamp") << QStringLiteral("1");
-    } else {
-      m_fedSeekShiftMs = -(m_fedOffsetUs / 1000);
-    }
-    pass.input1Seek += m_fedSeekShiftMs;
+    pass.input1Seek += cut.seekShiftMs;
   }
   if (m_webAudioList && pass.input2Path == m_web->AudioAddress()) {
     pass.input2Path = QLatin1String(kFedAudioInput);
     pass.input2Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("tcp")};
+    // The sound is cut where the picture is, on its own segments and clock.
+    if (pass.input2Seek > 0) {
+      const FedCut cut = CutOfFedStream(*m_webAudioList, pass.input2Seek, m_webAudio.startTime);
+      m_fedAudioFirstSegment = cut.firstSegment;
+      if (cut.streamClock)
+        pass.input2Options << QStringLiteral("-seek_timestamp") << QStringLiteral("1");
+      pass.input2Seek += cut.seekShiftMs;
+    }
   }
 }
 

@@ -60,6 +60,11 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
   const bool endWithinInput = task.inputInfo.duration <= 0 || int64_t(options.cutEnd) * 1000 < task.inputInfo.duration;
   if (options.cutEnd > 0 && endWithinInput)
     job.input1Duration = static_cast<int64_t>(options.cutEnd) - std::max(options.cutStart, 0);
+  // The separate sound of a stream runs on the picture's clock: cut alike, or it would be out of step.
+  if (!job.input2Path.isEmpty()) {
+    job.input2Seek = job.input1Seek;
+    job.input2Duration = job.input1Duration;
+  }
 
   const QString finalOutput = task.OutputPath();
   if (!temporaryOutput.isEmpty()) {

@@ -190,8 +190,11 @@ void AddInputs(TokenList& t, const CEncodeJob& job)
     t.AddTime("-t", job.input1Duration);
     t.AddPair("-i", job.input1Path, TokenKind::Quoted);
   }
-  if (!job.input2Path.isEmpty())
+  if (!job.input2Path.isEmpty()) {
     AddInputOptions(t, job.input2Options);
+    t.AddTime("-ss", job.input2Seek);
+    t.AddTime("-t", job.input2Duration);
+  }
   t.AddPair("-i", job.input2Path, TokenKind::Quoted);
   t.AddPair("-i", job.input3Path, TokenKind::Quoted);
   t.AddPair("-i", job.input4Path, TokenKind::Quoted);

@@ -51,8 +51,11 @@ class CEncodeJob {
   int input1Safe = 1;
   int64_t input1Seek = 0;
   int64_t input1Duration = 0;
-  // Inputs 2 to 4 (optional)
+  // Inputs 2 to 4 (optional). The second is the first's sound on the same
+  // clock, so a cut of the first cuts it too.
   QString input2Path;
+  int64_t input2Seek = 0;
+  int64_t input2Duration = 0;
   QString input3Path;
   QString input4Path;
   // Stream choice: -1 encoder chooses, -2 drop the type, n >= 0 keep stream n.

@@ -937,6 +937,50 @@ TEST_F(WebInput, CutOfAFedStreamStartsAtTheFrameTheEncodersOwnReaderStartsAt)
   EXPECT_NEAR(ProbedDurationMs(fragments->OutputPath()), kWebSegmentCount * 1000 - 7500, 300);
 }
 
+// A cut applies to a stream's separate sound as to its picture, whether the
+// encoder reads the stream or is fed it: the sound starts where the picture
+// does, not at the start of the stream.
+TEST_F(WebInput, CutOfAStreamWithSeparateSoundCutsTheSoundToo)
+{
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::VideoOnly).isEmpty());
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::AudioOnly).isEmpty());
+  EncoderArgumentLog arguments;
+  for (const bool fed : {false, true}) {
+    SCOPED_TRACE(fed ? "fed" : "read by the encoder");
+    const QString root = fed ? QStringLiteral("/fed/") : QStringLiteral("/own/");
+    const CLoopbackHttpServer::Reply model = fed ? CookieRequired() : CLoopbackHttpServer::Reply();
+    ServeSegments(server, root + QStringLiteral("video/"), SegmentKind::VideoOnly, model);
+    ServeSegments(server, root + QStringLiteral("audio/"), SegmentKind::AudioOnly, model);
+    CLoopbackHttpServer::Reply playlist = model;
+    playlist.body = MediaPlaylist(0, kWebSegmentCount, true, {}, SegmentKind::VideoOnly);
+    server.SetReply(root + QStringLiteral("video/stream.m3u8"), playlist);
+    playlist.body = MediaPlaylist(0, kWebSegmentCount, true, {}, SegmentKind::AudioOnly);
+    server.SetReply(root + QStringLiteral("audio/stream.m3u8"), playlist);
+    playlist.body =
+        "#EXTM3U\n"
+        "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Main\",DEFAULT=YES,URI=\"audio/stream.m3u8\"\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\n"
+        "video/stream.m3u8\n";
+    server.SetReply(root + QStringLiteral("master.m3u8"), playlist);
+
+    auto task =
+        WebTask(server.Url(root + QStringLiteral("master.m3u8")), "VF_mp4", fed ? kSecretHeaders : RequestHeaders());
+    task->options.cutStart = 7500;
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->FailureDetail().toStdString();
+    const QStringList runs = arguments.TakeRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.front().contains(QStringLiteral("pipe:0")), fed) << runs.front().toStdString();
+    CMediaInfo info;
+    ASSERT_EQ(ProbeMedia(info, task->OutputPath(), nullptr), 0);
+    ASSERT_EQ(info.videoStreams.size(), 1u);
+    ASSERT_EQ(info.audioStreams.size(), 1u);
+    const int64_t expectedMs = kWebSegmentCount * 1000 - 7500;
+    EXPECT_NEAR(info.videoStreams.front()->duration / 1000, expectedMs, 500);
+    EXPECT_NEAR(info.audioStreams.front()->duration / 1000, expectedMs, 500);
+    QFile::remove(task->OutputPath());
+  }
+}
+
 TEST_F(WebInput, StopOfAFedFinishedStreamCancelsAndKeepsNothing)
 {
   CLoopbackHttpServer::Reply model = CookieRequired();
