@@ -50,7 +50,7 @@ CliParseResult Parse(const QStringList& args, MergeCommandOptions& options, QStr
   // The working folder is asked once: a merge may name thousands of segments.
   const QDir here = QDir::current();
   for (const QString& segment : parser.Positional())
-    options.segments << QDir::cleanPath(here.absoluteFilePath(segment));
+    options.segments << QDir::cleanPath(QDir::isAbsolutePath(segment) ? segment : here.absoluteFilePath(segment));
   if (parser.IsSet(QStringLiteral("output")))
     options.outputFolder = QDir::cleanPath(QFileInfo(parser.Value(QStringLiteral("output"))).absoluteFilePath());
   options.sameFolder = parser.IsSet(QStringLiteral("same-folder"));

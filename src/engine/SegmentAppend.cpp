@@ -47,17 +47,24 @@ class CFolderHandles final {
     if (m_fd >= 0)
       ::close(m_fd);
   }
-  // The folder's descriptor and the name in it; -1 when the folder cannot be opened.
+  // The folder's descriptor and the name in it; -1 when the folder cannot be
+  // opened. Nothing is allocated for a file of the folder before.
   int Folder(const QString& path, QByteArray& name)
   {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    name = QFile::encodeName(path.mid(slash + 1));
+    // The last slash, found by hand: the general search costs more than the
+    // rest of a small segment's work.
+    qsizetype slash = path.size() - 1;
+    while (slash >= 0 && path.at(slash) != QLatin1Char('/'))
+      --slash;
+    const QStringView folder = slash < 0    ? QStringView(u".")
+                               : slash == 0 ? QStringView(u"/")
+                                            : QStringView(path).left(slash);
+    name = QStringView(path).mid(slash + 1).toUtf8();
     if (folder != m_path) {
       if (m_fd >= 0)
         ::close(m_fd);
-      m_path = folder;
-      m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      m_path = folder.toString();
+      m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     return m_fd;
   }
