@@ -423,15 +423,11 @@ SegmentHeader ReadSegmentHeader(const QString& path)
     return header;
   }
   QByteArray head = file.read(kFirstReadBytes);
-  int syncOffset = 0;
-  if (const int packetSize = TsPacketSize(head, syncOffset); packetSize > 0) {
-    header.kind = SegmentKind::MpegTs;
-    header.packetSize = packetSize;
-    header.syncOffset = syncOffset;
-    ReadTsHeader(head, packetSize, syncOffset, header);
+  header = ReadTsSegmentHeader(head);
+  if (header.kind == SegmentKind::MpegTs) {
     if (header.codecs.isEmpty() && !header.encrypted && !file.atEnd()) {
       head += file.read(kHeadBytes - head.size());
-      ReadTsHeader(head, packetSize, syncOffset, header);
+      header = ReadTsSegmentHeader(head);
     }
   } else if (!ReadMp4Header(file, head, header)) {
     header.kind = LooksLikeText(head) ? SegmentKind::Text : SegmentKind::Other;

@@ -72,9 +72,7 @@ TEST(WebAddressCli, DryRunShowsTheNetworkOnlyReaderAndMasksHeaderValues)
 {
   ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());
   CLoopbackHttpServer server;
-  CLoopbackHttpServer::Reply model;
-  model.requiredHeader = "cookie";
-  model.requiredValue = "token=s3cr3t";
+  CLoopbackHttpServer::Reply model = tessaly::test::CookieRequired("token=s3cr3t");
   ServeSegments(server, QStringLiteral("/v/"), 120, model);
   model.body = MediaPlaylist(0, 3, true);
   server.SetReply(QStringLiteral("/v/clip.m3u8"), model);
@@ -97,9 +95,7 @@ TEST(WebAddressCli, DryRunShowsTheInputsTessalyFeedsTheEncoder)
   ASSERT_FALSE(tessaly::test::WebSegmentFolder(120, SegmentKind::VideoOnly).isEmpty());
   ASSERT_FALSE(tessaly::test::WebSegmentFolder(120, SegmentKind::AudioOnly).isEmpty());
   CLoopbackHttpServer server;
-  CLoopbackHttpServer::Reply model;
-  model.requiredHeader = "cookie";
-  model.requiredValue = "token=s3cr3t";
+  CLoopbackHttpServer::Reply model = tessaly::test::CookieRequired("token=s3cr3t");
   ServeSegments(server, QStringLiteral("/v/"), 120, model);
   model.body = MediaPlaylist(0, 3, true);
   server.SetReply(QStringLiteral("/v/clip.m3u8"), model);

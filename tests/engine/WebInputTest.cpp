@@ -239,9 +239,7 @@ TEST_F(WebInput, ConnectionLostOnceIsFetchedAgainAndCompletes)
 
 TEST_F(WebInput, HeaderTheServerRequiresIsSentWithEveryRequest)
 {
-  CLoopbackHttpServer::Reply model;
-  model.requiredHeader = "cookie";
-  model.requiredValue = "session=s3cr3t";
+  CLoopbackHttpServer::Reply model = CookieRequired("session=s3cr3t");
   ServeSegments(server, QStringLiteral("/p/"), 120, model);
   model.body = MediaPlaylist(0, 4, true);
   server.SetReply(QStringLiteral("/p/show.m3u8"), model);
@@ -774,10 +772,7 @@ const RequestHeaders kSecretHeaders{{QStringLiteral("Cookie"), QStringLiteral("s
 // A site whose every file wants the cookie of kSecretHeaders.
 CLoopbackHttpServer::Reply CookieRequired()
 {
-  CLoopbackHttpServer::Reply model;
-  model.requiredHeader = "cookie";
-  model.requiredValue = "session=s3cr3t";
-  return model;
+  return tessaly::test::CookieRequired("session=s3cr3t");
 }
 
 TEST_F(WebInput, FinishedStreamWithHeadersIsEncodedWithoutThemOnAnyCommandLine)

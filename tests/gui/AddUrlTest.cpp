@@ -107,9 +107,7 @@ TEST(AddressLines, TakesWebAddressesAndNamesTheRest)
 
 TEST_F(AddUrlTest, AnAddressWithACookieIsAddedReadAndConverted)
 {
-  CLoopbackHttpServer::Reply model;
-  model.requiredHeader = "cookie";
-  model.requiredValue = "id=7";
+  CLoopbackHttpServer::Reply model = tessaly::test::CookieRequired("id=7");
   tessaly::test::ServeSegments(server, QStringLiteral("/v/"), 120, model);
   model.body = tessaly::test::MediaPlaylist(0, 3, true);
   server.SetReply(QStringLiteral("/v/clip.m3u8"), model);

@@ -158,4 +158,12 @@ CGrowingPlaylist::~CGrowingPlaylist()
   m_thread.join();
 }
 
+CLoopbackHttpServer::Reply CookieRequired(const QByteArray& cookie)
+{
+  CLoopbackHttpServer::Reply model;
+  model.requiredHeader = "cookie";
+  model.requiredValue = cookie;
+  return model;
+}
+
 }  // namespace tessaly::test

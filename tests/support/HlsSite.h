@@ -31,6 +31,9 @@ inline constexpr int kWebSegmentCount = 20;
 QByteArray MediaPlaylist(int first, int count, bool end, const QString& prefix = {},
                          SegmentKind kind = SegmentKind::MpegTs);
 
+// A reply given only to requests that carry this cookie; others get 403.
+CLoopbackHttpServer::Reply CookieRequired(const QByteArray& cookie);
+
 // Every segment of the stream at `height` under `path` ("/vod/") on the server.
 void ServeSegments(CLoopbackHttpServer& server, const QString& path, int height,
                    const CLoopbackHttpServer::Reply& model = CLoopbackHttpServer::Reply());
