@@ -177,14 +177,26 @@ TEST(TaskRowView, FailedTaskShowsItsReason)
 
 // The engine keeps a thumbnail as the encoder's picture; the row decodes it
 // once and shows it again after the view was cleared for a new run.
+namespace {
+
+// A plain picture of that colour and size, as the JPEG bytes a thumbnail is kept as.
+QByteArray JpegPicture(Qt::GlobalColor color, int width, int height)
+{
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  return bytes;
+}
+
+}  // namespace
+
 TEST(TaskRowView, ThumbnailIsDecodedOnceAndShownAgainAfterARun)
 {
-  QImage red(96, 72, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  QByteArray picture;
-  QBuffer buffer(&picture);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(red.save(&buffer, "JPEG"));
+  const QByteArray picture = JpegPicture(Qt::red, 96, 72);
+  ASSERT_FALSE(picture.isEmpty());
 
   CConvertTask task;
   task.SetInputThumbnail(picture);
@@ -206,12 +218,8 @@ TEST(TaskRowView, ThumbnailIsDecodedOnceAndShownAgainAfterARun)
   EXPECT_EQ(view.outputThumbnail.size(), QSize(96, 72));
 
   // A reader decodes ahead; the row then takes the image instead of decoding it.
-  QImage blue(64, 36, QImage::Format_RGB32);
-  blue.fill(Qt::blue);
-  QByteArray other;
-  QBuffer otherBuffer(&other);
-  otherBuffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(blue.save(&otherBuffer, "JPEG"));
+  const QByteArray other = JpegPicture(Qt::blue, 64, 36);
+  ASSERT_FALSE(other.isEmpty());
   const int waiting = ThumbnailsDecodedAhead();
   std::thread reader([&] { DecodeThumbnailAhead(other); });
   reader.join();
