@@ -59,7 +59,17 @@ class CFolderHandles final {
     const QStringView folder = slash < 0    ? QStringView(u".")
                                : slash == 0 ? QStringView(u"/")
                                             : QStringView(path).left(slash);
-    name = QStringView(path).mid(slash + 1).toUtf8();
+    // Recorders name segments in ASCII: copied into the reused buffer as it is.
+    const QStringView base = QStringView(path).mid(slash + 1);
+    name.resize(base.size());
+    char* out = name.data();
+    for (const QChar c : base) {
+      if (c.unicode() >= 0x80) {
+        name = base.toUtf8();
+        break;
+      }
+      *out++ = char(c.unicode());
+    }
     if (folder != m_path) {
       if (m_fd >= 0)
         ::close(m_fd);
@@ -159,21 +169,8 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
   if (segments.size() < 2)
     return OneStreamAppend::NotOneStream;
 
-  // Sizes first, for the progress; a segment that is not a plain file is the careful way's to name.
   CFolderHandles folders;
   QByteArray name;
-  std::vector<int64_t> sizes;
-  sizes.reserve(static_cast<size_t>(segments.size()));
-  int64_t total = 0;
-  for (const QString& segment : segments) {
-    struct stat st {};
-    const int folder = folders.Folder(segment, name);
-    if (folder < 0 || ::fstatat(folder, name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
-      return OneStreamAppend::NotOneStream;
-    sizes.push_back(st.st_size);
-    total += st.st_size;
-  }
-
   const int output = ::open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CLOEXEC);
   if (output < 0 || ::ftruncate(output, 0) != 0) {
     const int error = errno;
@@ -198,16 +195,23 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
     used = 0;
     return written;
   };
+  // Sizes are not asked for ahead (a system call a segment, as much as the
+  // copy of a small one): the total is estimated from the segments read.
+  const int64_t count = segments.size();
   int64_t done = 0;
   int64_t reported = 0;
+  int64_t estimate = 0;
+  const auto estimateFrom = [&](qsizetype n, int64_t bytesThrough) {
+    estimate = bytesThrough + bytesThrough / (n + 1) * (count - n - 1);
+  };
   const auto report = [&] {
     if (onProgress && done - reported >= kProgressStep) {
       reported = done;
-      onProgress(done, std::max(total, done));
+      onProgress(done, std::max(estimate, done));
     }
   };
   if (onProgress)
-    onProgress(0, total);
+    onProgress(0, 0);
   SegmentHeader first;
   int64_t previousPts = -1;
   for (qsizetype n = 0; n < segments.size(); ++n) {
@@ -219,9 +223,10 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
       return QStringLiteral("cannot read %1: %2")
           .arg(ShortenedForMessage(QFileInfo(segment).fileName()), SystemError(error));
     };
-    const int input = folder < 0 ? -1 : ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe among the segments is not read here.
+    const int input = folder < 0 ? -1 : ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (input < 0)
-      return fail(readFailure(errno));
+      return OneStreamAppend::NotOneStream;  // the careful way names what is wrong
     struct InputCloser {
       int fd;
       ~InputCloser() { ::close(fd); }
@@ -230,12 +235,13 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
     if (kBufferBytes - used < size_t(kHeadBytes) && !flush())
       return fail(SystemError(errno));
     char* head = buffer.get() + used;
-    const size_t wanted = static_cast<size_t>(std::min<int64_t>(kHeadBytes, sizes[size_t(n)]));
     ssize_t got = 0;
-    while (size_t(got) < wanted) {
-      const ssize_t r = ::read(input, head + got, wanted - size_t(got));
+    while (got < kHeadBytes) {
+      const ssize_t r = ::read(input, head + got, size_t(kHeadBytes - got));
       if (r < 0 && errno == EINTR)
         continue;
+      if (r < 0 && (errno == EISDIR || errno == EAGAIN))
+        return OneStreamAppend::NotOneStream;
       if (r < 0)
         return fail(readFailure(errno));
       if (r == 0)
@@ -249,7 +255,7 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
         header.kind == SegmentKind::MpegTs && !header.mediaPids.isEmpty() ? FirstSegmentTime(headBytes, header) : -1;
     // A segment cut short mid-packet would leave a broken packet at the join.
     if (header.kind != SegmentKind::MpegTs || header.encrypted || firstPts < 0 ||
-        sizes[size_t(n)] % header.packetSize != 0)
+        (got < kHeadBytes && got % header.packetSize != 0))
       return OneStreamAppend::NotOneStream;
     if (n == 0) {
       first = header;
@@ -259,10 +265,15 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
     }
     previousPts = firstPts;
     used += size_t(got);
+    const int64_t doneBefore = done;
     done += got;
 
     // The rest of a larger segment goes in the kernel, after what is gathered.
-    if (size_t(got) == wanted && wanted == size_t(kHeadBytes)) {
+    if (got == kHeadBytes) {
+      struct stat st {};
+      if (::fstat(input, &st) != 0 || !S_ISREG(st.st_mode))
+        return OneStreamAppend::NotOneStream;
+      estimateFrom(n, doneBefore + st.st_size);
       if (!flush())
         return fail(SystemError(errno));
       bool readFailed = false;
@@ -277,7 +288,10 @@ OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& ou
         const int error = errno;
         return fail(readFailed ? readFailure(error) : SystemError(error));
       }
+      if ((got + copied) % header.packetSize != 0)
+        return OneStreamAppend::NotOneStream;
     }
+    estimateFrom(n, done);
     report();
   }
   if (!flush())

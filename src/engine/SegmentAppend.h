@@ -21,6 +21,7 @@ enum class OneStreamAppend {
 // kernel. Anything else (a missing file, another kind, a timestamp jump)
 // gives NotOneStream, with the output in an unknown state: the caller
 // empties it and joins the set the careful way. The output exists and is
-// emptied first.
+// emptied first. The progress total is estimated from the segments read
+// until the last one is done.
 OneStreamAppend AppendOneStreamTs(const QStringList& segments, const QString& outputPath,
                                   const ByteProgressFn& onProgress, const std::atomic<int>* stopFlag, QString* failure);

@@ -194,6 +194,12 @@ TEST_F(RunnerTest, TsSegmentsNamedTsAreAppendedOnlyWhenOneStream)
        kMergeEncoder,
        3.0,
        ""},
+      // The same past the part read first: found after its bytes were copied.
+      {"cut short, late",
+       {FixtureSegments()[0], cut(QStringLiteral("cut2.ts"), FixtureSegments()[1], 90001), FixtureSegments()[2]},
+       kMergeEncoder,
+       3.0,
+       ""},
       {"missing",
        {FixtureSegments()[0], dir.filePath(QStringLiteral("in/gone.ts")), FixtureSegments()[2]},
        0,
