@@ -41,6 +41,7 @@ class CCliBatch final : public CTaskBatch, public ITaskObserver {
  private:
   CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
   CConvertTask* FollowingTask() override;
+  bool NoTaskFollows() override { return FollowingTask() == nullptr; }
   ITaskObserver* RunObserver() override { return this; }
   void TaskRunEnded(CConvertTask& task) override;
   void OnTaskDone(int index, CConvertTask& task) override;

@@ -25,13 +25,14 @@ int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task,
 }
 
 int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset& preset, const QString& outputPath,
-                    CEncodeJob& job, QString* failure, bool streamCopy)
+                    CEncodeJob& job, QString* failure, bool streamCopy, const CMediaInfo* input)
 {
-  FillJobFromTask(task, job, outputPath);
+  FillJobFromTask(task, job, outputPath, input);
   if (!streamCopy)
     job.streamCopyAllowed = false;
   const bool secondProbed = !task.secondInputPath.isEmpty() && (task.probeFlags.load() & kProbedSecondInput);
-  if (format.PrepareTask(job, preset, task.inputInfo, secondProbed ? &task.secondInputInfo : nullptr) == 0)
+  if (format.PrepareTask(job, preset, input ? *input : task.inputInfo,
+                         secondProbed ? &task.secondInputInfo : nullptr) == 0)
     return 0;
   if (failure)
     *failure = QStringLiteral("the preset cannot be applied to this input");

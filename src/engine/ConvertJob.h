@@ -19,9 +19,11 @@ int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task,
 // task to write `outputPath` and prepared by the format for the preset from
 // the probes the task holds. Nothing is probed or run. The one place a run
 // and a dry run get their job from. Without `streamCopy` every stream is
-// encoded. 0, or -1 with a one-line reason.
+// encoded. `input` stands for the task's input probe when given. 0, or -1
+// with a one-line reason.
 int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset& preset, const QString& outputPath,
-                    CEncodeJob& job, QString* failure = nullptr, bool streamCopy = true);
+                    CEncodeJob& job, QString* failure = nullptr, bool streamCopy = true,
+                    const CMediaInfo* input = nullptr);
 
 // Adds the playlist's text renditions to a job whose output has a picture,
 // converted to the container's text codec. Returns what the result should

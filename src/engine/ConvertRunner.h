@@ -14,6 +14,7 @@
 class CBatchOutputs;
 class CConvertTask;
 class CEncodeJob;
+class CInputReading;
 class CMediaFormat;
 class CPreparedPlaylist;
 class CWebPlaylist;
@@ -83,6 +84,8 @@ class CConvertRunner : public IEncoderProgressSink {
 
  private:
   RunOutcome RunConvert();
+  // The end of the input's reading: its failure, else the probe as the task's.
+  RunOutcome TakeReading(CInputReading& reading);
   RunOutcome RunMerge();
   // Byte append and encoder concat of the task's segments into `output`.
   RunOutcome AppendSegments(const QString& output);
@@ -155,6 +158,8 @@ class CConvertRunner : public IEncoderProgressSink {
   // The input playlist, normalised once per run for the probe, the check for
   // gone files and every encoder run.
   std::unique_ptr<CPreparedPlaylist> m_playlist;
+  // Handed to the encoder of an early start.
+  std::function<int()> m_encoderGate;
   // An input given by its web address: its playlist as read, the probe of
   // its separate audio, and whether a stop ended its recording.
   std::unique_ptr<CWebPlaylist> m_web;

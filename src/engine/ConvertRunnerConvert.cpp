@@ -15,6 +15,7 @@
 #include "engine/FeedSocket.h"
 #include "engine/HlsOutputSet.h"
 #include "engine/ITaskObserver.h"
+#include "engine/InputReading.h"
 #include "engine/LiveSegmentFeed.h"
 #include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
@@ -25,6 +26,7 @@
 #include "engine/WebPlaylist.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
+#include "media/StreamCopy.h"
 #include "services/FileUtils.h"
 #include "services/FolderTree.h"
 #include "services/PathUtils.h"
@@ -36,6 +38,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -76,6 +79,26 @@ bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int
       return true;
   }
   return false;
+}
+
+// What an input not read yet is taken to hold: a picture and its sound, and nothing known of them.
+CMediaInfo TypicalInput()
+{
+  CMediaInfo info;
+  info.FillFromReport(R"({"format":{"format_name":""},"streams":[{"index":0,"codec_type":"video"},)"
+                      R"({"index":1,"codec_type":"audio"}]})");
+  info.Finalize();
+  return info;
+}
+
+// The encoder's arguments for a job of one pass; empty for more passes.
+QStringList PassArguments(const CMediaFormat& format, const CEncodeJob& job)
+{
+  std::vector<CEncodeJob> passes = format.Passes(job, {});
+  if (passes.size() != 1)
+    return {};
+  passes.front().Normalize();
+  return CEncoderProcess::EncoderArguments(passes.front());
 }
 
 }  // namespace
@@ -120,6 +143,8 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
     }
     CEncoderProcess process(this);
     process.SetPreparedPlaylist(m_playlist.get());
+    if (m_encoderGate)
+      process.SetGate(m_encoderGate);
     // A recording is ended, not thrown away, by a stop.
     process.SetKeepOutputOnStop(m_web && m_web->IsLive());
     std::unique_ptr<CLiveSegmentFeed> feed;
@@ -163,6 +188,32 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
     }
     if (result != 0)
       return Stopped() || result > 0 ? RunOutcome::Canceled : RunOutcome::Failed;
+  }
+  return RunOutcome::Completed;
+}
+
+RunOutcome CConvertRunner::TakeReading(CInputReading& reading)
+{
+  reading.Wait();
+  if (Stopped())
+    return RunOutcome::Canceled;
+  if (!reading.damage.isEmpty()) {
+    m_task.SetFailureDetail(reading.damage);
+    SetError(kErrorInputUnsupported);
+    return RunOutcome::Failed;
+  }
+  if (reading.probed && m_task.TakeInputProbe(reading.probeResult, reading.info, reading.identity) != 0) {
+    m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
+    SetError(kErrorInputUnsupported);
+    return RunOutcome::Failed;
+  }
+  // A cut that starts where the input has ended would give a file without streams.
+  if (const int64_t startUs = int64_t(m_task.options.cutStart) * 1000;
+      startUs > 0 && m_task.inputInfo.duration > 0 && startUs >= m_task.inputInfo.duration) {
+    m_task.SetFailureDetail(QStringLiteral("the cut starts at %1 s, but the input lasts only %2 s")
+                                .arg(startUs / 1e6, 0, 'f', 1)
+                                .arg(m_task.inputInfo.duration / 1e6, 0, 'f', 1));
+    return RunOutcome::Failed;
   }
   return RunOutcome::Completed;
 }
@@ -224,32 +275,27 @@ RunOutcome CConvertRunner::RunConvert()
       return RunOutcome::Failed;
     }
     m_inputs.Add(m_playlist->SegmentFiles());
-    // A damaged or cut-off download would leave a hole that the encoder passes over without a word.
-    const QString damage = CheckPlaylistSegments(m_playlist->Segments(), m_playlist->IsEncrypted(), m_stopFlag);
-    if (Stopped())
-      return RunOutcome::Canceled;
-    if (!damage.isEmpty()) {
-      m_task.SetFailureDetail(damage);
-      SetError(kErrorInputUnsupported);
-      return RunOutcome::Failed;
-    }
   }
   // The probe taken when the file was added serves while the file is unchanged.
   if (!web && (m_task.probeFlags.load() & kProbedInput) && !m_task.InputProbeHolds())
     m_task.probeFlags &= ~kProbedInput;
-  if (!web && !(m_task.probeFlags.load() & kProbedInput) &&
-      m_task.ProbeInput(m_task.inputPath, m_stopFlag, m_playlist.get()) != 0) {
-    m_task.SetFailureDetail(m_task.inputInfo.failureDetail);
-    SetError(kErrorInputUnsupported);
-    return RunOutcome::Failed;
-  }
-  // A cut that starts where the input has ended would give a file without streams.
-  if (const int64_t startUs = int64_t(m_task.options.cutStart) * 1000;
-      startUs > 0 && m_task.inputInfo.duration > 0 && startUs >= m_task.inputInfo.duration) {
-    m_task.SetFailureDetail(QStringLiteral("the cut starts at %1 s, but the input lasts only %2 s")
-                                .arg(startUs / 1e6, 0, 'f', 1)
-                                .arg(m_task.inputInfo.duration / 1e6, 0, 'f', 1));
-    return RunOutcome::Failed;
+  CInputReading reading;
+  if (!web)
+    reading.Start(m_task.inputPath, m_playlist.get(), !(m_task.probeFlags.load() & kProbedInput), m_stopFlag);
+  bool readingTaken = false;
+  const auto takeReading = [&] {
+    if (readingTaken)
+      return RunOutcome::Completed;
+    readingTaken = true;
+    return TakeReading(reading);
+  };
+  // An encoder whose command needs nothing of the reading may start beside
+  // it; that is judged once the output is claimed.
+  const bool mayStartEarly = !reading.Done() && !m_environment.dryRun && m_task.secondInputPath.isEmpty() &&
+                             dynamic_cast<const CHlsFormat*>(format) == nullptr;
+  if (!mayStartEarly) {
+    if (const RunOutcome read = takeReading(); read != RunOutcome::Completed)
+      return read;
   }
   // A second input that cannot be read leaves the audio to the first, as before it was chosen.
   if (!m_task.secondInputPath.isEmpty() && !(m_task.probeFlags.load() & kProbedSecondInput))
@@ -266,6 +312,11 @@ RunOutcome CConvertRunner::RunConvert()
   if (outputPath.isEmpty()) {
     SetSubResult(kSubResultFolderFailed);
     return RunOutcome::Canceled;
+  }
+  // A failure of the input comes before a question about the output in its way.
+  if (!readingTaken && QFileInfo::exists(outputPath)) {
+    if (const RunOutcome read = takeReading(); read != RunOutcome::Completed)
+      return read;
   }
   if (const RunOutcome prepared = PrepareOutput(outputPath); prepared != RunOutcome::Completed)
     return prepared;
@@ -324,26 +375,86 @@ RunOutcome CConvertRunner::RunConvert()
         Remove();
     }
   } segmentCleanup{HlsSegmentPattern(temporaryPath), m_hlsOutput};
-  if (BuildConvertJob(m_task, *format, *preset, temporaryPath, job, &failure) != 0) {
-    SetSubResult(kSubResultConvertFailed);
-    m_task.SetFailureDetail(failure);
-    return RunOutcome::Failed;
+  // The job for the claimed output; false with the reason when it cannot run.
+  QString subtitleNote;
+  const auto buildJob = [&](CEncodeJob& built, QString& note, QString& why, const CMediaInfo* input = nullptr) {
+    if (BuildConvertJob(m_task, *format, *preset, temporaryPath, built, &why, true, input) != 0)
+      return false;
+    note =
+        m_playlist ? AddPlaylistSubtitles(built, *format, *m_playlist, input ? *input : m_task.inputInfo) : QString();
+    built.claimedOutputPath = temporaryPath;
+    ApplyWebInput(built);
+    // A tool known to lack the encoder or the container would only fail later, and less clearly.
+    why = MissingForJob(built, CachedEncoderCapabilities(GetMediaTools().encoderPath));
+    return why.isEmpty();
+  };
+  std::optional<RunOutcome> earlyResult;
+  if (!readingTaken) {
+    // Built before the input is read: an encode that copies nothing, whatever
+    // the input holds, in one pass. The encoder starts now and is kept when
+    // the job built from the reading is the same; otherwise it is ended, and
+    // the input's failure is the task's, or the run starts again.
+    CEncodeJob early;
+    QString earlyNote;
+    const bool probed = m_task.probeFlags.load() & kProbedInput;
+    const CMediaInfo typical = probed ? CMediaInfo() : TypicalInput();
+    if (!reading.Done() && buildJob(early, earlyNote, failure, probed ? nullptr : &typical) &&
+        RulesOutStreamCopy(early) && format->ScratchSuffix().isEmpty() && !PassArguments(*format, early).isEmpty()) {
+      int verdict = 0;  // 1 the same job, -1 the input failed, -2 another job
+      RunOutcome inputFailure = RunOutcome::Failed;
+      const auto judge = [&] {
+        if (const RunOutcome read = takeReading(); read != RunOutcome::Completed) {
+          inputFailure = read;
+          return verdict = -1;
+        }
+        QString why;
+        verdict =
+            buildJob(job, subtitleNote, why) && PassArguments(*format, job) == PassArguments(*format, early) ? 1 : -2;
+        return verdict;
+      };
+      m_endOutTimeUs = m_endFrames = -1;
+      m_encoderOutput = temporaryPath;
+      ForgetEncoderLog();
+      m_encoderGate = [&] { return reading.Done() ? judge() : 0; };
+      const RunOutcome ran = RunPasses(*format, early);
+      m_encoderGate = nullptr;
+      if (verdict == 0)
+        judge();  // the encoder ended first
+      if (verdict == -1) {
+        m_task.SetEncoderErrorTail({});
+        return inputFailure;
+      }
+      if (verdict == 1) {
+        earlyResult = ran;
+      } else {
+        // Again from the empty file the claim made, as a run that never started early.
+        m_task.SetFailureDetail({});
+        m_task.SetEncoderErrorTail({});
+        m_task.ClearEncoderProgress();
+        if (!EmptyClaimedFile(temporaryPath)) {
+          SetSubResult(kSubResultConvertFailed);
+          m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
+          return RunOutcome::Failed;
+        }
+      }
+    }
+    if (const RunOutcome read = takeReading(); read != RunOutcome::Completed)
+      return read;
   }
-  const QString subtitleNote =
-      m_playlist ? AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo) : QString();
-  job.claimedOutputPath = temporaryPath;
-  ApplyWebInput(job);
-  // A tool known to lack the encoder or the container would only fail later, and less clearly.
-  if (const QString missing = MissingForJob(job, CachedEncoderCapabilities(GetMediaTools().encoderPath));
-      !missing.isEmpty()) {
-    SetSubResult(kSubResultConvertFailed);
-    m_task.SetFailureDetail(missing);
-    return RunOutcome::Failed;
+  RunOutcome result = RunOutcome::Completed;
+  if (earlyResult) {
+    result = *earlyResult;
+  } else {
+    if (!buildJob(job, subtitleNote, failure)) {
+      SetSubResult(kSubResultConvertFailed);
+      m_task.SetFailureDetail(failure);
+      return RunOutcome::Failed;
+    }
+    m_endOutTimeUs = m_endFrames = -1;
+    m_encoderOutput = temporaryPath;
+    ForgetEncoderLog();
+    result = RunPasses(*format, job);
   }
-  m_endOutTimeUs = m_endFrames = -1;
-  m_encoderOutput = temporaryPath;
-  ForgetEncoderLog();
-  RunOutcome result = RunPasses(*format, job);
   // A segment the network lost on the way is fetched again by another run;
   // an answer such as 404 or 403 will not change.
   for (int retry = 0; retry < kWebRetries && m_web && !m_web->IsLive() && !Stopped() && IsInputDamage(m_logIssue) &&

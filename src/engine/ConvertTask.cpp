@@ -163,6 +163,21 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
     inputIdentity = identity;
     probeFlags |= kProbedInput;
   }
+  return InputProbed();
+}
+
+int CConvertTask::TakeInputProbe(int probeResult, const CMediaInfo& info, const QString& identity)
+{
+  inputInfo = info;
+  if (probeResult != 0)
+    return -1;
+  inputIdentity = identity;
+  probeFlags |= kProbedInput;
+  return InputProbed();
+}
+
+int CConvertTask::InputProbed()
+{
   if (inputInfo.mediaKind == kMediaVideo && inputInfo.mediaSubtype == kSubtypeStillImage)
     return -1;
   // A stream read over the network has no size to tell beforehand.

@@ -162,6 +162,9 @@ class CConvertTask {
   bool IsWebInput() const { return IsWebAddress(inputPath); }
   // SetInput without the thumbnail (enough to fill an encoder job).
   int ProbeInput(const QString& path, const std::atomic<int>* stopFlag, const CPreparedPlaylist* prepared = nullptr);
+  // The same for a probe of inputPath made elsewhere: ProbeMedia's result and
+  // report, and the file's identity taken before it read the file.
+  int TakeInputProbe(int probeResult, const CMediaInfo& info, const QString& identity);
   // Text "Converting" and the time and size detail of a running task.
   TaskStatus GetProgressText() const;
   InputDisplayTexts DescribeInput() const;
@@ -260,6 +263,9 @@ class CConvertTask {
   void ResetStatus();
 
  private:
+  // What a probe of the input settles besides its report; -1 for a still picture.
+  int InputProbed();
+
   mutable std::mutex m_mutex;
   QString m_outputPath;
   QByteArray m_inputThumbnail;

@@ -238,12 +238,27 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   if (m_audioFeed)
     m_audioFeed->Start();
   bool inputClosed = false;
+  bool gateOpen = !m_gate;
   for (;;) {
     const bool finished = process.waitForFinished(kPollMs);
     const bool stopReply = HandleChannelBytes(process.readAllStandardOutput());
     AppendErrorBytes(process.readAllStandardError());
     if (finished || process.state() == QProcess::NotRunning)
       break;
+    if (!gateOpen) {
+      const int verdict = m_gate();
+      if (verdict < 0) {
+        process.kill();
+        process.waitForFinished(-1);
+        m_log.Finish();
+        return 2;
+      }
+      if (verdict > 0) {
+        gateOpen = true;
+        // The input's length may be known only now.
+        m_last.totalDuration = TotalDurationFor(job, m_sink ? m_sink->KnownDuration(job.input1Path) : 0);
+      }
+    }
     if (m_feed) {
       inputClosed = PassFeed(process, inputClosed);
       // A finished stream is fetched ahead of the encoder: only what it wrote counts.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class CEncodeJob;
 class CFeedSocket;
@@ -29,7 +30,8 @@ class CEncoderProcess final {
   CEncoderProcess(const CEncoderProcess&) = delete;
   CEncoderProcess& operator=(const CEncoderProcess&) = delete;
 
-  // 0 success, 1 stopped, -1 failure (no encoder, could not start, non-zero exit, crash).
+  // 0 success, 1 stopped, -1 failure (no encoder, could not start, non-zero
+  // exit, crash), 2 the gate turned the run down.
   int Run(CEncodeJob& job, const std::atomic<int>* stopFlag);
 
   // The reply to one progress event (30, 35, 50): 0 go on, 1 stop, -1 no sink
@@ -68,6 +70,10 @@ class CEncoderProcess final {
     m_audioFeed = feed;
     m_audioSocket = socket;
   }
+  // Asked on the run's thread while the encoder runs, until it answers: 0
+  // not yet, positive go on, negative end the encoder at once (its output is
+  // discarded). An encoder that ends first was never turned down.
+  void SetGate(std::function<int()> gate) { m_gate = std::move(gate); }
 
  private:
   // True when a reply asked the encoder to stop.
@@ -86,6 +92,7 @@ class CEncoderProcess final {
   CLiveSegmentFeed* m_feed = nullptr;
   CLiveSegmentFeed* m_audioFeed = nullptr;
   CFeedSocket* m_audioSocket = nullptr;
+  std::function<int()> m_gate;
   EncoderProgress m_last;
   bool m_started = false;
   bool m_stopAsked = false;

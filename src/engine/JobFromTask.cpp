@@ -21,30 +21,31 @@ int StreamChoice(int selection, const std::vector<CMediaStreamInfo*>& list)
 
 }  // namespace
 
-int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporaryOutput)
+int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporaryOutput, const CMediaInfo* input)
 {
   job.Reset();
   const CConvertOptions& options = task.options;
+  const CMediaInfo& inputInfo = input ? *input : task.inputInfo;
 
   job.input1Path = task.inputPath;
-  job.videoStream = StreamChoice(task.inputInfo.selectedVideo, task.inputInfo.videoStreams);
+  job.videoStream = StreamChoice(inputInfo.selectedVideo, inputInfo.videoStreams);
 
   job.input2Path = task.secondInputPath;
-  const CMediaInfo& audioInfo = task.secondInputPath.isEmpty() ? task.inputInfo : task.secondInputInfo;
+  const CMediaInfo& audioInfo = task.secondInputPath.isEmpty() ? inputInfo : task.secondInputInfo;
   job.audioStream = StreamChoice(audioInfo.selectedAudio, audioInfo.audioStreams);
 
   job.input3Path = task.thirdInputPath;
-  const CMediaInfo& subtitleInfo = task.thirdInputPath.isEmpty() ? task.inputInfo : task.thirdInputInfo;
+  const CMediaInfo& subtitleInfo = task.thirdInputPath.isEmpty() ? inputInfo : task.thirdInputInfo;
   job.subtitleStream = StreamChoice(subtitleInfo.selectedSubtitle, subtitleInfo.subtitleStreams);
 
   // With several streams of a kind the encoder picks its own (the most
   // channels, the largest picture), which may not be the one the task shows
   // and stream copy judged: then every stream is named. Once one is named the
   // encoder takes no other, so the rest are named too.
-  const bool severalOfAKind = task.inputInfo.videoStreams.size() > 1 || audioInfo.audioStreams.size() > 1 ||
-                              subtitleInfo.subtitleStreams.size() > 1;
+  const bool severalOfAKind =
+      inputInfo.videoStreams.size() > 1 || audioInfo.audioStreams.size() > 1 || subtitleInfo.subtitleStreams.size() > 1;
   if (severalOfAKind) {
-    if (const CMediaStreamInfo* video = task.inputInfo.SelectedVideo(); video && job.videoStream == -1)
+    if (const CMediaStreamInfo* video = inputInfo.SelectedVideo(); video && job.videoStream == -1)
       job.videoStream = video->position;
     if (const CMediaStreamInfo* audio = audioInfo.SelectedAudio(); audio && job.audioStream == -1)
       job.audioStream = audio->position;
@@ -57,7 +58,7 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
   if (options.cutEnd > 0 && options.cutEnd <= options.cutStart)
     task.options.cutEnd = -1;
   // An end after the input's own keeps everything from the start on.
-  const bool endWithinInput = task.inputInfo.duration <= 0 || int64_t(options.cutEnd) * 1000 < task.inputInfo.duration;
+  const bool endWithinInput = inputInfo.duration <= 0 || int64_t(options.cutEnd) * 1000 < inputInfo.duration;
   if (options.cutEnd > 0 && endWithinInput)
     job.input1Duration = static_cast<int64_t>(options.cutEnd) - std::max(options.cutStart, 0);
   // The separate sound of a stream runs on the picture's clock: cut alike, or it would be out of step.
@@ -89,7 +90,7 @@ int FillJobFromTask(CConvertTask& task, CEncodeJob& job, const QString& temporar
 
   // Remuxing across a discontinuity keeps the first part's stream parameters
   // for the whole file (a size change is lost), so such playlists are encoded.
-  job.streamCopyAllowed = options.streamCopy && !task.inputInfo.playlist.hasDiscontinuity;
+  job.streamCopyAllowed = options.streamCopy && !inputInfo.playlist.hasDiscontinuity;
 
   job.volume = 256;
   if (options.volumePercent != 100) {

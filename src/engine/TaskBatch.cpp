@@ -185,10 +185,17 @@ void CTaskBatch::RunSideBySide(const std::atomic<int>* stopFlag)
     auto entry = std::make_unique<RunningTask>();
     entry->task = task;
     if (automatic) {
-      // The class is known before the task starts: its input is read first.
-      if (task->kind == kTaskConvert && !task->IsWebInput() && !(task->probeFlags.load() & kProbedInput))
-        task->ProbeInput(task->inputPath, stopFlag);
-      entry->alone = m_environment.catalog && TaskEncodesVideo(*task, *m_environment.catalog);
+      // The class is known before the task starts: its input is read first,
+      // unless no task waits to start beside it (the run reads it meanwhile).
+      const bool unread =
+          task->kind == kTaskConvert && !task->IsWebInput() && !(task->probeFlags.load() & kProbedInput);
+      if (unread && NoTaskFollows()) {
+        entry->alone = true;  // a task added later waits for it
+      } else {
+        if (unread)
+          task->ProbeInput(task->inputPath, stopFlag);
+        entry->alone = m_environment.catalog && TaskEncodesVideo(*task, *m_environment.catalog);
+      }
       // A taken task always runs, so that its front end hears of its end;
       // after a stop the run ends at once.
       if (entry->alone)

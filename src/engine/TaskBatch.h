@@ -88,6 +88,8 @@ class CTaskBatch {
   // Worker thread: the task that will follow the one just taken, when it is
   // known already; null otherwise.
   virtual CConvertTask* FollowingTask() { return nullptr; }
+  // Worker thread: whether the task just taken is known to be the last.
+  virtual bool NoTaskFollows() { return false; }
   // Worker thread: the observer of the runs. With several tasks at a time its
   // calls come from their threads at once.
   virtual ITaskObserver* RunObserver() { return nullptr; }

@@ -112,12 +112,17 @@ QString CodecProducedByEncoder(const QString& encoderName)
   return codecs.value(encoderName);
 }
 
+bool RulesOutStreamCopy(const CEncodeJob& job)
+{
+  // Any change the task asks of the picture or the sound is made by encoding.
+  return !job.streamCopyAllowed || IsCut(job) || ChangesPicture(job) || job.volume != 256;
+}
+
 void ApplyStreamCopy(CEncodeJob& job, const CMediaStreamInfo* videoSource, const CMediaStreamInfo* audioSource)
 {
   job.videoCopied = false;
   job.audioCopied = false;
-  // Any change the task asks of the picture or the sound is made by encoding.
-  if (!job.streamCopyAllowed || IsCut(job) || ChangesPicture(job) || job.volume != 256)
+  if (RulesOutStreamCopy(job))
     return;
   if (CanCopyVideo(job, videoSource)) {
     job.videoCopied = true;

@@ -8,6 +8,10 @@ class CMediaStreamInfo;
 // The codec a given encoder produces ("libx264" -> "h264"); empty when unknown.
 QString CodecProducedByEncoder(const QString& encoderName);
 
+// Whether the job itself (its settings, cut and changes) rules out copying
+// any stream, whatever the source holds.
+bool RulesOutStreamCopy(const CEncodeJob& job);
+
 // Decides, stream by stream, whether the job can copy the source's stream
 // instead of encoding it, and rewrites the job for the copied ones: the codec
 // becomes "copy" and the options only an encoder uses are left out. Runs after

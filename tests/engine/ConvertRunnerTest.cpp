@@ -1,5 +1,6 @@
 #include "RunnerFixture.h"
 #include "engine/MediaProbe.h"
+#include "engine/MediaTools.h"
 #include "support/FileBytes.h"
 
 #include <QDir>
@@ -66,6 +67,97 @@ TEST_F(RunnerTest, ConvertsToMp3)
   ASSERT_NE(output.SelectedAudio(), nullptr);
   EXPECT_EQ(output.SelectedAudio()->codecName, QStringLiteral("mp3"));
   EXPECT_EQ(task->GetOutputKind(), 2);
+}
+
+// An encode whose command needs nothing of what the input's reading finds
+// starts beside the reading (here the probe cannot end before the encoder has
+// begun). The encoder is kept when the job built from the reading is the same,
+// run again when it is not, and ended when the input fails.
+TEST_F(RunnerTest, AnEncodeStartsWhileItsInputIsRead)
+{
+  const QString playlist = FixturePath(QStringLiteral("hls/playlist.m3u8"));
+  QDir().mkpath(dir.filePath(QStringLiteral("damaged")));
+  for (const QString& name : QDir(FixturePath(QStringLiteral("hls"))).entryList(QDir::Files))
+    QFile::copy(FixturePath(QStringLiteral("hls/") + name), dir.filePath(QStringLiteral("damaged/") + name));
+  WriteBytes(dir.filePath(QStringLiteral("damaged/seg002.ts")),
+             ReadBytes(FixturePath(QStringLiteral("hls/seg002.ts"))).left(40000));
+  const QString page = dir.filePath(QStringLiteral("page.mp4"));
+  QFile::copy(FixturePath(QStringLiteral("not_media.txt")), page);
+  CMediaInfo pageInfo;
+  ASSERT_NE(ProbeMedia(pageInfo, page, nullptr), 0);
+
+  QTemporaryDir logs;
+  const QString log = logs.filePath(QStringLiteral("arguments.log"));
+  struct Tools {
+    MediaTools saved = GetMediaTools();
+    ~Tools()
+    {
+      SetMediaTools(saved);
+      for (const char* name :
+           {"FAKE_ENCODER_MODE", "FAKE_ENCODER_REAL", "FAKE_ENCODER_LOG", "FAKE_PROBE_AFTER", "FAKE_PROBE_REAL"})
+        ::unsetenv(name);
+    }
+  } tools;
+  MediaTools changed = tools.saved;
+  changed.encoderPath = TestToolPath(QStringLiteral("fake_encoder"));
+  changed.probePath = TestToolPath(QStringLiteral("fake_probe"));
+  changed.copyHelperPath.clear();
+  SetMediaTools(changed);
+  ::setenv("FAKE_ENCODER_MODE", "through", 1);
+  ::setenv("FAKE_ENCODER_REAL", tools.saved.encoderPath.toLocal8Bit().constData(), 1);
+  ::setenv("FAKE_ENCODER_LOG", log.toLocal8Bit().constData(), 1);
+  ::setenv("FAKE_PROBE_AFTER", log.toLocal8Bit().constData(), 1);
+  ::setenv("FAKE_PROBE_REAL", tools.saved.probePath.toLocal8Bit().constData(), 1);
+
+  struct Case {
+    const char* what;
+    QString input;
+    int cutEndMs;
+    int runs;  // encoder runs that wrote a file; -1 not judged
+    bool fails;
+    QString failure;  // the start of the failure's detail
+  } cases[] = {
+      {"kept", playlist, -1, 1, false, {}},
+      // Before the reading the cut's end is within the input; after it, past its end.
+      {"run again", playlist, 60000, 2, false, {}},
+      {"damaged segment", dir.filePath(QStringLiteral("damaged/playlist.m3u8")), -1, -1, true,
+       QStringLiteral("seg002.ts ends ")},
+      {"not media", page, -1, 1, true, pageInfo.failureDetail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(out).removeRecursively();
+    QFile::remove(log);
+    auto task = std::make_unique<CConvertTask>();
+    task->inputPath = c.input;  // not read yet, as a command line gives it
+    task->options.outputFolder = out;
+    task->options.formatKey = QStringLiteral("AF_mp3");
+    task->options.cutEnd = c.cutEndMs;
+    const RunOutcome outcome = Run(*task);
+    QStringList runs;
+    if (QFile file(log); file.open(QIODevice::ReadOnly))
+      runs = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    runs.removeIf([](const QString& run) { return !run.contains(QStringLiteral("-progress")); });
+    if (c.runs >= 0) {
+      EXPECT_EQ(runs.size(), c.runs) << runs.join(QLatin1Char('\n')).toStdString();
+    }
+    if (c.fails) {
+      EXPECT_EQ(outcome, RunOutcome::Failed);
+      EXPECT_TRUE(task->FailureDetail().startsWith(c.failure)) << task->FailureDetail().toStdString();
+      EXPECT_TRUE(task->EncoderErrorTail().isEmpty()) << task->EncoderErrorTail().toStdString();
+      EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
+      continue;
+    }
+    ASSERT_EQ(outcome, RunOutcome::Completed) << task->FailureDetail().toStdString();
+    EXPECT_EQ(FolderEntries(out), QStringList{QStringLiteral("playlist.mp3")});
+    if (runs.size() == 2) {
+      EXPECT_TRUE(runs[0].contains(QStringLiteral("\t-t\t")));
+      EXPECT_FALSE(runs[1].contains(QStringLiteral("\t-t\t")));
+    }
+    CMediaInfo output;
+    ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
+    EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2);
+  }
 }
 
 // The probe taken when a file is added serves its run only while the file is unchanged.

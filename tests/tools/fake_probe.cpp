@@ -1,11 +1,34 @@
 // Stands in for the probe tool in tests: prints a valid report padded to the
 // size given by FAKE_PROBE_BYTES, or exits with FAKE_PROBE_EXIT.
+// FAKE_PROBE_AFTER names a file to wait for (20 s at most, then exit 3) before
+// FAKE_PROBE_REAL, the real probe tool, takes over with the same arguments: a
+// probe that cannot end before something else has begun.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
-int main()
+#include <unistd.h>
+
+int main(int argc, char** argv)
 {
+  (void)argc;
+  if (const char* after = std::getenv("FAKE_PROBE_AFTER")) {
+    int waited = 0;
+    while (::access(after, F_OK) != 0) {
+      if (++waited > 2000)
+        return 3;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const char* real = std::getenv("FAKE_PROBE_REAL");
+    if (!real)
+      return 127;
+    argv[0] = const_cast<char*>(real);
+    ::execv(real, argv);
+    std::perror(real);
+    return 127;
+  }
   if (const char* code = std::getenv("FAKE_PROBE_EXIT"))
     return std::atoi(code);
   const std::string head =

@@ -1,0 +1,35 @@
+#include "engine/InputReading.h"
+
+#include "engine/MediaProbe.h"
+#include "engine/PlaylistSegmentCheck.h"
+#include "engine/PreparedPlaylist.h"
+
+void CInputReading::Start(const QString& path, const CPreparedPlaylist* playlist, bool probe,
+                          const std::atomic<int>* stopFlag)
+{
+  Wait();
+  damage.clear();
+  probed = probe;
+  probeResult = 0;
+  info.Reset();
+  identity.clear();
+  if (!playlist && !probe)
+    return;
+  m_done = false;
+  m_thread = std::thread([this, path, playlist, probe, stopFlag] {
+    // A damaged or cut-off download would leave a hole that the encoder passes over without a word.
+    if (playlist)
+      damage = CheckPlaylistSegments(playlist->Segments(), playlist->IsEncrypted(), stopFlag);
+    if (probe && damage.isEmpty()) {
+      identity = MediaIdentityOf(path);
+      probeResult = playlist ? ProbeMedia(info, path, *playlist, stopFlag) : ProbeMedia(info, path, stopFlag);
+    }
+    m_done = true;
+  });
+}
+
+void CInputReading::Wait()
+{
+  if (m_thread.joinable())
+    m_thread.join();
+}
