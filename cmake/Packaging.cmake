@@ -24,7 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Run as programs, so no library names them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
+# libssl3: the engine opens libcrypto itself, so the library scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, libssl3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

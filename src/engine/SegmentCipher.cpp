@@ -3,6 +3,52 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <type_traits>
+
+#ifdef TESSALY_CRYPTO_LIBRARY
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+// The few cipher functions used, found in libcrypto.
+struct CryptoFunctions {
+  decltype(&EVP_CIPHER_CTX_new) contextNew = nullptr;
+  decltype(&EVP_CIPHER_CTX_free) contextFree = nullptr;
+  decltype(&EVP_aes_128_cbc) aes128Cbc = nullptr;
+  decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
+  decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
+  decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
+};
+
+// Null when libcrypto cannot be loaded. Where the build names the library it
+// is opened on first use: most runs decrypt nothing and need not load it.
+const CryptoFunctions* Crypto()
+{
+  static const CryptoFunctions* const loaded = []() -> const CryptoFunctions* {
+    static CryptoFunctions functions;
+#ifdef TESSALY_CRYPTO_LIBRARY
+    void* library = ::dlopen(TESSALY_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+      return nullptr;
+    const auto find = [library](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+      return function != nullptr;
+    };
+    if (!find(functions.contextNew, "EVP_CIPHER_CTX_new") || !find(functions.contextFree, "EVP_CIPHER_CTX_free") ||
+        !find(functions.aes128Cbc, "EVP_aes_128_cbc") || !find(functions.decryptInit, "EVP_DecryptInit_ex") ||
+        !find(functions.decryptUpdate, "EVP_DecryptUpdate") || !find(functions.decryptFinal, "EVP_DecryptFinal_ex"))
+      return nullptr;
+#else
+    functions = {&EVP_CIPHER_CTX_new, &EVP_CIPHER_CTX_free, &EVP_aes_128_cbc,
+                 &EVP_DecryptInit_ex, &EVP_DecryptUpdate,   &EVP_DecryptFinal_ex};
+#endif
+    return &functions;
+  }();
+  return loaded;
+}
+
+}  // namespace
 
 namespace SegmentCipher {
 
@@ -34,19 +80,22 @@ bool DecryptAes128(const QByteArray& key, const QByteArray& iv, const QByteArray
   plain.clear();
   if (key.size() != kKeyBytes || iv.size() != kKeyBytes || encrypted.isEmpty() || encrypted.size() % kKeyBytes != 0)
     return false;
-  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                                &EVP_CIPHER_CTX_free);
-  if (!context ||
-      EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                         reinterpret_cast<const unsigned char*>(iv.data())) != 1)
+  const CryptoFunctions* crypto = Crypto();
+  if (!crypto)
+    return false;
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(crypto->contextNew(),
+                                                                                crypto->contextFree);
+  if (!context || crypto->decryptInit(context.get(), crypto->aes128Cbc(), nullptr,
+                                      reinterpret_cast<const unsigned char*>(key.data()),
+                                      reinterpret_cast<const unsigned char*>(iv.data())) != 1)
     return false;
   QByteArray out(encrypted.size() + kKeyBytes, Qt::Uninitialized);
   int written = 0;
   int last = 0;
-  if (EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
-                        reinterpret_cast<const unsigned char*>(encrypted.data()),
-                        static_cast<int>(encrypted.size())) != 1 ||
-      EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last) != 1)
+  if (crypto->decryptUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                            reinterpret_cast<const unsigned char*>(encrypted.data()),
+                            static_cast<int>(encrypted.size())) != 1 ||
+      crypto->decryptFinal(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last) != 1)
     return false;
   out.truncate(written + last);
   plain = std::move(out);
