@@ -5,8 +5,7 @@
 #include <memory>
 
 class CLiveSegmentFeed;
-class QTcpServer;
-class QTcpSocket;
+class ILoopbackPort;
 
 // A second fed input of the encoder (the audio of a live stream) on a TCP
 // port of the loopback interface: the encoder connects to it as to
@@ -31,7 +30,7 @@ class CFeedSocket final {
   void Close();
 
  private:
-  std::unique_ptr<QTcpServer> m_server;
-  std::unique_ptr<QTcpSocket> m_socket;
+  std::unique_ptr<ILoopbackPort> m_port;
+  bool m_accepted = false;
   bool m_closed = false;
 };

@@ -7,8 +7,8 @@
 
 #include <atomic>
 
-// One blocking GET on the calling thread, over Qt Network (a local event loop
-// runs while it waits), for the playlists, segments and keys of web inputs.
+// One blocking GET on the calling thread, over Qt Network in the network
+// module (a local event loop runs while it waits), for the playlists, segments and keys of web inputs.
 // Created for one fetch, used once. The caller owns the cancel flag: any
 // non-zero value stops the fetch within a fraction of a second, and a flag
 // already set makes no request.
@@ -49,6 +49,8 @@ class CWebFetch final {
   bool TimedOut() const { return m_timedOut; }
   bool CertificateRejected() const { return m_certificateRejected; }
   bool TooLarge() const { return m_tooLarge; }
+  // Why the network module could not be loaded; empty when it was.
+  const QString& ModuleFailure() const { return m_moduleFailure; }
 
  private:
   const std::atomic<int>* m_cancel;
@@ -60,6 +62,7 @@ class CWebFetch final {
   bool m_timedOut = false;
   bool m_certificateRejected = false;
   bool m_tooLarge = false;
+  QString m_moduleFailure;
 };
 
 // The status a failed request names: "404 Not Found".

@@ -115,7 +115,9 @@ int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& fina
   if (result == CWebFetch::kCancelled)
     return 1;
   if (result != CWebFetch::kOk) {
-    if (fetch.StatusCode() >= 400)
+    if (!fetch.ModuleFailure().isEmpty())
+      m_error = fetch.ModuleFailure();
+    else if (fetch.StatusCode() >= 400)
       m_error = QStringLiteral("%1: %2").arg(HttpStatusText(fetch.StatusCode()), shown);
     else if (fetch.TimedOut())
       m_error = QStringLiteral("no answer within %1 s: %2").arg(kFetchTimeoutSeconds).arg(shown);

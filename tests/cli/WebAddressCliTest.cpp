@@ -68,6 +68,28 @@ TEST(WebAddressCli, AddressesThatAreNotTakenAreRefusedWithTheReason)
   EXPECT_FALSE(QFileInfo::exists(out));
 }
 
+// Web addresses are read through a module loaded on first use: without it an
+// address fails naming what is missing, and files are converted as before.
+TEST(WebAddressCli, WithoutTheNetworkModuleAnAddressFailsNamingIt)
+{
+  QTemporaryDir dir;
+  tessaly::test::CliRunOptions options;
+  const QString missing = dir.filePath(QStringLiteral("libtessaly-net.so"));
+  options.environment.insert(QStringLiteral("TESSALY_NETWORK_MODULE"), missing);
+  const CliRun address =
+      tessaly::test::RunCli({QStringLiteral("convert"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
+                             dir.path(), QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+                            options);
+  EXPECT_EQ(address.exitCode, 1);
+  EXPECT_TRUE(address.err.contains(QStringLiteral("the network module is missing (looked for %1)").arg(missing)))
+      << address.err.toStdString();
+  const CliRun file =
+      tessaly::test::RunCli({QStringLiteral("convert"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
+                             dir.path(), tessaly::test::FixturePath(QStringLiteral("hls/playlist.m3u8"))},
+                            options);
+  EXPECT_EQ(file.exitCode, 0) << file.err.toStdString();
+}
+
 TEST(WebAddressCli, DryRunShowsTheNetworkOnlyReaderAndMasksHeaderValues)
 {
   ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());

@@ -1,14 +1,14 @@
 #!/bin/sh
-# The command line links Qt Core and Qt Network and none of the desktop's
-# libraries: no Qt Gui (nor the X11, EGL and font libraries it brings), no
-# curl. Checked on the libraries the program names itself (readelf) and on
+# The command line links Qt Core and none of the desktop's libraries: no Qt
+# Gui (nor the X11, EGL and font libraries it brings), no curl; and it loads
+# Qt Network and libcrypto only when a run needs them, not at its start. Checked on the libraries the program names itself (readelf) and on
 # everything the loader would bring in with them (ldd).
 #   check_lean_cli.sh READELF PROGRAM
 set -eu
 
 readelf=$1
 program=$2
-banned='libQt6Gui|libQt6Widgets|libX11|libxcb|libEGL|libGL|libfontconfig|libfreetype|libcurl'
+banned='libQt6Gui|libQt6Widgets|libX11|libxcb|libEGL|libGL|libfontconfig|libfreetype|libcurl|libQt6Network|libcrypto'
 
 needed=$("$readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\].*/\1/p')
 if [ -z "$needed" ]; then

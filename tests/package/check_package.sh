@@ -47,11 +47,12 @@ for file in \
   /usr/share/bash-completion/completions/tessaly-cli; do
   grep -qx "$file" "$work/contents" || fail "the package lacks $file"
 done
+grep -q '^/usr/lib/.*tessaly/libtessaly-net\.so$' "$work/contents" || fail "the package lacks the network module"
 
 # Control fields: the libraries found from the binaries, plus ffmpeg.
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
-for dependency in ffmpeg libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libc6; do
+for dependency in ffmpeg libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 libssl3 libc6; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$dependency\b" || fail "Depends lacks $dependency: $depends"
 done
 # The stream copy's media libraries, whatever their soname.
@@ -89,6 +90,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$gui" --help | grep -q -- "--new-window" || f
   fail "the conversion failed"
 }
 [ -s "$work/converted/playlist.mp4" ] || fail "no output"
+# A web address is read through the network module the program finds where it was installed.
+"$cli" convert --dry-run --output "$work/web" http://127.0.0.1:9/a.m3u8 >/dev/null 2>"$work/web.err" || true
+if grep -q "network module" "$work/web.err"; then
+  fail "$(cat "$work/web.err")"
+fi
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/converted/playlist.mp4")
 awk -v d="$duration" 'BEGIN { exit !(d > 1) }' || fail "the output lasts $duration s"
 

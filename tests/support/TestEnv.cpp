@@ -50,6 +50,8 @@ void IsolateUserFolders()
   ::setenv("TMPDIR", (base + "/tmp").constData(), 1);
   // Anything that looks under the home folder directly lands here too.
   ::setenv("HOME", base.constData(), 1);
+  // The test programs are not beside the network module, as the programs are.
+  ::setenv("TESSALY_NETWORK_MODULE", TESSALY_NETWORK_MODULE_PATH, 0);
 }
 
 QString IsolatedRoot()
