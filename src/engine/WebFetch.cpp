@@ -1,27 +1,19 @@
 #include "WebFetch.h"
 
-#include "engine/NetworkModule.h"
-
 CWebFetch::CWebFetch(const std::atomic<int>* cancel) : m_cancel(cancel) {}
 
 int CWebFetch::Get(const QString& address, qint64 maxBytes, QByteArray& body)
 {
   body.clear();
-  WebGetReply reply;
-  const NetworkModule* network = LoadNetworkModule(&m_moduleFailure);
-  if (network) {
+  m_reply = WebGetReply();
+  if (const NetworkModule* network = LoadNetworkModule(&m_moduleFailure)) {
     const WebGetRequest request{address, maxBytes, m_timeoutSeconds, m_headers, m_cancel};
-    network->get(request, reply);
+    network->get(request, m_reply);
   }
-  m_statusCode = reply.statusCode;
-  m_contentLength = reply.contentLength;
-  m_effectiveUrl = reply.effectiveUrl;
-  m_timedOut = reply.timedOut;
-  m_certificateRejected = reply.certificateRejected;
-  m_tooLarge = reply.tooLarge;
-  if (reply.result == kOk)
-    body = std::move(reply.body);
-  return reply.result;
+  if (m_reply.result == kOk)
+    body = std::move(m_reply.body);
+  m_reply.body.clear();
+  return m_reply.result;
 }
 
 QString HttpStatusText(unsigned status)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/NetworkModule.h"
 #include "media/WebAddress.h"
 
 #include <QByteArray>
@@ -43,12 +44,12 @@ class CWebFetch final {
   // About the last Get: the status code of its last answer (0: none), the
   // announced length (0 when absent), the address it ended at after
   // redirections, and why it failed.
-  unsigned StatusCode() const { return m_statusCode; }
-  qint64 ContentLength() const { return m_contentLength; }
-  const QString& EffectiveUrl() const { return m_effectiveUrl; }
-  bool TimedOut() const { return m_timedOut; }
-  bool CertificateRejected() const { return m_certificateRejected; }
-  bool TooLarge() const { return m_tooLarge; }
+  unsigned StatusCode() const { return m_reply.statusCode; }
+  qint64 ContentLength() const { return m_reply.contentLength; }
+  const QString& EffectiveUrl() const { return m_reply.effectiveUrl; }
+  bool TimedOut() const { return m_reply.timedOut; }
+  bool CertificateRejected() const { return m_reply.certificateRejected; }
+  bool TooLarge() const { return m_reply.tooLarge; }
   // Why the network module could not be loaded; empty when it was.
   const QString& ModuleFailure() const { return m_moduleFailure; }
 
@@ -56,12 +57,7 @@ class CWebFetch final {
   const std::atomic<int>* m_cancel;
   int m_timeoutSeconds = 0;
   RequestHeaders m_headers;
-  unsigned m_statusCode = 0;
-  qint64 m_contentLength = 0;
-  QString m_effectiveUrl;
-  bool m_timedOut = false;
-  bool m_certificateRejected = false;
-  bool m_tooLarge = false;
+  WebGetReply m_reply;  // of the last Get, its body handed on
   QString m_moduleFailure;
 };
 
