@@ -125,7 +125,9 @@ tour() {
   rm -rf "$pages" "$private/segments"
   cp -a "$pages.made" "$pages"
   cp -a "$private/segments.made" "$private/segments"
-  env ${scale:+QT_SCALE_FACTOR=$scale} TESSALY_SCREENSHOT_SITE="$site" xvfb-run -a -s "-screen 0 ${screen}x24" "$build/tools/screenshot_tour" \
+  # The tour program is not beside the network module, as the programs are.
+  env ${scale:+QT_SCALE_FACTOR=$scale} TESSALY_SCREENSHOT_SITE="$site" \
+    TESSALY_NETWORK_MODULE="$build/src/libtessaly-net.so" xvfb-run -a -s "-screen 0 ${screen}x24" "$build/tools/screenshot_tour" \
     --media "$pages" --segments "$private/segments" --input "$input" --output "$output" "$@" "$pictures"
 }
 
