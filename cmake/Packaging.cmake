@@ -12,7 +12,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "chosen from its catalogue of formats and presets, and joins loose .ts\n"
        "segment files into one file. It drives ffmpeg and ffprobe.\n"
        "The package holds the desktop program, tessaly, the command-line\n"
-       "program, tessaly-cli, and tessaly-remux, the stream copy they run.")
+       "program, tessaly-cli, tessaly-remux, the stream copy they run, and\n"
+       "the module through which they read web addresses.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
