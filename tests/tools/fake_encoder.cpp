@@ -26,6 +26,8 @@
 // FAKE_ENCODER_EVENTS names a file that gets "start" when a run begins and "end" when it
 // ends (not after a crash or a kill): runs that overlap show as two starts in a row.
 // Asked for its encoders, muxers or a help page it lists nothing and logs nothing.
+#include "BecomeTool.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -209,12 +211,7 @@ int main(int argc, char** argv)
       }
       out << "\n";
     }
-    if (!real)
-      return 127;
-    argv[0] = const_cast<char*>(real);
-    ::execv(real, argv);
-    std::perror(real);
-    return 127;
+    return BecomeTool(real, argv);
   }
   // Asked what it can write or read, the stand-in lists nothing: it stays an unknown tool.
   for (const std::string& arg : args) {

@@ -3,6 +3,8 @@
 // FAKE_PROBE_AFTER names a file to wait for (20 s at most, then exit 3) before
 // FAKE_PROBE_REAL, the real probe tool, takes over with the same arguments: a
 // probe that cannot end before something else has begun.
+#include "BecomeTool.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +23,7 @@ int main(int argc, char** argv)
         return 3;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const char* real = std::getenv("FAKE_PROBE_REAL");
-    if (!real)
-      return 127;
-    argv[0] = const_cast<char*>(real);
-    ::execv(real, argv);
-    std::perror(real);
-    return 127;
+    return BecomeTool(std::getenv("FAKE_PROBE_REAL"), argv);
   }
   if (const char* code = std::getenv("FAKE_PROBE_EXIT"))
     return std::atoi(code);
