@@ -42,7 +42,7 @@ const NetworkModule* LoadNetworkModule(QString* failure)
       }
       // Never unloaded: the objects it makes live as long as the run.
       QLibrary library(path);
-      const auto entry = reinterpret_cast<NetworkModuleEntry>(library.resolve(TESSALY_NETWORK_ENTRY));
+      const auto entry = reinterpret_cast<NetworkModuleEntry>(library.resolve(kNetworkModuleEntry));
       if (entry && (module = entry()) != nullptr)
         return;
       why = QStringLiteral("the network module cannot be loaded: %1").arg(library.errorString());

@@ -56,11 +56,9 @@ struct NetworkModule {
   ILoopbackPort* (*makeLoopbackPort)();
 };
 
-// The module's one entry point.
-#define TESSALY_NETWORK_ENTRY "tessaly_network_module"
-extern "C" {
+// The module's one entry point, a C function of this name.
+inline constexpr char kNetworkModuleEntry[] = "tessaly_network_module";
 using NetworkModuleEntry = const NetworkModule* (*)();
-}
 
 // The module, loaded once: TESSALY_NETWORK_MODULE names it, else it is looked
 // for beside the program and then where it is installed. Null when it cannot
