@@ -75,10 +75,15 @@ TEST_F(RunnerTest, ConvertsToMp3)
 // run again when it is not, and ended when the input fails.
 TEST_F(RunnerTest, AnEncodeStartsWhileItsInputIsRead)
 {
-  const QString playlist = FixturePath(QStringLiteral("hls/playlist.m3u8"));
-  QDir().mkpath(dir.filePath(QStringLiteral("damaged")));
-  for (const QString& name : QDir(FixturePath(QStringLiteral("hls"))).entryList(QDir::Files))
-    QFile::copy(FixturePath(QStringLiteral("hls/") + name), dir.filePath(QStringLiteral("damaged/") + name));
+  // A copy of the fixture playlist for each case: a probe of a path read before
+  // would come from the cache of recent probes, without the tool.
+  const auto playlistCopy = [&](const QString& folder) {
+    QDir().mkpath(dir.filePath(folder));
+    for (const QString& name : QDir(FixturePath(QStringLiteral("hls"))).entryList(QDir::Files))
+      QFile::copy(FixturePath(QStringLiteral("hls/") + name), dir.filePath(folder + QLatin1Char('/') + name));
+    return dir.filePath(folder + QStringLiteral("/playlist.m3u8"));
+  };
+  const QString damaged = playlistCopy(QStringLiteral("damaged"));
   WriteBytes(dir.filePath(QStringLiteral("damaged/seg002.ts")),
              ReadBytes(FixturePath(QStringLiteral("hls/seg002.ts"))).left(40000));
   const QString page = dir.filePath(QStringLiteral("page.mp4"));
@@ -117,11 +122,10 @@ TEST_F(RunnerTest, AnEncodeStartsWhileItsInputIsRead)
     bool fails;
     QString failure;  // the start of the failure's detail
   } cases[] = {
-      {"kept", playlist, -1, 1, false, {}},
+      {"kept", playlistCopy(QStringLiteral("kept")), -1, 1, false, {}},
       // Before the reading the cut's end is within the input; after it, past its end.
-      {"run again", playlist, 60000, 2, false, {}},
-      {"damaged segment", dir.filePath(QStringLiteral("damaged/playlist.m3u8")), -1, -1, true,
-       QStringLiteral("seg002.ts ends ")},
+      {"run again", playlistCopy(QStringLiteral("again")), 60000, 2, false, {}},
+      {"damaged segment", damaged, -1, -1, true, QStringLiteral("seg002.ts ends ")},
       {"not media", page, -1, 1, true, pageInfo.failureDetail},
   };
   for (const Case& c : cases) {
