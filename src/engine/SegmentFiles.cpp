@@ -88,9 +88,8 @@ int AppendFiles(const QStringList& segments, const QString& outputPath, int64_t 
   int64_t done = 0;
   report(done);
 
-  // Left uninitialised: the kernel copies between the files where it can, and
-  // the buffer's pages are then never touched.
-  const std::unique_ptr<char[]> buffer(new char[kAppendChunkBytes]);
+  // Left uninitialised: the first read fills it.
+  const CopyBuffer buffer = MakeCopyBuffer(kAppendChunkBytes);
   int result = 0;
   for (const QString& segment : segments) {
     if (stopped()) {

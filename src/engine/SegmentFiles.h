@@ -33,10 +33,12 @@ int64_t SumFileSizes(const QStringList& paths);
 // Called after each chunk written and at the start and end of an append.
 using ByteProgressFn = std::function<void(int64_t done, int64_t total)>;
 
-inline constexpr int64_t kAppendChunkBytes = 4 * 1024 * 1024;
+// Large enough that system calls cost little beside the copy, small enough to
+// stay in the processor's cache.
+inline constexpr int64_t kAppendChunkBytes = 2 * 1024 * 1024;
 
 // Writes the segments' bytes one after another into outputPath (created or
-// truncated), in chunks of 4 MiB. The stop flag is checked before each chunk.
+// truncated), in chunks of 2 MiB. The stop flag is checked before each chunk.
 // 0 when every segment was appended, 1 when stopped, -1 when a segment could
 // not be read or the output not written (the reason in `failure`: "disk
 // full", "cannot read s2.ts: ..."). `total` is the sum of the sizes.

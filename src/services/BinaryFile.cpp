@@ -1,10 +1,5 @@
 #include "BinaryFile.h"
 
-#ifdef Q_OS_LINUX
-#include <unistd.h>
-#include <cerrno>
-#endif
-
 CBinaryFile::~CBinaryFile()
 {
   Close();
@@ -106,27 +101,6 @@ int CBinaryFile::CopyFrom(CBinaryFile& source, int64_t count, char* buffer, int6
   copied = 0;
   if (!m_file.isOpen() || !source.m_file.isOpen())
     return -1;
-#ifdef Q_OS_LINUX
-  // Both files are unbuffered, so the descriptors' data is all there is.
-  loff_t in = source.m_file.pos();
-  loff_t out = m_file.pos();
-  while (copied < count) {
-    const ssize_t n =
-        ::copy_file_range(source.m_file.handle(), &in, m_file.handle(), &out, static_cast<size_t>(count - copied), 0);
-    if (n < 0) {
-      if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-        break;  // not between these files: copy through memory below
-      return -1;
-    }
-    if (n == 0)
-      break;
-    copied += n;
-  }
-  if (copied > 0 || in == source.m_file.size()) {
-    // Keep Qt's positions in step with the descriptors'.
-    return source.m_file.seek(in) && m_file.seek(out) ? 0 : -1;
-  }
-#endif
   int64_t read = 0;
   if (source.Read(buffer, count, read) < 0)
     return -1;

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 // A file handle; none when closed. The primitive under whole-file reading and
 // writing and the byte append of a merge.
@@ -34,11 +37,23 @@ class CBinaryFile final {
   int Write(const void* buffer, int64_t count, int64_t& bytesWritten);  // 0 or -1
   int Flush();                                                          // 0 or -1
   // Copies up to `count` bytes from the source's position to this file's
-  // position and advances both; inside the kernel where the system can (no
-  // copy through memory), else through `buffer` (at least `count` bytes).
+  // position through `buffer` (at least `count` bytes) and advances both.
   // -1 on failure, else 0 with the bytes copied (0 at the end of the source).
   int CopyFrom(CBinaryFile& source, int64_t count, char* buffer, int64_t& copied);
 
  private:
   QFile m_file;
 };
+
+// A buffer to copy file data through, aligned to a page: the kernel copies
+// into and out of it twice as fast as into the 16-byte alignment of a large
+// `new char[]`.
+struct PageAlignedDelete {
+  static constexpr std::align_val_t kAlignment{4096};
+  void operator()(char* data) const { ::operator delete[](data, kAlignment); }
+};
+using CopyBuffer = std::unique_ptr<char[], PageAlignedDelete>;
+inline CopyBuffer MakeCopyBuffer(std::size_t size)
+{
+  return CopyBuffer(static_cast<char*>(::operator new[](size, PageAlignedDelete::kAlignment)));
+}

@@ -65,8 +65,8 @@ TEST(SegmentFiles, AppendReportsEachChunkAndEqualsTheConcatenatedBytes)
                 },
                 nullptr),
             0);
-  // Start, the 3 MiB segment, 4 MiB and 1 MiB of the second, the end.
-  EXPECT_EQ(reports, (std::vector<int64_t>{0, 3 * kMiB, 7 * kMiB, 8 * kMiB, 8 * kMiB}));
+  // Start, the 3 MiB segment in 2 MiB chunks, then the 5 MiB one, the end.
+  EXPECT_EQ(reports, (std::vector<int64_t>{0, 2 * kMiB, 3 * kMiB, 5 * kMiB, 7 * kMiB, 8 * kMiB, 8 * kMiB}));
   EXPECT_EQ(ReadBytes(output), ReadBytes(segments[0]) + ReadBytes(segments[1]));
 }
 
@@ -96,7 +96,7 @@ TEST(SegmentFiles, AppendStopsBeforeTheNextChunkAndFailsOnAMissingSegment)
   EXPECT_EQ(AppendFiles(segments, dir.filePath(QStringLiteral("no/such/folder/out.ts")), 7 * kMiB, {}, nullptr), -1);
 }
 
-// Small segments gather in memory and large ones are copied in the kernel: both
+// Small segments gather in memory and large ones are copied straight on: both
 // give the plain concatenation, a stop ends the append and an output that
 // cannot be written fails naming it.
 TEST(SegmentFiles, OneStreamAppendOfSmallAndLargeSegments)
@@ -112,7 +112,12 @@ TEST(SegmentFiles, OneStreamAppendOfSmallAndLargeSegments)
     large << tessaly::test::FixturePath(QStringLiteral("hls/seg%1.ts").arg(n, 3, 10, QLatin1Char('0')));
   for (const QStringList& segments : {small, large}) {
     const QString output = dir.filePath(QStringLiteral("out.ts"));
-    QFile(output).open(QIODevice::WriteOnly);
+    // The large set's output holds bytes of an earlier attempt: none may stay.
+    QFile outputFile(output);
+    ASSERT_TRUE(outputFile.open(QIODevice::WriteOnly));
+    if (segments == large)
+      outputFile.write(QByteArray(3 * kMiB, 'x'));
+    outputFile.close();
     int64_t lastDone = -1;
     int64_t lastTotal = -1;
     QString failure;
