@@ -46,8 +46,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
-#include <functional>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -59,6 +60,9 @@ const ScreenshotTourOptions* s_tour = nullptr;
 
 void Grab(QWidget& widget, const QString& folder, const QString& name)
 {
+  // Layouts waiting for the event loop first: a widget just hidden or shown
+  // would otherwise leave its old space, which no user ever sees.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   widget.grab().save(QDir(folder).filePath(name));
 }
 
@@ -266,10 +270,15 @@ void GrabTaskDialogs(QWidget* window, const QString& folder)
   GrabDialog(info, folder, QStringLiteral("media-info.png"));
 }
 
-// Runs `next` once the condition holds (checked every 100 ms, for at most a minute).
+// Runs `next` once the condition holds (checked every 100 ms, for at most a
+// minute: a state that never comes is reported and the tour goes on).
 void When(QObject* context, std::function<bool()> condition, std::function<void()> next, int triesLeft = 600)
 {
   if (condition() || triesLeft <= 0) {
+    if (triesLeft <= 0)
+      std::fprintf(stderr,
+                   "screenshot tour: a state waited for did not come within a minute; "
+                   "the next pictures may not show what they should\n");
     next();
     return;
   }
@@ -381,6 +390,14 @@ void GrabAddressRows(CConvertPage& page, CMainDlg& window, const QString& folder
   When(
       &page, [&page] { return page.PendingWork() == 0; },
       [&page, &window, folder, next] {
+        if (page.Model()->Count() < 2) {
+          std::fprintf(stderr,
+                       "screenshot tour: the web rows could not be read (is the network module there?); "
+                       "their pictures are left out\n");
+          page.RemoveAll();
+          next();
+          return;
+        }
         page.Start();
         When(
             &page,
