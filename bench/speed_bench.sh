@@ -133,10 +133,6 @@ run_cli() {
   time_into "$work/t600.cli" "$cli" convert --output "$out" "$media/p600/playlist.m3u8"
   time_into "$work/mp3.cli" "$cli" convert --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8"
   time_into "$work/batch.cli" "$cli" convert --jobs auto --output "$out" "$batch"/*/show*.m3u8
-  time_into "$work/merge.cli" "$cli" merge --keep-order --output "$out" --name merged.mp4 \
-    "$fragments/init.mp4" "$fragments"/g*.m4s
-  time_into "$work/replace.cli" "$cli" merge --keep-order --overwrite overwrite --output "$out" --name merged.mp4 \
-    "$fragments/init.mp4" "$fragments"/g*.m4s
   time_into "$work/seg10k.cli" "$cli" merge --keep-order --output "$out" --name many.ts "$media/seg10k"/*.ts
 }
 run_direct() {
@@ -145,7 +141,6 @@ run_direct() {
   time_into "$work/t600.ff" ff -i "$media/p600/playlist.m3u8" -c copy "$work/direct600.mp4"
   time_into "$work/mp3.ff" eval "ffmpeg -hide_banner -loglevel error -nostdin $mp3_args"
   time_into "$work/batch.ff" copy_batch
-  time_into "$work/merge.ff" sh -c "cat '$fragments/init.mp4' '$fragments'/g*.m4s >'$work/cat.mp4'"
   time_into "$work/seg10k.ff" sh -c "cat '$media/seg10k'/*.ts >'$work/cat.ts'"
 }
 r=0
@@ -159,6 +154,35 @@ while [ $r -lt "$runs" ]; do
     run_direct
     run_cli
   fi
+  r=$((r + 1))
+done
+
+# The 1 GiB appends go in pairs of their own, each side right after the same
+# clean-up. Timed among the other rows, each side came after different work
+# (the other side's outputs deleted, 1 GiB written and synced or not), and at
+# this size the state of the page cache moved a side by up to a second.
+merge_cli() {
+  time_into "$work/merge.cli" "$cli" merge --keep-order --output "$out" --name merged.mp4 \
+    "$fragments/init.mp4" "$fragments"/g*.m4s
+}
+merge_cat() {
+  time_into "$work/merge.ff" sh -c "cat '$fragments/init.mp4' '$fragments'/g*.m4s >'$work/cat.mp4'"
+}
+r=0
+while [ $r -lt "$runs" ]; do
+  clean
+  if [ $((r % 2)) -eq 0 ]; then
+    merge_cli
+    rm -f "$work/cat.mp4"
+    merge_cat
+  else
+    merge_cat
+    rm -f "$out/merged.mp4"
+    merge_cli
+  fi
+  # Over the output just made: what replacing an existing output adds.
+  time_into "$work/replace.cli" "$cli" merge --keep-order --overwrite overwrite --output "$out" --name merged.mp4 \
+    "$fragments/init.mp4" "$fragments"/g*.m4s
   r=$((r + 1))
 done
 # The merge must be the bytes cat writes.
