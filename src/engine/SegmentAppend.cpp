@@ -27,10 +27,8 @@ namespace {
 // the encoder's reader smooths and plain bytes would keep.
 constexpr int64_t kMaxPtsStep = 60 * 90000;
 constexpr qsizetype kHeadBytes = 64 * 1024;
-// Large enough that system calls cost little beside the copy, small enough to
-// stay in the processor's cache: 2 MiB reads and writes beat the kernel's own
-// copy (a splice on ext4) by a fifth.
-constexpr qsizetype kBufferBytes = 2 * 1024 * 1024;
+// Reads and writes of this size beat the kernel's own copy (a splice on ext4).
+constexpr qsizetype kBufferBytes = kAppendChunkBytes;
 constexpr int64_t kProgressStep = 4 * 1024 * 1024;
 
 QString SystemError(int error)
