@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,47 @@ namespace {
 
 #ifdef Q_OS_UNIX
 constexpr char kKeptAttribute[] = "user.tessaly.kept";
+// Written on the claim before it has a name: the proof that a file named like
+// a claim is one, so that a user's file of the same name is never removed.
+constexpr char kClaimAttribute[] = "user.tessaly.claim";
+constexpr char kClaimValue[] = "1";
+
+// File systems without extended attributes: a record per claim in the cache
+// folder, keyed by device and inode, holding the claim's path.
+QString ClaimRecordPath(const struct stat& info)
+{
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+         QStringLiteral("/Brindlow/Tessaly/claims/%1-%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
+// False when neither an attribute nor a record could be written: such a
+// claim is never removed by a later run.
+bool MarkClaim(int fd, const QString& path, QString* record)
+{
+  if (::fsetxattr(fd, kClaimAttribute, kClaimValue, sizeof kClaimValue - 1, 0) == 0)
+    return true;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0)
+    return false;
+  const QString recordPath = ClaimRecordPath(info);
+  if (!QDir().mkpath(QFileInfo(recordPath).absolutePath()))
+    return false;
+  QFile file(recordPath);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QFile::encodeName(path)) < 0)
+    return false;
+  *record = recordPath;
+  return true;
+}
+
+bool IsProvenClaim(int fd, const struct stat& info, const QString& path)
+{
+  char mark[sizeof kClaimValue] = {};
+  if (::fgetxattr(fd, kClaimAttribute, mark, sizeof mark) == ssize_t(sizeof kClaimValue - 1) &&
+      std::memcmp(mark, kClaimValue, sizeof kClaimValue - 1) == 0)
+    return true;
+  QFile record(ClaimRecordPath(info));
+  return record.open(QIODevice::ReadOnly) && record.readAll() == QFile::encodeName(path);
+}
 #endif
 
 }  // namespace
@@ -34,8 +76,15 @@ CClaimLock::~CClaimLock()
 void CClaimLock::Release()
 {
 #ifdef Q_OS_UNIX
-  if (m_fd >= 0)
+  // The run ended in order: its file was removed, placed or kept, and is no
+  // later run's to clear.
+  if (m_fd >= 0) {
+    ::fremovexattr(m_fd, kClaimAttribute);
     ::close(m_fd);
+  }
+  if (!m_record.isEmpty())
+    QFile::remove(m_record);
+  m_record.clear();
 #endif
   m_fd = -1;
 }
@@ -58,6 +107,7 @@ int CClaimLock::CreateLocked(const QString& path, QString* failure)
   // A nameless file, locked, then given its name: it never exists unlocked.
   if (const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); fd >= 0) {
     ::flock(fd, LOCK_EX);
+    MarkClaim(fd, path, &m_record);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
       m_fd = fd;
@@ -65,6 +115,9 @@ int CClaimLock::CreateLocked(const QString& path, QString* failure)
     }
     const int error = errno;
     ::close(fd);
+    if (!m_record.isEmpty())
+      QFile::remove(m_record);
+    m_record.clear();
     if (error == EEXIST)
       return 1;
   }
@@ -80,6 +133,7 @@ int CClaimLock::CreateLocked(const QString& path, QString* failure)
     return -1;
   }
   ::flock(fd, LOCK_EX);
+  MarkClaim(fd, path, &m_record);
   m_fd = fd;
   return 0;
 #else
@@ -123,11 +177,12 @@ QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList&
     struct stat info {};
     char kept = 0;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fgetxattr(fd, kKeptAttribute, &kept, 1) < 0 &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        IsProvenClaim(fd, info, path) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       const QStringList segments = entry.suffix().compare(QLatin1String("m3u8"), Qt::CaseInsensitive) == 0
                                        ? ExistingHlsSegments(HlsSegmentPattern(path))
                                        : QStringList();
       if (::unlink(name.constData()) == 0) {
+        QFile::remove(ClaimRecordPath(info));
         removed << entry.fileName();
         for (const QString& segment : segments) {
           if (QFile::remove(segment))

@@ -13,10 +13,11 @@ class CClaimLock final {
   CClaimLock(const CClaimLock&) = delete;
   CClaimLock& operator=(const CClaimLock&) = delete;
 
-  // Creates `path`, which must not exist, with the lock already held: no
-  // other run ever sees it unlocked. 0, 1 when the name exists, -1 with the
+  // Creates `path`, which must not exist, with the lock and the claim's mark
+  // already on it: no other run ever sees it unlocked or unmarked. 0, 1 when the name exists, -1 with the
   // reason in `failure`.
   int CreateLocked(const QString& path, QString* failure = nullptr);
+  // The run has ended in order: the mark goes with the lock.
   void Release();
   // Marks the claimed file as one the user is told to keep (a finished output
   // that could not be moved into place): no later run removes it.
@@ -25,11 +26,13 @@ class CClaimLock final {
 
  private:
   int m_fd = -1;
+  QString m_record;
 };
 
 // Removes the temporary outputs in `folder` (names beginning with one of
-// `prefixes`) whose lock nobody holds, with the segments of a temporary HLS
-// playlist. Returns the names removed. Never touches a locked file.
+// `prefixes`) that carry a claim's mark and whose lock nobody holds, with the
+// segments of a temporary HLS playlist. Returns the names removed. Never
+// touches a locked file, nor one without the mark whatever its name.
 QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList& prefixes);
 
 // Encoder runs write into their claimed file without truncating it: a second

@@ -1,6 +1,7 @@
 // Left-over temporary outputs: a dead run's are removed, a live run's never.
 #include "engine/ClaimLock.h"
 #include "engine/OutputFiles.h"
+#include "support/DeadClaim.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using tessaly::test::ClaimInDeadProcess;
 
 const QStringList kPrefixes{QStringLiteral("[converting] "), QStringLiteral("[merging] ")};
 
@@ -29,10 +32,11 @@ TEST(ClaimLock, OnlyFilesNobodyHoldsAreRemoved)
   ASSERT_EQ(claimed, folder.filePath(QStringLiteral("[converting] a.mp4")));
   ASSERT_TRUE(live.IsHeld());
   // What a killed run leaves: a file, an HLS set, a merge.
-  Touch(folder.filePath(QStringLiteral("[converting] b.mp4")));
-  Touch(folder.filePath(QStringLiteral("[converting] c.m3u8")));
+  ASSERT_FALSE(ClaimInDeadProcess(folder.filePath(QStringLiteral("b.mp4")), QStringLiteral("[converting] ")).isEmpty());
+  ASSERT_FALSE(
+      ClaimInDeadProcess(folder.filePath(QStringLiteral("c.m3u8")), QStringLiteral("[converting] ")).isEmpty());
   Touch(folder.filePath(QStringLiteral("[converting] c-0000.ts")));
-  Touch(folder.filePath(QStringLiteral("[merging] d.mp4")));
+  ASSERT_FALSE(ClaimInDeadProcess(folder.filePath(QStringLiteral("d.mp4")), QStringLiteral("[merging] ")).isEmpty());
   // A finished output the user was told is kept under its temporary name.
   CClaimLock kept;
   const QString keptPath = ClaimTemporaryOutput(folder.filePath(QStringLiteral("e.mp4")),
@@ -49,9 +53,28 @@ TEST(ClaimLock, OnlyFilesNobodyHoldsAreRemoved)
             (QStringList{QStringLiteral("[converting] a.mp4"), QStringLiteral("[converting] e.mp4"),
                          QStringLiteral("mine.mp4")}));
 
-  // Once its run has ended, the live one's file is a leftover too.
+  // A run that ends in order leaves nothing a later run may clear.
   live.Release();
-  EXPECT_EQ(RemoveDeadTemporaryOutputs(dir.path(), kPrefixes), QStringList{QStringLiteral("[converting] a.mp4")});
+  EXPECT_TRUE(RemoveDeadTemporaryOutputs(dir.path(), kPrefixes).isEmpty());
+}
+
+// Files of the user's named like a claim are kept, whatever they hold: only a
+// claim's mark proves a file is a leftover.
+TEST(ClaimLock, UsersFilesNamedLikeClaimsAreKept)
+{
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  const QStringList users{QStringLiteral("[converting] notes.txt"), QStringLiteral("[merging] wedding.mp4"),
+                          QStringLiteral("[converting] show.m3u8"), QStringLiteral("[converting] show-0000.ts")};
+  for (const QString& name : users)
+    Touch(folder.filePath(name));
+  // A claim's file copied by the user loses what made it a claim.
+  const QString dead = ClaimInDeadProcess(folder.filePath(QStringLiteral("old.mp4")), QStringLiteral("[converting] "));
+  ASSERT_TRUE(QFile::copy(dead, folder.filePath(QStringLiteral("[converting] copy.mp4"))));
+
+  EXPECT_EQ(RemoveDeadTemporaryOutputs(dir.path(), kPrefixes), QStringList{QStringLiteral("[converting] old.mp4")});
+  for (const QString& name : users + QStringList{QStringLiteral("[converting] copy.mp4")})
+    EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name.toStdString();
 }
 
 TEST(ClaimLock, TheLockedClaimTakesTheNextFreeName)

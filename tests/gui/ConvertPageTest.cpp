@@ -16,6 +16,7 @@
 #include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 #include "settings/AppSettings.h"
+#include "support/DeadClaim.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -494,10 +495,14 @@ TEST(ConvertPageCatalogue, OffersWhatTheManagerKeptAfterARestart)
 TEST_F(ConvertPageTest, AKilledRunsLeftoverIsRemovedAndNamed)
 {
   QDir().mkpath(out);
-  QFile leftover(QDir(out).filePath(QStringLiteral("[converting] old.mp4")));
-  ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-  leftover.write("partial");
-  leftover.close();
+  QFile leftover(tessaly::test::ClaimInDeadProcess(QDir(out).filePath(QStringLiteral("old.mp4")),
+                                                   QStringLiteral("[converting] ")));
+  ASSERT_TRUE(leftover.exists());
+  // The user's own file of a claim's name is never removed.
+  QFile mine(QDir(out).filePath(QStringLiteral("[converting] notes.txt")));
+  ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+  mine.write("mine");
+  mine.close();
   const QString input = dir.filePath(QStringLiteral("clip.mp4"));
   ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("clip.mp4")), input));
   page->AddFile(input);
@@ -506,6 +511,7 @@ TEST_F(ConvertPageTest, AKilledRunsLeftoverIsRemovedAndNamed)
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
   EXPECT_FALSE(leftover.exists());
+  EXPECT_TRUE(mine.exists());
   ASSERT_TRUE(WaitFor([this] { return !page->LeftOutNotice().isEmpty(); }, 5000));
   EXPECT_TRUE(
       page->LeftOutNotice().startsWith(QStringLiteral("Removed 1 left-over temporary file of an interrupted run in")))

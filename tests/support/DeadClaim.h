@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaly::test {
+
+// What a run killed mid-way leaves: the temporary output it claimed, made by
+// a process that died without ending its run in order. Its path, empty when
+// the claim could not be made.
+QString ClaimInDeadProcess(const QString& outputPath, const QString& prefix);
+
+}  // namespace tessaly::test
