@@ -11,11 +11,14 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
 
 constexpr int kPollMs = 100;
+std::atomic<int> g_silenceLimitMs{60000};
+constexpr char kSilentHelper[] = "the built-in copy stopped answering";
 // A stopped copy ends its file at once; one that does not answer by then is
 // ended like any child that ignores a stop.
 constexpr int kStopAnswerMs = 5000;
@@ -137,11 +140,17 @@ void CBuiltInCopy::AppendLog(const QByteArray& line)
     m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
 }
 
+void CBuiltInCopy::SetDefaultSilenceLimitMs(int ms)
+{
+  g_silenceLimitMs = ms;
+}
+
 int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
 {
   m_last = EncoderProgress();
   m_started = false;
   m_helperDied = false;
+  m_helperSilent = false;
   m_errorTail.clear();
   m_log = CEncoderLogScanner();
   auto ended = [this](int result) {
@@ -187,7 +196,17 @@ int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
 
   CStopSequence stop(kStopAnswerMs, kKillAfterTerminateMs);
   int result = -1;
+  const auto silenceLimit = std::chrono::milliseconds(g_silenceLimitMs.load());
+  auto heard = std::chrono::steady_clock::now();
   for (;;) {
+    // Stopped (SIGSTOP), or stuck on an input that never ends: the batch must go on.
+    if (!stop.Begun() && std::chrono::steady_clock::now() - heard > silenceLimit) {
+      helper->Kill();
+      m_helperDied = m_helperSilent = true;
+      AppendLog(kSilentHelper);
+      Report();
+      return ended(-1);
+    }
     if (!stop.Begun() && StopRequested(stopFlag)) {
       stop.Begin();
       helper->Send({"stop"});
@@ -208,6 +227,7 @@ int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       return ended(stop.Begun() ? 1 : -1);
     }
     const QByteArray& kind = message[0];
+    heard = std::chrono::steady_clock::now();
     if (kind == "progress" && message.size() >= 4) {
       m_last.currentTime = message[1].toLongLong();
       if (m_last.totalDuration <= 0)

@@ -35,9 +35,14 @@ class CBuiltInCopy final {
   int Run(CEncodeJob& job, const std::atomic<int>* stopFlag);
 
   void SetHelperPath(const QString& path) { m_helperPath = path; }
+  // A helper that reports no progress for this long while its copy runs is
+  // ended and the run fails (60 s unless tests shorten it).
+  static void SetDefaultSilenceLimitMs(int ms);
   void SetPreparedPlaylist(const CPreparedPlaylist* playlist) { m_playlist = playlist; }
   // True when the last run ended because the helper died.
   bool HelperDied() const { return m_helperDied; }
+  // True when the last run ended the helper because it stopped answering.
+  bool HelperSilent() const { return m_helperSilent; }
   const EncoderProgress& LastProgress() const { return m_last; }
 
  private:
@@ -51,6 +56,7 @@ class CBuiltInCopy final {
   EncoderProgress m_last;
   bool m_started = false;
   bool m_helperDied = false;
+  bool m_helperSilent = false;
   QByteArray m_errorTail;
   CEncoderLogScanner m_log;
 };

@@ -139,7 +139,9 @@ void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const 
     m_task.SetFailureDetail(DescribeEncoderLogIssue(log.Worst(), log.WorstLine(), m_encoderOutput));
   else if (const QString last = errorTail.section(QLatin1Char('\n'), -1);
            last.startsWith(QLatin1String("encoder was killed")) ||
-           last.startsWith(QLatin1String("the built-in copy stopped unexpectedly")))
+           last.startsWith(QLatin1String("the built-in copy stopped unexpectedly")) ||
+           last.startsWith(QLatin1String("the built-in copy stopped answering")) ||
+           last.startsWith(QLatin1String("the input stalled")))
     m_task.SetFailureDetail(last);
 }
 

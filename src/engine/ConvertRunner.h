@@ -42,6 +42,10 @@ struct RunEnvironment {
   // Whether stream copies run built in (tessaly-remux) instead of in the
   // encoder; asked at each run, so a changed setting counts from the next.
   std::function<bool()> builtInCopy;
+  // An encoder reading a finished stream over the network itself whose
+  // output has not grown for this long has stalled: past its reader's own
+  // silence (20 s) and reconnects.
+  int networkSilenceMs = 75'000;
 };
 
 // How a run, or one step of it, ended.
@@ -133,6 +137,14 @@ class CConvertRunner : public IEncoderProgressSink {
   void FeedFinishedWebInput(CEncodeJob& pass);
   // "segment 17 of 240 failed: 404 Not Found: https://..."
   QString WebSegmentFailure() const;
+  // "segment 3 of 5 stalled: https://...": the segment the encoder last
+  // opened, else the one that holds the place `outputUs` into the output
+  // where it stopped growing.
+  QString StalledWebFailure(const QString& lastOpened, int64_t outputUs) const;
+  // The longest segment the input playlist lists, in seconds: no packet of a
+  // whole output lies further from the one before. 0 when the input is no
+  // finished playlist, or marks a discontinuity where its times may jump.
+  double LongestInputSegmentSeconds() const;
 
   CConvertTask& m_task;
   ITaskObserver* m_observer;
@@ -188,6 +200,8 @@ class CConvertRunner : public IEncoderProgressSink {
   QString m_failedSegmentStatus;
   // The built-in copy's helper died during the run: the task fails, no encode is tried.
   bool m_copyHelperDied = false;
+  // The encoder's own reading of the network stalled: asked again, it would stall again.
+  bool m_inputStalled = false;
   // Further runs after the network lost a segment.
   static constexpr int kWebRetries = 2;
 };

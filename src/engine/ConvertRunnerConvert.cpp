@@ -20,6 +20,7 @@
 #include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
 #include "engine/Mp4TrackLengths.h"
+#include "engine/OutputTimeline.h"
 #include "engine/PlaylistSegmentCheck.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
@@ -27,6 +28,7 @@
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "media/StreamCopy.h"
+#include "media/WebAddress.h"
 #include "services/FileUtils.h"
 #include "services/FolderTree.h"
 #include "services/PathUtils.h"
@@ -41,6 +43,9 @@
 #include <optional>
 
 namespace {
+
+// Sound runs on from packet to packet: a longer jump is a hole.
+constexpr double kMaxSoundGapSeconds = 0.5;
 
 // How long an output is and how many video frames it holds: what the encoder
 // said at its end, else what the probe finds. False when neither can tell.
@@ -137,6 +142,9 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       copy.SetPreparedPlaylist(m_playlist.get());
       const int result = copy.Run(pass, m_stopFlag);
       m_copyHelperDied = m_copyHelperDied || copy.HelperDied();
+      // The cause, rather than what its input's reader last logged.
+      if (copy.HelperSilent() && !Stopped())
+        m_task.SetFailureDetail(QStringLiteral("the built-in copy stopped answering"));
       if (result != 0)
         return Stopped() || result > 0 ? RunOutcome::Canceled : RunOutcome::Failed;
       continue;
@@ -147,6 +155,11 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       process.SetGate(m_encoderGate);
     // A recording is ended, not thrown away, by a stop.
     process.SetKeepOutputOnStop(m_web && m_web->IsLive());
+    // The encoder's own reader waits on a stalled server without end: the
+    // run bounds it, past the reader's own silence and reconnects.
+    const bool readsNetwork = m_web && !m_web->IsLive() && IsWebAddress(pass.input1Path);
+    if (readsNetwork)
+      process.SetSilenceLimitMs(m_environment.networkSilenceMs);
     std::unique_ptr<CLiveSegmentFeed> feed;
     // Only a recording has a limit of its own.
     const int64_t limitUs = m_web && m_web->IsLive() ? int64_t(m_task.recordForMs) * 1000 : 0;
@@ -168,6 +181,10 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       process.SetAudioFeed(audioFeed.get(), &audioSocket);
     }
     const int result = process.Run(pass, m_stopFlag);
+    if (process.EndedSilent() && !Stopped()) {
+      m_inputStalled = true;
+      m_task.SetFailureDetail(StalledWebFailure(process.Log().LastOpened(), process.LastProgress().currentTime));
+    }
     if (feed) {
       // The audio's failure is the recording's when the picture's feed had none.
       const auto failed = [](const CLiveSegmentFeed& f) {
@@ -243,6 +260,7 @@ RunOutcome CConvertRunner::RunConvert()
   m_web.reset();
   m_recordingStopped = false;
   m_copyHelperDied = false;
+  m_inputStalled = false;
   m_feedFailure.clear();
   m_feedNote.clear();
   // The audio rendition of a web input is the run's audio source, as long as the run lasts.
@@ -457,8 +475,10 @@ RunOutcome CConvertRunner::RunConvert()
   }
   // A segment the network lost on the way is fetched again by another run;
   // an answer such as 404 or 403 will not change.
+  // A stalled segment was asked again on its own already.
   for (int retry = 0; retry < kWebRetries && m_web && !m_web->IsLive() && !Stopped() && IsInputDamage(m_logIssue) &&
-                      !m_failedSegment.isEmpty() && !m_failedSegmentStatus.startsWith(QLatin1Char('4'));
+                      !m_failedSegment.isEmpty() && !m_failedSegmentStatus.startsWith(QLatin1Char('4')) &&
+                      m_failedSegmentStatus != QLatin1String(CLiveSegmentFeed::kStalledStatus) && !m_inputStalled;
        ++retry) {
     if (m_observer)
       m_observer->OnNotice(m_task, QStringLiteral("%1, fetching the stream again").arg(WebSegmentFailure()));
@@ -488,7 +508,7 @@ RunOutcome CConvertRunner::RunConvert()
   // instead, unless the log names a cause no encode cures (a full disk, a
   // refused write, a damaged input).
   if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None && !m_recordingStopped &&
-      !m_copyHelperDied &&
+      !m_copyHelperDied && !m_inputStalled &&
       (result == RunOutcome::Failed ||
        (result == RunOutcome::Completed &&
         CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs, m_endFrames, m_stopFlag)))) {
@@ -573,6 +593,16 @@ RunOutcome CConvertRunner::RunConvert()
                                     .arg(track.video ? QStringLiteral("video") : QStringLiteral("audio"))
                                     .arg(track.durationUs / 1e6, 0, 'f', 1)
                                     .arg(expected / 1e6, 0, 'f', 1));
+        return RunOutcome::Failed;
+      }
+    }
+    // The last guard: a hole no check before the run saw (a damaged segment
+    // read over the network by the encoder itself) shows on the output's timeline.
+    if (const double longest = LongestInputSegmentSeconds(); longest > 0) {
+      if (const OutputGap gap = FindOutputGap(temporaryPath, std::max(1.0, longest), kMaxSoundGapSeconds, m_stopFlag);
+          gap.found) {
+        SetSubResult(kSubResultConvertFailed);
+        m_task.SetFailureDetail(DescribeOutputGap(gap));
         return RunOutcome::Failed;
       }
     }

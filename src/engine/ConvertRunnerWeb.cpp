@@ -4,6 +4,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/LiveSegmentFeed.h"
 #include "engine/MediaProbe.h"
+#include "engine/PreparedPlaylist.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
 #include "engine/WebPlaylist.h"
@@ -156,7 +157,38 @@ void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
 QString CConvertRunner::WebSegmentFailure() const
 {
   const QString which = m_web ? m_web->DescribeSegment(m_failedSegment) : QString();
+  if (m_failedSegmentStatus == QLatin1String(CLiveSegmentFeed::kStalledStatus))
+    return QStringLiteral("%1 stalled: %2")
+        .arg(which.isEmpty() ? QStringLiteral("a segment") : which, ShownAddress(m_failedSegment));
   const QString status = m_failedSegmentStatus.isEmpty() ? QStringLiteral("no answer") : m_failedSegmentStatus;
   return QStringLiteral("%1 failed: %2: %3")
       .arg(which.isEmpty() ? QStringLiteral("a segment") : which, status, ShownAddress(m_failedSegment));
+}
+
+double CConvertRunner::LongestInputSegmentSeconds() const
+{
+  double longest = 0;
+  if (m_web && !m_web->IsLive() && !m_web->HasDiscontinuity()) {
+    for (const int64_t us : m_web->SegmentDurationsUs())
+      longest = std::max(longest, us / 1e6);
+  } else if (!m_web && m_playlist && !m_playlist->HasDiscontinuity()) {
+    for (const PlaylistSegment& segment : m_playlist->Segments())
+      longest = std::max(longest, segment.duration);
+  }
+  return longest;
+}
+
+QString CConvertRunner::StalledWebFailure(const QString& lastOpened, int64_t outputUs) const
+{
+  if (!m_web || m_web->Segments().isEmpty())
+    return QStringLiteral("the stream stalled");
+  if (const QString which = m_web->DescribeSegment(lastOpened); !which.isEmpty())
+    return QStringLiteral("%1 stalled: %2").arg(which, ShownAddress(lastOpened));
+  const std::vector<int64_t>& durations = m_web->SegmentDurationsUs();
+  int64_t at = std::max<int64_t>(0, outputUs) + std::max<int64_t>(0, m_task.options.cutStart) * 1000;
+  qsizetype index = 0;
+  for (; index + 1 < m_web->Segments().size() && index < qsizetype(durations.size()) && at >= durations[index]; ++index)
+    at -= durations[index];
+  return QStringLiteral("%1 stalled: %2")
+      .arg(m_web->DescribeSegment(m_web->Segments()[index]), ShownAddress(m_web->Segments()[index]));
 }

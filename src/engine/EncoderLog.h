@@ -41,6 +41,8 @@ class CEncoderLogScanner final {
   // "cut short", or empty when the connection failed without one.
   const QString& FailedSegment() const { return m_failedSegment; }
   const QString& FailedSegmentStatus() const { return m_failedStatus; }
+  // The address the encoder last said it was opening.
+  const QString& LastOpened() const { return m_lastOpened; }
 
  private:
   void TakeLine(const QByteArray& line);

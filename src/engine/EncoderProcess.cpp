@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -187,6 +188,7 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   m_errorTail.clear();
   m_log = CEncoderLogScanner();
   m_exitCode = -1;
+  m_silent = false;
 
   const QString encoder = m_encoderPath.isEmpty() ? GetMediaTools().encoderPath : m_encoderPath;
   if (!EncoderExists(encoder)) {
@@ -239,12 +241,26 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
     m_audioFeed->Start();
   bool inputClosed = false;
   bool gateOpen = !m_gate;
+  auto grew = std::chrono::steady_clock::now();
+  int64_t grownTime = -1, grownSize = -1;
   for (;;) {
     const bool finished = process.waitForFinished(kPollMs);
     const bool stopReply = HandleChannelBytes(process.readAllStandardOutput());
     AppendErrorBytes(process.readAllStandardError());
     if (finished || process.state() == QProcess::NotRunning)
       break;
+    if (m_last.currentTime != grownTime || m_last.currentSize != grownSize || !m_started) {
+      grownTime = m_last.currentTime;
+      grownSize = m_last.currentSize;
+      grew = std::chrono::steady_clock::now();
+    } else if (m_silenceLimitMs > 0 && !m_stopAsked &&
+               std::chrono::steady_clock::now() - grew > std::chrono::milliseconds(m_silenceLimitMs)) {
+      // Its output is thrown away: ended at once, as a stop would.
+      m_silent = true;
+      m_stopAsked = true;
+      process.write("q");
+      stop.Begin();
+    }
     if (!gateOpen) {
       const int verdict = m_gate();
       if (verdict < 0) {
@@ -317,6 +333,12 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   int result = normalExit && m_exitCode == 0 ? 0 : -1;
   if (m_stopAsked || StopRequested(stopFlag))
     result = 1;
+  if (m_silent && !StopRequested(stopFlag)) {
+    result = -1;
+    AppendErrorBytes(QStringLiteral("\nthe input stalled: the output did not grow for %1 s")
+                         .arg(m_silenceLimitMs / 1000)
+                         .toLocal8Bit());
+  }
   if (m_sink)
     m_sink->OnEncoderEnded(result, ErrorTail(), m_log);
   return result;

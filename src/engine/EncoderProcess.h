@@ -74,6 +74,12 @@ class CEncoderProcess final {
   // not yet, positive go on, negative end the encoder at once (its output is
   // discarded). An encoder that ends first was never turned down.
   void SetGate(std::function<int()> gate) { m_gate = std::move(gate); }
+  // An encoder whose output has not grown for this long once it has begun is
+  // ended as a failure (0: never), for a tool that reads the network itself
+  // and would otherwise wait on a stalled server for as long as it lasts.
+  void SetSilenceLimitMs(int ms) { m_silenceLimitMs = ms; }
+  // Whether the last run was ended by that limit.
+  bool EndedSilent() const { return m_silent; }
 
  private:
   // True when a reply asked the encoder to stop.
@@ -101,5 +107,7 @@ class CEncoderProcess final {
   int m_exitCode = -1;
   int m_stopGraceMs;
   bool m_keepOutputOnStop = false;
+  int m_silenceLimitMs = 0;
+  bool m_silent = false;
   CProgressChannelParser m_parser;
 };

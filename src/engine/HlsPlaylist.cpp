@@ -1,5 +1,7 @@
 #include "HlsPlaylist.h"
 
+#include <QHash>
+
 namespace {
 
 bool StartsWithTag(const QString& line, const char* tag)
@@ -125,6 +127,11 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
   bool pendingExact = false;
   bool pendingDiscontinuity = false;
   bool pendingByteRange = false;
+  int64_t pendingRangeLength = -1;
+  int64_t pendingRangeOffset = -1;
+  QHash<QString, int64_t> rangeEnds;  // where the last range of each file ended
+  QString keyMethod, keyUri, keyIv;
+  int64_t sequence = 0;
   for (int i = 0; i < playlist.lines.size(); ++i) {
     const QString line = playlist.lines[i].trimmed();
     if (line.isEmpty())
@@ -144,8 +151,18 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
         reference.exactDuration = pendingExact;
         reference.discontinuity = pendingDiscontinuity;
         reference.byteRange = pendingByteRange;
+        if (pendingByteRange && pendingRangeLength >= 0) {
+          reference.rangeLength = pendingRangeLength;
+          reference.rangeOffset = pendingRangeOffset >= 0 ? pendingRangeOffset : rangeEnds.value(line, 0);
+          rangeEnds.insert(line, reference.rangeOffset + reference.rangeLength);
+        }
+        reference.keyMethod = keyMethod;
+        reference.keyUri = keyUri;
+        reference.keyIv = keyIv;
+        reference.sequence = sequence++;
         pendingDuration = -1;
         pendingExact = pendingDiscontinuity = pendingByteRange = false;
+        pendingRangeLength = pendingRangeOffset = -1;
       }
       playlist.references.push_back(reference);
       continue;
@@ -159,9 +176,19 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
     } else if (StartsWithTag(line, "#EXT-X-DISCONTINUITY")) {
       playlist.hasDiscontinuity = true;
       pendingDiscontinuity = true;
+    } else if (StartsWithTag(line, "#EXT-X-MEDIA-SEQUENCE:")) {
+      sequence = AfterColon(line).trimmed().toLongLong();
     } else if (StartsWithTag(line, "#EXT-X-BYTERANGE")) {
       playlist.hasByteRange = true;
       pendingByteRange = true;
+      // "length[@offset]"
+      const QString range = AfterColon(line).trimmed();
+      bool lengthOk = false, offsetOk = true;
+      pendingRangeLength = range.section(QLatin1Char('@'), 0, 0).toLongLong(&lengthOk);
+      pendingRangeOffset =
+          range.contains(QLatin1Char('@')) ? range.section(QLatin1Char('@'), 1, 1).toLongLong(&offsetOk) : -1;
+      if (!lengthOk || !offsetOk || pendingRangeLength < 0)
+        pendingRangeLength = pendingRangeOffset = -1;
     } else if (StartsWithTag(line, "#EXTINF:")) {
       bool ok = false;
       const QString seconds = AfterColon(line).section(QLatin1Char(','), 0, 0).trimmed();
@@ -171,6 +198,12 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
     } else if (StartsWithTag(line, "#EXT-X-KEY") || StartsWithTag(line, "#EXT-X-SESSION-KEY")) {
       const QString attributes = AfterColon(line);
       const QString method = HlsAttribute(attributes, QStringLiteral("METHOD"));
+      if (StartsWithTag(line, "#EXT-X-KEY")) {
+        const bool none = method.isEmpty() || method.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
+        keyMethod = none ? QString() : method.toUpper();
+        keyUri = none ? QString() : HlsAttribute(attributes, QStringLiteral("URI"));
+        keyIv = none ? QString() : HlsAttribute(attributes, QStringLiteral("IV"));
+      }
       if (!method.isEmpty() && method.compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0) {
         playlist.isEncrypted = true;
         const QString uri = HlsAttribute(attributes, QStringLiteral("URI"));

@@ -20,6 +20,16 @@ struct HlsReference {
   bool exactDuration = false;  // #EXTINF written with decimals, not rounded to whole seconds
   bool discontinuity = false;
   bool byteRange = false;
+  // A byte range: its length and where it starts in the file (given, or
+  // right after the previous range of the same file).
+  int64_t rangeLength = -1;
+  int64_t rangeOffset = 0;
+  // The #EXT-X-KEY that applies to a segment (empty method: none) and its
+  // media sequence number, which is the IV when the key gives none.
+  QString keyMethod{};
+  QString keyUri{};
+  QString keyIv{};
+  int64_t sequence = 0;
 };
 
 struct HlsVariant {

@@ -19,7 +19,7 @@ void CInputReading::Start(const QString& path, const CPreparedPlaylist* playlist
   m_thread = std::thread([this, path, playlist, probe, stopFlag] {
     // A damaged or cut-off download would leave a hole that the encoder passes over without a word.
     if (playlist)
-      damage = CheckPlaylistSegments(playlist->Segments(), playlist->IsEncrypted(), stopFlag);
+      damage = CheckPlaylistSegments(playlist->Segments(), stopFlag);
     if (probe && damage.isEmpty()) {
       identity = MediaIdentityOf(path);
       probeResult = playlist ? ProbeMedia(info, path, *playlist, stopFlag) : ProbeMedia(info, path, stopFlag);

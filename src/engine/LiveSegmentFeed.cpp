@@ -160,7 +160,7 @@ int CLiveSegmentFeed::FetchSegment(const QString& address, QByteArray& bytes)
       return 0;
     }
     const unsigned code = fetch.StatusCode();
-    status = code >= 400 ? HttpStatusText(code) : QString();
+    status = code >= 400 ? HttpStatusText(code) : fetch.TimedOut() ? QLatin1String(kStalledStatus) : QString();
     // An answer such as 404 or 403 will not change; a lost connection or a busy server may.
     if ((code >= 400 && code < 500) || attempt >= kSegmentTries || !Sleep(1'000'000LL * attempt))
       break;
@@ -242,6 +242,12 @@ int CLiveSegmentFeed::Decrypt(const WebSegmentKey& key, int64_t sequence, const 
   return 0;
 }
 
+QString CLiveSegmentFeed::SegmentName(const QString& address) const
+{
+  const QString which = m_playlist.DescribeSegment(address);
+  return QStringLiteral("%1 (%2)").arg(which.isEmpty() ? QStringLiteral("a segment") : which, ShownAddress(address));
+}
+
 void CLiveSegmentFeed::Queue(QByteArray bytes)
 {
   const std::lock_guard lock(m_mutex);
@@ -309,6 +315,19 @@ void CLiveSegmentFeed::Loop()
       QByteArray bytes;
       if (FetchSegment(segments[i], bytes) != 0 || Decrypt(source.key, sequence + i, segments[i], bytes) != 0)
         return;
+      // Checked before the encoder sees it: a status 200 can still carry an
+      // error page, nothing, or a body cut short. A live stream's joins are
+      // left alone: its edge may jump where a finished list may not.
+      const double listed = i < static_cast<int64_t>(durations.size()) ? durations[i] / 1e6 : -1;
+      const QString name = SegmentName(segments[i]);
+      if (const QString damage =
+              m_check.Check(bytes, !source.mapAddress.isEmpty(), listed, source.exactDuration,
+                            m_live || source.discontinuity, !m_live && i + 1 == segments.size(), name, m_previousName);
+          !damage.isEmpty()) {
+        Fail({}, {}, damage);
+        return;
+      }
+      m_previousName = name;
       Queue(std::move(bytes));
       ++m_sentSegments;
       m_fedUs += i < static_cast<int64_t>(durations.size()) ? durations[i] : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PlaylistSegmentCheck.h"
 #include "engine/WebPlaylist.h"
 
 #include <QByteArray>
@@ -66,6 +67,8 @@ class CLiveSegmentFeed final {
   // How often a segment lost to the network is fetched again, and the
   // playlist reloads that may fail in a row before the recording ends.
   static constexpr int kSegmentTries = 3;
+  // FailedStatus() of a segment that stalled on every try.
+  static constexpr char kStalledStatus[] = "stalled";
   static constexpr int kPlaylistTries = 5;
   // The encoder is this far behind: fetching waits.
   static constexpr qsizetype kMaxQueuedBytes = 64 * 1024 * 1024;
@@ -80,6 +83,8 @@ class CLiveSegmentFeed final {
   // The 16 bytes of the key at an address, fetched once: 0, 1 ended meanwhile, -1 with the failure set.
   int FetchKey(const QString& address, QByteArray& key);
   void Queue(QByteArray bytes);
+  // "segment 3 of 5 (https://...)"
+  QString SegmentName(const QString& address) const;
   // Waits in short steps; false when the feed was ended or the time is up meanwhile.
   bool Sleep(int64_t us);
   bool TimeUp() const;
@@ -107,5 +112,7 @@ class CLiveSegmentFeed final {
   int64_t m_sentSegments = 0;
   QString m_keyAddress;
   QByteArray m_key;
+  CSegmentRunCheck m_check;
+  QString m_previousName;
   std::thread m_thread;
 };

@@ -20,6 +20,11 @@ struct WebGetRequest {
   int timeoutSeconds = 0;
   RequestHeaders headers;
   const std::atomic<int>* cancel = nullptr;
+  // No byte for stallSeconds, or fewer than slowBytesPerSecond over a window
+  // of slowWindowSeconds, ends the request as timed out.
+  int stallSeconds = 20;
+  int slowBytesPerSecond = 2048;
+  int slowWindowSeconds = 30;
 };
 
 struct WebGetReply {

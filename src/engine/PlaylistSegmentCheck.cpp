@@ -1,11 +1,17 @@
 #include "PlaylistSegmentCheck.h"
 
 #include "PreparedPlaylist.h"
+#include "SegmentBytes.h"
 #include "SegmentCheck.h"
+#include "SegmentCipher.h"
 #include "SegmentTimes.h"
 #include "services/TextFormat.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+
+#include <map>
 
 #include <cmath>
 
@@ -40,6 +46,17 @@ QString ShortName(const QString& path)
   return ShortenedForMessage(QFileInfo(path).fileName());
 }
 
+// A byte range is named with where it lies in its file.
+QString SegmentName(const PlaylistSegment& segment)
+{
+  if (segment.rangeLength < 0)
+    return ShortName(segment.path);
+  return QStringLiteral("%1 (bytes %2 to %3)")
+      .arg(ShortName(segment.path))
+      .arg(segment.rangeOffset)
+      .arg(segment.rangeOffset + std::max<int64_t>(0, segment.rangeLength - 1));
+}
+
 // "0:04", "1:02:03": where in the output a place falls.
 QString Clock(double seconds)
 {
@@ -54,29 +71,106 @@ QString Seconds(double seconds)
   return QString::number(seconds, 'f', 1);
 }
 
+// ADTS or MPEG audio frames, maybe after an ID3 tag, as audio renditions send them.
+bool LooksLikeRawAudio(const QByteArray& bytes)
+{
+  if (bytes.startsWith("ID3"))
+    return true;
+  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF)
+    return false;
+  const auto second = static_cast<unsigned char>(bytes[1]);
+  return (second & 0xF6) == 0xF0 || (second & 0xE0) == 0xE0;
+}
+
 struct Read {
   SegmentHeader header;
   SegmentTimes times;
 };
 
+// Keys of AES-128 segments, each file read once.
+class KeyFiles {
+ public:
+  // The key, or empty with `problem` set.
+  QByteArray Key(const QString& path, QString& problem)
+  {
+    if (const auto found = m_keys.find(path); found != m_keys.end())
+      return found->second;
+    QByteArray key;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+      problem = QStringLiteral("the key cannot be read: %1").arg(ShortName(path));
+    else if (key = file.read(SegmentCipher::kKeyBytes + 1); key.size() != SegmentCipher::kKeyBytes)
+      problem = QStringLiteral("the key is not %1 bytes: %2 (%3 bytes)")
+                    .arg(SegmentCipher::kKeyBytes)
+                    .arg(ShortName(path))
+                    .arg(file.size());
+    if (!problem.isEmpty())
+      key.clear();
+    m_keys.emplace(path, key);
+    return key;
+  }
+
+ private:
+  std::map<QString, QByteArray> m_keys;
+};
+
+// Opens a segment as its playlist names it; false with the reason.
+bool OpenSegment(const PlaylistSegment& segment, KeyFiles& keys, CSegmentBytes& bytes, QString& failure)
+{
+  QByteArray key, iv;
+  if (segment.keyMethod == QLatin1String("AES-128")) {
+    QString problem;
+    key = keys.Key(segment.keyPath, problem);
+    if (key.isEmpty()) {
+      failure = problem;
+      return false;
+    }
+    iv = SegmentCipher::SegmentIv(segment.keyIv, segment.sequence);
+    if (iv.isEmpty()) {
+      failure = QStringLiteral("the key's IV is not a 128-bit hexadecimal number: %1").arg(segment.keyIv);
+      return false;
+    }
+  }
+  if (bytes.OpenSegment(segment.path, segment.rangeOffset, segment.rangeLength, key, iv))
+    return true;
+  failure = QStringLiteral("segment %1: %2").arg(bytes.Problem(), SegmentName(segment));
+  if (!key.isEmpty() && bytes.Problem().startsWith(QLatin1String("does not decrypt")))
+    failure += QStringLiteral(" (key %1)").arg(ShortName(segment.keyPath));
+  return false;
+}
+
 // One media playlist's segments, in order.
-QString CheckTrack(const std::vector<const PlaylistSegment*>& track, bool encrypted, const std::atomic<int>* stopFlag)
+QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const std::atomic<int>* stopFlag)
 {
   std::vector<Read> reads;
   reads.reserve(track.size());
   int mpegTs = 0;
   int mp4 = 0;
+  KeyFiles keys;
+  bool unreadableCipher = false;  // an encryption read here only as cipher text
   for (const PlaylistSegment* segment : track) {
     if (stopFlag && stopFlag->load() != 0)
       return {};
     Read read;
-    read.header = ReadSegmentHeader(segment->path);
+    if (!segment->keyMethod.isEmpty() && segment->keyMethod != QLatin1String("AES-128")) {
+      unreadableCipher = true;
+      read.header = ReadSegmentHeader(segment->path);
+    } else {
+      CSegmentBytes bytes;
+      QString failure;
+      if (!OpenSegment(*segment, keys, bytes, failure))
+        return failure;
+      read.header = ReadSegmentHeader(bytes);
+      // Each file's ends are read once, while it is open.
+      if (FamilyOf(read.header.kind) == Family::MpegTs)
+        read.times = ReadSegmentTimes(bytes, read.header);
+    }
     mpegTs += FamilyOf(read.header.kind) == Family::MpegTs;
     mp4 += FamilyOf(read.header.kind) == Family::Mp4;
     reads.push_back(read);
   }
-  if (encrypted)
-    return {};  // the files are cipher text: only the encoder can read them
+  if (unreadableCipher)
+    return {};  // the media is cipher text: only the encoder can read it
   const bool fragmented = !track.empty() && track.front()->fragmented;
   const Family kind = fragmented || mp4 > mpegTs ? Family::Mp4 : (mpegTs > 0 ? Family::MpegTs : Family::None);
   const QString kindName = kind == Family::Mp4 ? QStringLiteral("MP4") : QStringLiteral("MPEG-TS");
@@ -84,12 +178,12 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, bool encryp
   for (size_t n = 0; n < track.size(); ++n) {
     const SegmentHeader& header = reads[n].header;
     if (header.kind == SegmentKind::Unreadable)
-      return QStringLiteral("segment %1: %2").arg(header.problem, ShortName(track[n]->path));
+      return QStringLiteral("segment %1: %2").arg(header.problem, SegmentName(*track[n]));
     const Family here = FamilyOf(header.kind);
     if (kind != Family::None && here != kind)
-      return QStringLiteral("segment is damaged: %1 (not %2 data)").arg(ShortName(track[n]->path), kindName);
+      return QStringLiteral("segment is damaged: %1 (not %2 data)").arg(SegmentName(*track[n]), kindName);
     if (kind == Family::None && header.kind == SegmentKind::Text)
-      return QStringLiteral("segment is damaged: %1 (not media data)").arg(ShortName(track[n]->path));
+      return QStringLiteral("segment is damaged: %1 (not media data)").arg(SegmentName(*track[n]));
   }
   if (kind != Family::MpegTs)
     return {};
@@ -106,24 +200,22 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, bool encryp
       return QStringLiteral(
                  "segments hold different codecs: %1 has %2, %3 has %4; the output would lose part of "
                  "the stream")
-          .arg(ShortName(track[firstWithCodecs]->path), reads[firstWithCodecs].header.codecs.join(QStringLiteral(", ")),
-               ShortName(track[n]->path), codecs.join(QStringLiteral(", ")));
+          .arg(SegmentName(*track[firstWithCodecs]), reads[firstWithCodecs].header.codecs.join(QStringLiteral(", ")),
+               SegmentName(*track[n]), codecs.join(QStringLiteral(", ")));
     }
   }
 
   // Gaps: each segment's media must reach the next one's first frame, and the
-  // last of a run the length the playlist gives it. Each file's ends are read once.
-  for (size_t n = 0; n < track.size(); ++n) {
-    if (stopFlag && stopFlag->load() != 0)
-      return {};
-    if (!track[n]->byteRange)
-      reads[n].times = ReadSegmentTimes(track[n]->path, reads[n].header);
-  }
+  // last of a run the length the playlist gives it.
   double position = 0;  // seconds of output before the segment
   for (size_t n = 0; n < track.size(); ++n) {
     const PlaylistSegment& segment = *track[n];
     const SegmentTimes& times = reads[n].times;
     const double listed = segment.duration;
+    // Packets in the right places with nothing of the streams in them.
+    if (times.first < 0)
+      return QStringLiteral("segment is damaged: %1 (no timestamps of the playlist's streams)")
+          .arg(SegmentName(segment));
     if (!times.known) {
       position += std::max(0.0, listed);
       continue;
@@ -135,7 +227,7 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, bool encryp
     const double allowed = nextJoins || segment.exactDuration ? kMaxJoinGapSeconds : kMaxShortfallSeconds;
     if (missing > allowed)
       return QStringLiteral("%1 ends %2 s early: the output would have a gap at %3")
-          .arg(ShortName(segment.path), Seconds(missing), Clock(position + span));
+          .arg(SegmentName(segment), Seconds(missing), Clock(position + span));
     position += listed > 0 ? listed : span;
   }
   return {};
@@ -143,8 +235,7 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, bool encryp
 
 }  // namespace
 
-QString CheckPlaylistSegments(const std::vector<PlaylistSegment>& segments, bool encrypted,
-                              const std::atomic<int>* stopFlag)
+QString CheckPlaylistSegments(const std::vector<PlaylistSegment>& segments, const std::atomic<int>* stopFlag)
 {
   std::vector<std::vector<const PlaylistSegment*>> tracks;
   for (const PlaylistSegment& segment : segments) {
@@ -153,8 +244,61 @@ QString CheckPlaylistSegments(const std::vector<PlaylistSegment>& segments, bool
     tracks[segment.track].push_back(&segment);
   }
   for (const auto& track : tracks) {
-    if (QString failure = CheckTrack(track, encrypted, stopFlag); !failure.isEmpty())
+    if (QString failure = CheckTrack(track, stopFlag); !failure.isEmpty())
       return failure;
+  }
+  return {};
+}
+
+QString CSegmentRunCheck::Check(const QByteArray& bytes, bool fragment, double listedSeconds, bool exactDuration,
+                                bool discontinuity, bool last, const QString& name, const QString& previousName)
+{
+  if (bytes.isEmpty())
+    return QStringLiteral("%1 is empty").arg(name);
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  const SegmentHeader header = ReadSegmentHeader(buffer);
+  const Family family = FamilyOf(header.kind);
+  if (fragment) {
+    if (family != Family::Mp4)
+      return QStringLiteral("%1 is damaged (not MP4 data)").arg(name);
+    return {};
+  }
+  // The first segment sets the kind: MPEG-TS, or the raw audio (ADTS, MP3)
+  // that audio renditions may be.
+  const bool rawAudio = family != Family::MpegTs && LooksLikeRawAudio(bytes);
+  if (family != Family::MpegTs && !rawAudio)
+    return QStringLiteral("%1 is damaged (not %2)")
+        .arg(name, m_rawAudio ? QStringLiteral("audio data") : QStringLiteral("MPEG-TS data"));
+  if (!m_kindKnown) {
+    m_kindKnown = true;
+    m_rawAudio = rawAudio;
+  }
+  if (rawAudio != m_rawAudio)
+    return QStringLiteral("%1 is damaged (not %2)")
+        .arg(name, m_rawAudio ? QStringLiteral("audio data") : QStringLiteral("MPEG-TS data"));
+  if (rawAudio)
+    return {};
+  const SegmentTimes times = ReadSegmentTimes(buffer, header);
+  if (times.first < 0)
+    return QStringLiteral("%1 is damaged (no timestamps of the stream)").arg(name);
+  if (discontinuity)
+    m_havePrevious = false;
+  if (m_havePrevious) {
+    // The one before ended early: its end never reaches this one's start.
+    if (const double missing = PtsDelta(times.first, m_previousLast) / kTicksPerSecond; missing > kMaxJoinGapSeconds)
+      return QStringLiteral("%1 ends %2 s early").arg(previousName, Seconds(missing));
+  }
+  if (times.known) {
+    m_havePrevious = true;
+    m_previousLast = times.last;
+    const double span = PtsDelta(times.last, times.first) / kTicksPerSecond;
+    const double allowed = exactDuration ? kMaxJoinGapSeconds : kMaxShortfallSeconds;
+    if (last && listedSeconds > 0 && listedSeconds - span > allowed)
+      return QStringLiteral("%1 ends %2 s early").arg(name, Seconds(listedSeconds - span));
+  } else {
+    m_havePrevious = false;
   }
   return {};
 }

@@ -259,8 +259,21 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
         if (m_segmentFiles.isEmpty())
           m_firstInitSegment = currentInit;
         m_segmentFiles << resolved.path;
-        m_segments.push_back({resolved.path, track, reference.duration, reference.exactDuration,
-                              reference.discontinuity, reference.byteRange, initSegment});
+        PlaylistSegment& segment = m_segments.emplace_back();
+        segment = {
+            resolved.path,       track,      reference.duration, reference.exactDuration, reference.discontinuity,
+            reference.byteRange, initSegment};
+        if (reference.rangeLength >= 0) {
+          segment.rangeOffset = reference.rangeOffset;
+          segment.rangeLength = reference.rangeLength;
+        }
+        segment.keyMethod = reference.keyMethod;
+        if (!reference.keyUri.isEmpty()) {
+          const Resolved key = Resolve(reference.keyUri, folder);
+          segment.keyPath = key.local ? key.path : QString();
+        }
+        segment.keyIv = reference.keyIv;
+        segment.sequence = reference.sequence;
       }
     }
     lines[reference.line] =

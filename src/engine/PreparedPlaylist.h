@@ -23,6 +23,15 @@ struct PlaylistSegment {
   bool discontinuity = false;
   bool byteRange = false;
   bool fragmented = false;  // an init segment (#EXT-X-MAP) comes with it
+  // Where in `path` a byte range lies (length -1: the whole file).
+  int64_t rangeOffset = 0;
+  int64_t rangeLength = -1;
+  // The encryption that applies: its method ("AES-128", "SAMPLE-AES"; empty
+  // for none), the key file, the IV attribute and the media sequence number.
+  QString keyMethod{};
+  QString keyPath{};
+  QString keyIv{};
+  int64_t sequence = 0;
 };
 
 // A text rendition of a master playlist, joined into one WebVTT file.

@@ -4,6 +4,7 @@
 #include "engine/HlsPlaylist.h"
 #include "engine/MediaProbe.h"
 #include "engine/SegmentFiles.h"
+#include "engine/SegmentTimes.h"
 #include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 
@@ -253,7 +254,7 @@ void ReadMoov(const QByteArray& moov, SegmentHeader& header, bool& fragmented)
   header.codecs.sort();
 }
 
-bool ReadMp4Header(QFile& file, const QByteArray& head, SegmentHeader& header)
+bool ReadMp4Header(QIODevice& file, const QByteArray& head, SegmentHeader& header)
 {
   static const QList<QByteArray> kFirstBoxes{"ftyp", "styp", "sidx", "moof", "moov", "emsg", "prft", "free", "skip"};
   static const QList<QByteArray> kFragmentStarts{"styp", "sidx", "moof", "emsg", "prft"};
@@ -408,6 +409,34 @@ QStringList ProbedCodecs(const CMediaInfo& info)
   return codecs;
 }
 
+// An MPEG-TS segment whose last packet is cut off was cut short on its way:
+// the encoder would join the rest over the hole. Named with the time it
+// lacks where the next segment tells; empty when none is cut.
+QString CutShortSegment(const QStringList& segments, const std::atomic<int>* stopFlag)
+{
+  for (qsizetype n = 0; n < segments.size(); ++n) {
+    if (stopFlag && stopFlag->load() != 0)
+      return {};
+    const SegmentHeader header = ReadSegmentHeader(segments[n]);
+    const qint64 size = QFileInfo(segments[n]).size();
+    if (header.kind != SegmentKind::MpegTs || header.packetSize <= 0 ||
+        (size - header.syncOffset) % header.packetSize == 0)
+      continue;
+    if (n + 1 < segments.size()) {
+      const SegmentTimes times = ReadSegmentTimes(segments[n], header);
+      const SegmentHeader nextHeader = ReadSegmentHeader(segments[n + 1]);
+      const SegmentTimes next = ReadSegmentTimes(segments[n + 1], nextHeader);
+      if (times.known && next.first >= 0) {
+        const double missing = PtsDelta(next.first, times.last) / 90000.0;
+        if (missing > 0.1 && missing < 3600)
+          return QStringLiteral("%1 is cut short: %2 s missing").arg(ShortName(segments[n])).arg(missing, 0, 'f', 1);
+      }
+    }
+    return QStringLiteral("%1 is cut short: its last packet is incomplete").arg(ShortName(segments[n]));
+  }
+  return {};
+}
+
 }  // namespace
 
 SegmentHeader ReadSegmentHeader(const QString& path)
@@ -422,6 +451,12 @@ SegmentHeader ReadSegmentHeader(const QString& path)
     header.problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
     return header;
   }
+  return ReadSegmentHeader(file);
+}
+
+SegmentHeader ReadSegmentHeader(QIODevice& file)
+{
+  SegmentHeader header;
   QByteArray head = file.read(kFirstReadBytes);
   header = ReadTsSegmentHeader(head);
   if (header.kind == SegmentKind::MpegTs) {
@@ -534,6 +569,11 @@ SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<i
     }
   }
   check.mpegTs = family == Family::MpegTs;
+  if (check.mpegTs) {
+    check.failure = CutShortSegment(segments, stopFlag);
+    if (!check.failure.isEmpty() || stopped())
+      return check.failure.isEmpty() ? SegmentSetCheck() : check;
+  }
   // Fragments are one file cut in pieces: their bytes join. Whole files and
   // streams the encoder reads are remuxed.
   if (fragments || (family == Family::Mp4 && initSeen && !files))

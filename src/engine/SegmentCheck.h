@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ struct SegmentHeader {
 };
 
 SegmentHeader ReadSegmentHeader(const QString& path);
+// The same from a device open at its start (a byte range, a decrypted segment).
+SegmentHeader ReadSegmentHeader(QIODevice& device);
 // The header of an MPEG-TS segment from its first bytes; kind Other when they
 // are not MPEG-TS packets.
 SegmentHeader ReadTsSegmentHeader(const QByteArray& head);

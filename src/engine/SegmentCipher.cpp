@@ -19,6 +19,7 @@ struct CryptoFunctions {
   decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
   decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
   decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
+  decltype(&EVP_CIPHER_CTX_set_padding) setPadding = nullptr;
 };
 
 // Null when libcrypto cannot be loaded. Where the build names the library it
@@ -37,15 +38,48 @@ const CryptoFunctions* Crypto()
     };
     if (!find(functions.contextNew, "EVP_CIPHER_CTX_new") || !find(functions.contextFree, "EVP_CIPHER_CTX_free") ||
         !find(functions.aes128Cbc, "EVP_aes_128_cbc") || !find(functions.decryptInit, "EVP_DecryptInit_ex") ||
-        !find(functions.decryptUpdate, "EVP_DecryptUpdate") || !find(functions.decryptFinal, "EVP_DecryptFinal_ex"))
+        !find(functions.decryptUpdate, "EVP_DecryptUpdate") || !find(functions.decryptFinal, "EVP_DecryptFinal_ex") ||
+        !find(functions.setPadding, "EVP_CIPHER_CTX_set_padding"))
       return nullptr;
 #else
-    functions = {&EVP_CIPHER_CTX_new, &EVP_CIPHER_CTX_free, &EVP_aes_128_cbc,
-                 &EVP_DecryptInit_ex, &EVP_DecryptUpdate,   &EVP_DecryptFinal_ex};
+    functions = {&EVP_CIPHER_CTX_new, &EVP_CIPHER_CTX_free, &EVP_aes_128_cbc,           &EVP_DecryptInit_ex,
+                 &EVP_DecryptUpdate,  &EVP_DecryptFinal_ex, &EVP_CIPHER_CTX_set_padding};
 #endif
     return &functions;
   }();
   return loaded;
+}
+
+// CBC over whole blocks; `padded`: the last block ends in PKCS#7 padding,
+// checked and removed.
+bool Decrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& encrypted, QByteArray& plain, bool padded)
+{
+  plain.clear();
+  if (key.size() != SegmentCipher::kKeyBytes || iv.size() != SegmentCipher::kKeyBytes || encrypted.isEmpty() ||
+      encrypted.size() % SegmentCipher::kKeyBytes != 0)
+    return false;
+  const CryptoFunctions* crypto = Crypto();
+  if (!crypto)
+    return false;
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(crypto->contextNew(),
+                                                                                crypto->contextFree);
+  if (!context || crypto->decryptInit(context.get(), crypto->aes128Cbc(), nullptr,
+                                      reinterpret_cast<const unsigned char*>(key.data()),
+                                      reinterpret_cast<const unsigned char*>(iv.data())) != 1)
+    return false;
+  if (!padded)
+    crypto->setPadding(context.get(), 0);
+  QByteArray out(encrypted.size() + SegmentCipher::kKeyBytes, Qt::Uninitialized);
+  int written = 0;
+  int last = 0;
+  if (crypto->decryptUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                            reinterpret_cast<const unsigned char*>(encrypted.data()),
+                            static_cast<int>(encrypted.size())) != 1 ||
+      crypto->decryptFinal(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last) != 1)
+    return false;
+  out.truncate(written + last);
+  plain = std::move(out);
+  return true;
 }
 
 }  // namespace
@@ -77,29 +111,12 @@ QByteArray SegmentIv(const QString& ivAttribute, int64_t sequence)
 
 bool DecryptAes128(const QByteArray& key, const QByteArray& iv, const QByteArray& encrypted, QByteArray& plain)
 {
-  plain.clear();
-  if (key.size() != kKeyBytes || iv.size() != kKeyBytes || encrypted.isEmpty() || encrypted.size() % kKeyBytes != 0)
-    return false;
-  const CryptoFunctions* crypto = Crypto();
-  if (!crypto)
-    return false;
-  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(crypto->contextNew(),
-                                                                                crypto->contextFree);
-  if (!context || crypto->decryptInit(context.get(), crypto->aes128Cbc(), nullptr,
-                                      reinterpret_cast<const unsigned char*>(key.data()),
-                                      reinterpret_cast<const unsigned char*>(iv.data())) != 1)
-    return false;
-  QByteArray out(encrypted.size() + kKeyBytes, Qt::Uninitialized);
-  int written = 0;
-  int last = 0;
-  if (crypto->decryptUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
-                            reinterpret_cast<const unsigned char*>(encrypted.data()),
-                            static_cast<int>(encrypted.size())) != 1 ||
-      crypto->decryptFinal(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last) != 1)
-    return false;
-  out.truncate(written + last);
-  plain = std::move(out);
-  return true;
+  return Decrypt(key, iv, encrypted, plain, true);
+}
+
+bool DecryptAes128Blocks(const QByteArray& key, const QByteArray& iv, const QByteArray& encrypted, QByteArray& plain)
+{
+  return Decrypt(key, iv, encrypted, plain, false);
 }
 
 }  // namespace SegmentCipher

@@ -19,5 +19,8 @@ QByteArray SegmentIv(const QString& ivAttribute, int64_t sequence);
 // The plain bytes of a segment; false when the key or IV is not 16 bytes or
 // the padding is wrong (the wrong key, or a segment cut short).
 bool DecryptAes128(const QByteArray& key, const QByteArray& iv, const QByteArray& encrypted, QByteArray& plain);
+// Whole blocks from anywhere in a segment, without the padding check: `iv` is
+// the cipher block before them (the segment's IV for the first).
+bool DecryptAes128Blocks(const QByteArray& key, const QByteArray& iv, const QByteArray& encrypted, QByteArray& plain);
 
 }  // namespace SegmentCipher

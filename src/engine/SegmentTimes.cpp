@@ -80,11 +80,16 @@ int64_t FirstSegmentTime(const QByteArray& head, const SegmentHeader& header)
 
 SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header)
 {
-  SegmentTimes times;
-  if (header.packetSize <= 0)
-    return times;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  if (header.packetSize <= 0 || !file.open(QIODevice::ReadOnly))
+    return {};
+  return ReadSegmentTimes(file, header);
+}
+
+SegmentTimes ReadSegmentTimes(QIODevice& file, const SegmentHeader& header)
+{
+  SegmentTimes times;
+  if (header.packetSize <= 0 || !file.seek(0))
     return times;
   const qint64 size = file.size();
   const QByteArray head = file.read(kHeadBytes);

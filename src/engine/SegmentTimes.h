@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +17,8 @@ struct SegmentTimes {
 
 // `header` is what ReadSegmentHeader found in the same file (MPEG-TS).
 SegmentTimes ReadSegmentTimes(const QString& path, const SegmentHeader& header);
+// The same from a device (a byte range, a decrypted segment).
+SegmentTimes ReadSegmentTimes(QIODevice& device, const SegmentHeader& header);
 
 // The earliest presentation time among the first packets of the streams in
 // `head`, the first bytes of a segment; -1 when they hold none.

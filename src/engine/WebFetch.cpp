@@ -1,13 +1,35 @@
 #include "WebFetch.h"
 
+namespace {
+
+std::atomic<int> g_stallSeconds{CWebFetch::kStallSeconds};
+std::atomic<int> g_slowBytesPerSecond{CWebFetch::kSlowBytesPerSecond};
+std::atomic<int> g_slowWindowSeconds{CWebFetch::kSlowWindowSeconds};
+
+}  // namespace
+
 CWebFetch::CWebFetch(const std::atomic<int>* cancel) : m_cancel(cancel) {}
+
+void CWebFetch::SetDefaultStallLimits(int stallSeconds, int slowBytesPerSecond, int slowWindowSeconds)
+{
+  g_stallSeconds = stallSeconds;
+  g_slowBytesPerSecond = slowBytesPerSecond;
+  g_slowWindowSeconds = slowWindowSeconds;
+}
 
 int CWebFetch::Get(const QString& address, qint64 maxBytes, QByteArray& body)
 {
   body.clear();
   m_reply = WebGetReply();
   if (const NetworkModule* network = LoadNetworkModule(&m_moduleFailure)) {
-    const WebGetRequest request{address, maxBytes, m_timeoutSeconds, m_headers, m_cancel};
+    const WebGetRequest request{address,
+                                maxBytes,
+                                m_timeoutSeconds,
+                                m_headers,
+                                m_cancel,
+                                g_stallSeconds.load(),
+                                g_slowBytesPerSecond.load(),
+                                g_slowWindowSeconds.load()};
     network->get(request, m_reply);
   }
   if (m_reply.result == kOk)

@@ -17,17 +17,23 @@
 // Safe forms: only http and https are spoken; at most kMaxRedirects
 // redirections are followed, never from https to http nor to another scheme;
 // the body is capped by the caller (a larger one is a failure, refused as
-// soon as its announced length says so); a transfer that stalls for
-// kStallSeconds, or passes the caller's time limit, ends as a failure. The
+// soon as its announced length says so); a transfer that stalls (see
+// kStallSeconds), or passes the caller's time limit, ends as a failure. The
 // environment's proxy (http_proxy, https_proxy, no_proxy) is used.
 class CWebFetch final {
  public:
   // The results of Get, the same as the desktop's HTTP client gives.
   enum Result { kOk = 0, kCancelled = 1, kFailed = -1, kConnectFailed = -2 };
   static constexpr int kMaxRedirects = 5;
-  static constexpr int kStallSeconds = 60;
+  // No byte for this long, or less than kSlowBytesPerSecond over a window,
+  // is a stall.
+  static constexpr int kStallSeconds = 20;
+  static constexpr int kSlowBytesPerSecond = 2048;
+  static constexpr int kSlowWindowSeconds = 30;
 
   explicit CWebFetch(const std::atomic<int>* cancel = nullptr);
+  // The stall limits of every fetch made afterwards (the constants above unless tests shorten them).
+  static void SetDefaultStallLimits(int stallSeconds, int slowBytesPerSecond, int slowWindowSeconds);
 
   // The whole fetch ends as a failure after this many seconds; 0: no limit.
   void SetTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }

@@ -303,6 +303,8 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
           source.mapKey = source.key;
         }
       }
+      source.discontinuity = reference.discontinuity;
+      source.exactDuration = reference.exactDuration;
       sources.push_back(source);
     }
     fragmented |= reference.kind == HlsReference::Kind::InitSegment;

@@ -25,6 +25,10 @@ struct WebSegmentSource {
   QString mapAddress;  // empty when the segments are self-contained
   WebSegmentKey mapKey;
   WebSegmentKey key;
+  // What the playlist says of the segment: an #EXT-X-DISCONTINUITY before it,
+  // and its #EXTINF written with decimals.
+  bool discontinuity = false;
+  bool exactDuration = false;
 };
 
 // Shows another variant of a master playlist in `info` (the probe of the

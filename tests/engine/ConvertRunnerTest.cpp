@@ -284,18 +284,18 @@ TEST_F(RunnerTest, TsSegmentsNamedTsAreAppendedOnlyWhenOneStream)
        ""},
       // Out of order: a plain append would play the pieces back to front.
       {"backwards", {FixtureSegments()[1], FixtureSegments()[0]}, kMergeEncoder, 2.0, ""},
-      // Cut off mid-packet: the bytes would join a broken packet to the next segment.
+      // Cut off mid-packet on its way: the encoder would join over the hole, so the merge names it.
       {"cut short",
        {FixtureSegments()[0], cut(QStringLiteral("cut.ts"), FixtureSegments()[1], 40000), FixtureSegments()[2]},
-       kMergeEncoder,
-       3.0,
-       ""},
+       0,
+       0,
+       "cut.ts is cut short: * s missing"},
       // The same past the part read first: found after its bytes were copied.
       {"cut short, late",
        {FixtureSegments()[0], cut(QStringLiteral("cut2.ts"), FixtureSegments()[1], 90001), FixtureSegments()[2]},
-       kMergeEncoder,
-       3.0,
-       ""},
+       0,
+       0,
+       "cut2.ts is cut short: * s missing"},
       {"missing",
        {FixtureSegments()[0], dir.filePath(QStringLiteral("in/gone.ts")), FixtureSegments()[2]},
        0,
@@ -315,7 +315,10 @@ TEST_F(RunnerTest, TsSegmentsNamedTsAreAppendedOnlyWhenOneStream)
     const RunOutcome outcome = Run(*task);
     if (c.method == 0) {
       EXPECT_EQ(outcome, RunOutcome::Failed);
-      EXPECT_EQ(task->GetStatus().detail, QString::fromLatin1(c.failure));
+      // "*" stands for a figure that depends on the encoder's packets.
+      const QStringList parts = QString::fromLatin1(c.failure).split(QLatin1Char('*'));
+      EXPECT_TRUE(task->GetStatus().detail.startsWith(parts.front()) && task->GetStatus().detail.endsWith(parts.back()))
+          << task->GetStatus().detail.toStdString();
       EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
       continue;
     }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,46 @@ QString CopyFolder(const QString& from, const QString& to)
   return to;
 }
 
+// Overwrites `bytes` at `at` without changing the file's length.
+void Overwrite(const QString& path, qint64 at, const QByteArray& bytes)
+{
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.seek(at));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Fills the `index`th byte range of the folder's list.m3u8 with `pattern`, repeated.
+void FillRange(const QString& folder, int index, const QByteArray& pattern)
+{
+  QFile list(QDir(folder).filePath(QStringLiteral("list.m3u8")));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  int n = 0;
+  for (const QByteArray& line : list.readAll().split('\n')) {
+    if (!line.startsWith("#EXT-X-BYTERANGE:") || n++ != index)
+      continue;
+    const QList<QByteArray> range = line.mid(17).trimmed().split('@');
+    ASSERT_EQ(range.size(), 2);
+    const qint64 length = range[0].toLongLong();
+    Overwrite(QDir(folder).filePath(QStringLiteral("all.ts")), range[1].toLongLong(),
+              pattern.repeated(length / pattern.size() + 1).left(length));
+    return;
+  }
+  FAIL() << "no byte range " << index;
+}
+
+// Packets in the right places and nothing in them: a sync byte every 188 bytes.
+QByteArray SyncedNoise(int packets)
+{
+  QByteArray bytes;
+  uint32_t state = 12345;
+  for (int n = 0; n < packets * 188; ++n) {
+    state = state * 1103515245 + 12345;
+    bytes += n % 188 == 0 ? '\x47' : static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
 void Truncate(const QString& path, double keep)
 {
   QFile file(path);
@@ -41,7 +82,7 @@ QString Check(const QString& playlist)
   CPreparedPlaylist prepared;
   if (prepared.Prepare(playlist) != 0)
     return QStringLiteral("prepare: ") + prepared.Error();
-  return CheckPlaylistSegments(prepared.Segments(), prepared.IsEncrypted(), nullptr);
+  return CheckPlaylistSegments(prepared.Segments(), nullptr);
 }
 
 TEST(PlaylistSegmentCheck, FindsWhatWouldLeaveAHole)
@@ -72,7 +113,41 @@ TEST(PlaylistSegmentCheck, FindsWhatWouldLeaveAHole)
          QFile::copy(FixturePath(QStringLiteral("hls/seg001.ts")), QDir(f).filePath(QStringLiteral("seg1.m4s")));
        },
        "segment is damaged: seg1.m4s (not MP4 data)"},
-      {"encrypted: left to the encoder", "hls_enc", "list.m3u8", nullptr, ""},
+      {"no timestamps", "hls", "playlist.m3u8",
+       [](const QString& f) { WriteBytes(QDir(f).filePath(QStringLiteral("seg001.ts")), SyncedNoise(300)); },
+       "segment is damaged: seg001.ts (no timestamps of the playlist's streams)"},
+      {"encrypted, sound", "hls_enc", "list.m3u8", nullptr, ""},
+      {"encrypted, cut off mid-block", "hls_enc", "list.m3u8",
+       [](const QString& f) {
+         QFile file(QDir(f).filePath(QStringLiteral("part1.ts")));
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(file.resize(file.size() * 4 / 10 / 16 * 16 + 5));
+       },
+       "segment is cut short or not encrypted (not whole cipher blocks): part1.ts"},
+      {"encrypted, cut off at a block", "hls_enc", "list.m3u8",
+       [](const QString& f) { Truncate(QDir(f).filePath(QStringLiteral("part1.ts")), 0.4); }, "*part1.ts"},
+      {"encrypted, error page", "hls_enc", "list.m3u8",
+       [&](const QString& f) { WriteBytes(QDir(f).filePath(QStringLiteral("part2.ts")), errorPage); }, "*part2.ts"},
+      {"encrypted, a segment not encrypted", "hls_enc", "list.m3u8",
+       [](const QString& f) {
+         QFile::remove(QDir(f).filePath(QStringLiteral("part2.ts")));
+         QFile::copy(FixturePath(QStringLiteral("hls/seg002.ts")), QDir(f).filePath(QStringLiteral("part2.ts")));
+       },
+       "*part2.ts"},
+      {"encrypted, the wrong key", "hls_enc", "list.m3u8",
+       [](const QString& f) { WriteBytes(QDir(f).filePath(QStringLiteral("enc.key")), "fedcba9876543210"); },
+       "segment does not decrypt with its key (damaged, cut short, or not encrypted): part0.ts (key enc.key)"},
+      {"encrypted, a key of 15 bytes", "hls_enc", "list.m3u8",
+       [](const QString& f) { WriteBytes(QDir(f).filePath(QStringLiteral("enc.key")), "0123456789abcde"); },
+       "the key is not 16 bytes: enc.key (15 bytes)"},
+      {"byte ranges, sound", "hls_range", "list.m3u8", nullptr, ""},
+      {"byte range zeroed", "hls_range", "list.m3u8", [](const QString& f) { FillRange(f, 2, QByteArray(1, '\0')); },
+       "segment is damaged: all.ts (bytes "},
+      {"byte range overwritten with a page", "hls_range", "list.m3u8",
+       [&](const QString& f) { FillRange(f, 2, errorPage); }, "segment is damaged: all.ts (bytes "},
+      {"byte range past the end of its file", "hls_range", "list.m3u8",
+       [](const QString& f) { Truncate(QDir(f).filePath(QStringLiteral("all.ts")), 0.9); },
+       "segment is cut short (its byte range runs "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,8 +156,11 @@ TEST(PlaylistSegmentCheck, FindsWhatWouldLeaveAHole)
     if (c.damage)
       c.damage(folder);
     const QString reason = Check(QDir(folder).filePath(QString::fromLatin1(c.playlist)));
+    // "*text": the reason names it somewhere, whatever it says of it.
     if (*c.expected == 0)
       EXPECT_EQ(reason, QString());
+    else if (*c.expected == '*')
+      EXPECT_TRUE(reason.contains(QString::fromLatin1(c.expected + 1))) << reason.toStdString();
     else
       EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.expected))) << reason.toStdString();
   }
@@ -107,7 +185,7 @@ TEST(PlaylistSegmentCheck, AStopEndsTheCheckWithoutAReason)
   CPreparedPlaylist prepared;
   ASSERT_EQ(prepared.Prepare(QDir(folder).filePath(QStringLiteral("playlist.m3u8"))), 0);
   const std::atomic<int> stop{2};
-  EXPECT_EQ(CheckPlaylistSegments(prepared.Segments(), false, &stop), QString());
+  EXPECT_EQ(CheckPlaylistSegments(prepared.Segments(), &stop), QString());
 }
 
 }  // namespace

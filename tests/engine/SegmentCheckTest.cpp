@@ -1,5 +1,6 @@
 #include "engine/ConvertTask.h"
 #include "engine/SegmentCheck.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -116,6 +117,7 @@ TEST_F(SegmentCheckTest, SetsThatWouldGiveABrokenFileAreRefusedWithTheReason)
   for (char& byte : noise)
     byte = static_cast<char>(generator.bounded(256));
   noise[0] = 0x01;  // never a packet's sync byte nor a box
+  const QByteArray segment1 = tessaly::test::ReadBytes(Fixture("hls/seg001.ts"));
   struct Case {
     const char* what;
     QStringList segments;
@@ -150,13 +152,26 @@ TEST_F(SegmentCheckTest, SetsThatWouldGiveABrokenFileAreRefusedWithTheReason)
        QStringLiteral("segment is a playlist: playlist.m3u8; convert it instead")},
       {"missing", {ts, dir.filePath(QStringLiteral("gone.ts"))}, QStringLiteral("segment is missing: gone.ts")},
       {"empty", {ts, Write("empty.ts", {})}, QStringLiteral("segment is empty: empty.ts")},
+      // Cut mid-packet on its way: the time it lacks shows against the next one.
+      {"cut short",
+       {ts, Write("cut.ts", segment1.left(segment1.size() / 3 / 188 * 188 + 77)), Copy("hls/seg002.ts", "seg002.ts")},
+       QStringLiteral("cut.ts is cut short: 0.* s missing")},
+      {"last cut short",
+       {ts, Write("last.ts", segment1.left(1000))},
+       QStringLiteral("last.ts is cut short: its last packet is incomplete")},
       {"a folder",
        {ts, dir.path()},
        QStringLiteral("segment is not a regular file: %1").arg(QFileInfo(dir.path()).fileName())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(CheckSegmentSet(c.segments, nullptr).failure, c.failure);
+    // "*" stands for a figure that depends on the encoder's packets.
+    const QString failure = CheckSegmentSet(c.segments, nullptr).failure;
+    if (const qsizetype star = c.failure.indexOf(QLatin1Char('*')); star >= 0)
+      EXPECT_TRUE(failure.startsWith(c.failure.left(star)) && failure.endsWith(c.failure.mid(star + 1)))
+          << failure.toStdString();
+    else
+      EXPECT_EQ(failure, c.failure);
   }
 }
 

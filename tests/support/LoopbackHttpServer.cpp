@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 
@@ -54,6 +55,8 @@ class LoopbackHttpWorker final : public QObject {
       socket->deleteLater();
       return;
     }
+    if (reply.silent)
+      return;
     if (!reply.requiredHeader.isEmpty() && request.headers.value(reply.requiredHeader) != reply.requiredValue) {
       reply = CLoopbackHttpServer::Reply();
       reply.status = 403;
@@ -69,6 +72,20 @@ class LoopbackHttpWorker final : public QObject {
       head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (reply.trickleMs > 0 && request.method != "HEAD") {
+      // One byte a tick, until the body is sent or the client has gone.
+      auto* timer = new QTimer(socket);
+      connect(timer, &QTimer::timeout, socket, [socket, timer, body = reply.body, sent = qsizetype(0)]() mutable {
+        if (sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+          timer->stop();
+          socket->disconnectFromHost();
+          return;
+        }
+        socket->write(body.mid(sent++, 1));
+      });
+      timer->start(reply.trickleMs);
+      return;
+    }
     if (request.method != "HEAD")
       socket->write(reply.body);
     if (!reply.stall)
@@ -146,6 +163,8 @@ CLoopbackHttpServer::Reply CLoopbackHttpServer::ReplyFor(const QByteArray& path)
   }
   if (!reply.laterBody.isEmpty() && m_served[path]++ > 0)
     reply.body = reply.laterBody;
+  if (reply.silentFrom >= 0 && m_answered[path]++ >= reply.silentFrom)
+    reply.silent = true;
   return reply;
 }
 

@@ -28,6 +28,11 @@ class CLoopbackHttpServer final {
     // Send the headers and the body, then keep the connection open without
     // ever finishing the announced length: a server that has gone quiet.
     bool stall = false;
+    // Read the request and never answer it; or only from this many requests on (-1: never).
+    bool silent = false;
+    int silentFrom = -1;
+    // Send the body one byte each this many milliseconds: a server that trickles.
+    int trickleMs = 0;
     // A request without this header and value (name in lower case) gets 403.
     QByteArray requiredHeader;
     QByteArray requiredValue;
@@ -81,6 +86,7 @@ class CLoopbackHttpServer final {
   QMap<QByteArray, Reply> m_replies;
   QMap<QByteArray, int> m_dropped;
   QMap<QByteArray, int> m_served;
+  QMap<QByteArray, int> m_answered;
   QList<Request> m_requests;
 };
 

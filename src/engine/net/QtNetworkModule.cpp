@@ -110,7 +110,7 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
     overall.start(request.timeoutSeconds * 1000);
   QTimer stall;
   stall.setSingleShot(true);
-  stall.setInterval(CWebFetch::kStallSeconds * 1000);
+  stall.setInterval(request.stallSeconds * 1000);
   QObject::connect(&stall, &QTimer::timeout, [&] { end(Ended::TimedOut); });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -118,6 +118,16 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
       end(Ended::Cancelled);
   });
   poll.start(kCancelPollMs);
+  // A server that trickles a byte now and then never stalls: too little over a window is a stall too.
+  qint64 windowBytes = 0;
+  QTimer slow;
+  slow.setInterval(request.slowWindowSeconds * 1000);
+  QObject::connect(&slow, &QTimer::timeout, [&] {
+    if (windowBytes < qint64(request.slowBytesPerSecond) * request.slowWindowSeconds)
+      end(Ended::TimedOut);
+    windowBytes = 0;
+  });
+  slow.start();
 
   for (int redirects = 0;; ++redirects) {
     out.effectiveUrl = url.toString(QUrl::FullyEncoded);
@@ -143,6 +153,7 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
     QObject::connect(reply, &QNetworkReply::readyRead, [&] {
       stall.start();
       const QByteArray part = reply->readAll();
+      windowBytes += part.size();
       if (redirecting())
         return;
       if (received.size() + part.size() > maxBytes) {
