@@ -7,7 +7,9 @@ int CWebFetch::Get(const QString& address, qint64 maxBytes, QByteArray& body)
   body.clear();
   m_reply = WebGetReply();
   if (const NetworkModule* network = LoadNetworkModule(&m_moduleFailure)) {
-    const WebGetRequest request{address, maxBytes, m_timeoutSeconds, m_headers, m_cancel};
+    WebGetRequest request{address, maxBytes, m_timeoutSeconds, m_headers, {}, m_cancel};
+    if (!m_cookies.isEmpty())
+      request.cookiesFor = [this](const QString& to) { return CookieHeaderValue(CookiesFor(m_cookies, to)); };
     network->get(request, m_reply);
   }
   if (m_reply.result == kOk)
