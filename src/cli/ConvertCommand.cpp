@@ -15,6 +15,7 @@
 #include "settings/AppSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -70,6 +71,98 @@ bool ParseInt(const QString& text, int& value)
 QString AbsolutePath(const QString& path)
 {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// "Name: value" lines; blank lines and "#" comments are skipped. Errors name
+// the source and line, never a value.
+bool ReadHeaderLines(const QString& text, const QString& source, RequestHeaders& headers, QString& error)
+{
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+      continue;
+    RequestHeader header;
+    if (!ParseRequestHeader(line, header, error)) {
+      error = QStringLiteral("%1 line %2: %3").arg(source).arg(i + 1).arg(error);
+      return false;
+    }
+    headers << header;
+  }
+  return true;
+}
+
+// A file of secrets: its bytes, and a warning when others than its owner may
+// read it. `shown` is how errors name it ("--cookies FILE").
+bool ReadSecretFile(const QString& shown, const QString& path, QByteArray& bytes, ConvertCommandOptions& options,
+                    QString& error)
+{
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("%1: %2").arg(shown, path.isEmpty() ? QStringLiteral("no file named") : file.errorString());
+    return false;
+  }
+  bytes = file.readAll();
+  if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    options.warnings << QStringLiteral("%1 can be read by other users; make it yours alone: chmod 600 %1")
+                            .arg(QDir::toNativeSeparators(path));
+  return true;
+}
+
+// --header values: "Name: value", "@FILE" with header lines, or "@-" for
+// the same from standard input; TESSALY_HEADERS comes first, so that the
+// command line's own win.
+bool ReadHeaders(const QStringList& values, ConvertCommandOptions& options, QString& error)
+{
+  if (!ReadHeaderLines(qEnvironmentVariable(kHeadersVariable), QString::fromLatin1(kHeadersVariable), options.headers,
+                       error))
+    return false;
+  bool readInput = false;
+  for (const QString& text : values) {
+    if (!text.startsWith(QLatin1Char('@'))) {
+      RequestHeader header;
+      if (!ParseRequestHeader(text, header, error))
+        return false;
+      options.headers << header;
+      continue;
+    }
+    const QString path = text.mid(1);
+    QByteArray bytes;
+    if (path == QLatin1String("-")) {
+      if (readInput) {
+        error = QStringLiteral("--header @- reads standard input once: give it once");
+        return false;
+      }
+      readInput = true;
+      QFile input;
+      if (!input.open(stdin, QIODevice::ReadOnly)) {
+        error = QStringLiteral("--header @-: standard input cannot be read");
+        return false;
+      }
+      bytes = input.readAll();
+    } else if (!ReadSecretFile(QStringLiteral("--header ") + text, path, bytes, options, error)) {
+      return false;
+    }
+    if (!ReadHeaderLines(QString::fromUtf8(bytes), QStringLiteral("--header ") + text, options.headers, error))
+      return false;
+  }
+  return true;
+}
+
+bool ReadCookies(const QString& path, ConvertCommandOptions& options, QString& error)
+{
+  QByteArray bytes;
+  if (!ReadSecretFile(QStringLiteral("--cookies ") + path, path, bytes, options, error))
+    return false;
+  if (!ParseCookieFile(bytes, options.cookies, error)) {
+    error = QStringLiteral("--cookies %1: %2").arg(path, error);
+    return false;
+  }
+  if (options.cookies.isEmpty()) {
+    error = QStringLiteral("--cookies %1: the file holds no cookie").arg(path);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -130,8 +223,15 @@ void AddConvertOptions(CCliParser& parser)
          QStringLiteral("N|auto"));
   option(QStringLiteral("dry-run"), QStringLiteral("Print the command lines without running anything."));
   option(QStringLiteral("header"),
-         QStringLiteral("For addresses: send this request header (repeatable; values are never shown)."),
-         QStringLiteral("NAME: VALUE"));
+         QStringLiteral("For addresses: send this request header (repeatable; values are never shown). "
+                        "@FILE reads header lines from a file, @- from standard input; give secrets such as a "
+                        "Cookie that way (or in TESSALY_HEADERS, one header a line): any user of this computer can "
+                        "read a value written on the command line in the process list."),
+         QStringLiteral("NAME: VALUE|@FILE|@-"));
+  option(QStringLiteral("cookies"),
+         QStringLiteral("For addresses: send the cookies of a cookies.txt a browser exported, each only to the "
+                        "addresses its domain, path, secure flag and expiry match (values are never shown)."),
+         QStringLiteral("FILE"));
   option(QStringLiteral("variant"),
          QStringLiteral("For addresses: take the Nth variant of a master playlist (default: the highest bandwidth)."),
          QStringLiteral("N"));
@@ -182,12 +282,10 @@ bool ReadConvertValues(const CCliParser& parser, ConvertCommandOptions& options,
     error = QStringLiteral("--volume takes a percentage from 0 to 1000");
     return false;
   }
-  for (const QString& text : parser.Values(QStringLiteral("header"))) {
-    RequestHeader header;
-    if (!ParseRequestHeader(text, header, error))
-      return false;
-    options.headers << header;
-  }
+  if (!ReadHeaders(parser.Values(QStringLiteral("header")), options, error))
+    return false;
+  if (has("cookies") && !ReadCookies(value("cookies"), options, error))
+    return false;
   for (const char* name : {"variant", "audio"}) {
     if (!has(name))
       continue;
@@ -295,6 +393,7 @@ std::unique_ptr<CConvertTask> MakeTask(const ConvertCommandOptions& options, con
   options.ApplyTo(task->options);
   if (IsWebAddress(file)) {
     task->requestHeaders = options.headers;
+    task->requestCookies = options.cookies;
     task->variantChoice = options.variant;
     task->audioChoice = options.audio;
     task->recordForMs = options.recordForMs;
@@ -368,6 +467,10 @@ int RunConvert(const QStringList& args)
   ConvertCommandOptions options;
   QString error;
   const CliParseResult parsed = ParseConvertCommand(args, options, error);
+  // Read once; no tool started later inherits it.
+  qunsetenv(kHeadersVariable);
+  for (const QString& warning : options.warnings)
+    CliErr(QStringLiteral("tessaly-cli convert: warning: %1\n").arg(CliShown(warning)));
   if (parsed == CliParseResult::HelpShown)
     return 0;
   if (parsed == CliParseResult::Failed) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "media/WebAddress.h"
+#include "media/WebCookies.h"
 
 #include <cstdint>
 
@@ -35,9 +36,12 @@ struct ConvertCommandOptions {
   // master playlist (-1: the playlist's best) and how long a live stream is
   // recorded (0: until Ctrl+C).
   RequestHeaders headers;
+  WebCookies cookies;  // --cookies: each request sends those its address matches
   int variant = -1;
   int audio = -1;
   int64_t recordForMs = 0;
+  // Said on standard error before the run: a file of secrets others can read.
+  QStringList warnings;
 
   // Destination, format, preset and edits into a task's options.
   void ApplyTo(CConvertOptions& options) const;
@@ -45,5 +49,9 @@ struct ConvertCommandOptions {
 
 enum class CliParseResult;
 
+// The environment variable read for headers, one "Name: value" a line.
+inline constexpr char kHeadersVariable[] = "TESSALY_HEADERS";
+
 // With Failed, `error` says why; with HelpShown the help has been printed.
+// Header and cookie files are read here; "--header @-" reads standard input.
 CliParseResult ParseConvertCommand(const QStringList& args, ConvertCommandOptions& options, QString& error);

@@ -4,6 +4,7 @@
 #include "engine/OutputFiles.h"
 #include "engine/OverwritePolicy.h"
 #include "media/MediaInfo.h"
+#include "media/WebAddress.h"
 
 #include <QString>
 
@@ -178,6 +179,11 @@ class CConvertRunner : public IEncoderProgressSink {
   CMediaInfo m_webAudio;
   // A stream's separate audio as its own media playlist, for the run to feed.
   std::unique_ptr<CWebPlaylist> m_webAudioList;
+  // The headers a tool that reads the separate audio itself is given, and
+  // whether some cookie goes to some requests of the picture or the sound
+  // only: a tool that reads them itself sends one Cookie header with all.
+  RequestHeaders m_webAudioHeaders;
+  bool m_webCookiesDiffer = false;
   bool m_recordingStopped = false;
   // Why the run's own reading of a live stream ended it early.
   QString m_feedFailure;

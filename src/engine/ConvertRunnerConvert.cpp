@@ -111,8 +111,9 @@ QStringList PassArguments(const CMediaFormat& format, const CEncodeJob& job)
 bool CConvertRunner::RunsBuiltIn(const CEncodeJob& pass) const
 {
   // A live stream is recorded by the encoder: only it can end a recording in order.
+  // Nor a stream whose requests want different cookies: the helper's reader sends one set with all.
   return m_environment.builtInCopy && !GetMediaTools().copyHelperPath.isEmpty() && !(m_web && m_web->IsLive()) &&
-         m_environment.builtInCopy() && CBuiltInCopy::Fits(pass, m_task.inputInfo);
+         !(m_web && m_webCookiesDiffer) && m_environment.builtInCopy() && CBuiltInCopy::Fits(pass, m_task.inputInfo);
 }
 
 RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)

@@ -11,10 +11,12 @@
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
+#include "media/WebCookies.h"
 
 RunOutcome CConvertRunner::ReadWebInput()
 {
   m_web = std::make_unique<CWebPlaylist>();
+  m_web->SetCookies(m_task.requestCookies);
   const int loaded =
       m_web->Load(m_task.inputPath, m_task.requestHeaders, m_task.variantChoice, m_task.audioChoice, m_stopFlag);
   if (loaded > 0 || Stopped())
@@ -27,31 +29,48 @@ RunOutcome CConvertRunner::ReadWebInput()
     return RunOutcome::Failed;
   }
   m_webAudio = CMediaInfo();
-  if (!m_web->AudioAddress().isEmpty()) {
-    CProbeRequest request;
-    request.timeoutMs = kWebProbeTimeoutMs;
-    if (RunProbe(m_webAudio, m_web->AudioAddress(), request, m_stopFlag, WebInputOptions(m_task.requestHeaders)) != 0) {
-      if (Stopped())
-        return RunOutcome::Canceled;
-      m_task.SetFailureDetail(
-          QStringLiteral("the audio of the stream cannot be read: %1").arg(ShownAddress(m_web->AudioAddress())));
-      SetError(kErrorInputUnsupported);
-      return RunOutcome::Failed;
-    }
-  }
-  m_task.recording = m_web->IsLive();
   m_webAudioList.reset();
-  // The audio of a live stream, or of one whose headers must stay off the encoder's command line.
-  if ((m_web->IsLive() || !m_task.requestHeaders.isEmpty()) && !m_web->AudioAddress().isEmpty()) {
-    // Not readable here: the encoder's own reader takes the audio as before.
-    auto audio = std::make_unique<CWebPlaylist>();
-    if (audio->Load(m_web->AudioAddress(), m_task.requestHeaders, -1, -1, m_stopFlag) == 0 &&
-        CLiveSegmentFeed::CanRead(*audio) && audio->IsLive() == m_web->IsLive() &&
-        CLiveSegmentFeed::InputFormat(*audio).isEmpty())
-      m_webAudioList = std::move(audio);
+  m_webAudioHeaders = m_task.requestHeaders;
+  m_webCookiesDiffer = m_web->CookiesDifferByRequest();
+  if (m_web->AudioAddress().isEmpty()) {
+    m_task.recording = m_web->IsLive();
+    return RunOutcome::Completed;
+  }
+  // The audio of a live stream, or of one whose headers must stay off the
+  // encoder's command line, is read by the run where it can be; its
+  // addresses tell the cookies a tool reading it itself may send.
+  std::unique_ptr<CWebPlaylist> audio;
+  if (m_web->IsLive() || m_task.HasRequestSecrets()) {
+    audio = std::make_unique<CWebPlaylist>();
+    audio->SetCookies(m_task.requestCookies);
+    if (audio->Load(m_web->AudioAddress(), m_task.requestHeaders, -1, -1, m_stopFlag) != 0)
+      audio.reset();
     if (Stopped())
       return RunOutcome::Canceled;
   }
+  if (audio) {
+    m_webAudioHeaders = audio->ToolHeaders(m_task.requestHeaders);
+    m_webCookiesDiffer = m_webCookiesDiffer || audio->CookiesDifferByRequest();
+  } else if (!m_task.requestCookies.isEmpty()) {
+    m_webAudioHeaders =
+        WithCookieHeader(m_task.requestHeaders,
+                         CookieHeaderValue(CookiesForAll(m_task.requestCookies, QStringList{m_web->AudioAddress()})));
+  }
+  CProbeRequest request;
+  request.timeoutMs = kWebProbeTimeoutMs;
+  if (RunProbe(m_webAudio, m_web->AudioAddress(), request, m_stopFlag, WebInputOptions(m_webAudioHeaders)) != 0) {
+    if (Stopped())
+      return RunOutcome::Canceled;
+    m_task.SetFailureDetail(
+        QStringLiteral("the audio of the stream cannot be read: %1").arg(ShownAddress(m_web->AudioAddress())));
+    SetError(kErrorInputUnsupported);
+    return RunOutcome::Failed;
+  }
+  // Not readable here: the encoder's own reader takes the audio as before.
+  if (audio && CLiveSegmentFeed::CanRead(*audio) && audio->IsLive() == m_web->IsLive() &&
+      CLiveSegmentFeed::InputFormat(*audio).isEmpty())
+    m_webAudioList = std::move(audio);
+  m_task.recording = m_web->IsLive();
   return RunOutcome::Completed;
 }
 
@@ -62,7 +81,7 @@ bool CConvertRunner::FeedsWebInput() const
 
 bool CConvertRunner::FeedsFinishedWebInput() const
 {
-  return m_web && !m_web->IsLive() && !m_task.requestHeaders.isEmpty() && !m_web->Segments().isEmpty() &&
+  return m_web && !m_web->IsLive() && m_task.HasRequestSecrets() && !m_web->Segments().isEmpty() &&
          CLiveSegmentFeed::CanRead(*m_web, true) && (m_web->AudioAddress().isEmpty() || m_webAudioList);
 }
 
@@ -142,13 +161,13 @@ void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
     job.input1Format = CLiveSegmentFeed::InputFormat(*m_web);
   } else {
     job.input1Path = m_web->MediaAddress();
-    job.input1Options = WebInputOptions(m_task.requestHeaders);
+    job.input1Options = WebInputOptions(m_web->ToolHeaders(m_task.requestHeaders));
   }
   if (FeedsWebInput() && m_webAudioList && job.input2Path == m_web->AudioAddress()) {
     job.input2Path = QLatin1String(kFedAudioInput);
     job.input2Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("tcp")};
   } else if (IsWebAddress(job.input2Path)) {
-    job.input2Options = WebInputOptions(m_task.requestHeaders);
+    job.input2Options = WebInputOptions(m_webAudioHeaders);
   }
   if (m_web->IsLive() && m_task.recordForMs > 0)
     job.outputDuration = m_task.recordForMs;

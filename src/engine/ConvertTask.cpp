@@ -56,6 +56,7 @@ void CConvertTask::ResetInputs()
   thirdInputInfo.Reset();
   segments.clear();
   requestHeaders.clear();
+  requestCookies.clear();
   variantChoice = -1;
   audioChoice = -1;
   recordForMs = 0;
@@ -149,6 +150,7 @@ int CConvertTask::ProbeInput(const QString& path, const std::atomic<int>* stopFl
   }
   if (!(probeFlags & kProbedInput) && IsWebAddress(path)) {
     CWebPlaylist web;
+    web.SetCookies(requestCookies);
     if (const int loaded = web.Load(path, requestHeaders, variantChoice, audioChoice, stopFlag); loaded != 0) {
       inputInfo.Reset();
       inputInfo.failureDetail = web.Error();

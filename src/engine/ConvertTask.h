@@ -5,6 +5,7 @@
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
+#include "media/WebCookies.h"
 
 #include <QByteArray>
 #include <QString>
@@ -160,6 +161,8 @@ class CConvertTask {
   // The probe of an input given by its web address, from its read playlist.
   int ProbeWebInput(const CWebPlaylist& web, const std::atomic<int>* stopFlag);
   bool IsWebInput() const { return IsWebAddress(inputPath); }
+  // Headers or cookies: what must never reach a tool's command line.
+  bool HasRequestSecrets() const { return !requestHeaders.isEmpty() || !requestCookies.isEmpty(); }
   // SetInput without the thumbnail (enough to fill an encoder job).
   int ProbeInput(const QString& path, const std::atomic<int>* stopFlag, const CPreparedPlaylist* prepared = nullptr);
   // The same for a probe of inputPath made elsewhere: ProbeMedia's result and
@@ -224,10 +227,12 @@ class CConvertTask {
 
   CConvertOptions options;
   // An input given by its web address: the headers every request sends, the
-  // variant and audio rendition of a master playlist (-1: the playlist's
-  // best), and how long a live stream is recorded (0: until stopped). Never
-  // written to the settings.
+  // cookies each request sends where its address matches them, the variant
+  // and audio rendition of a master playlist (-1: the playlist's best), and
+  // how long a live stream is recorded (0: until stopped). Never written to
+  // the settings.
   RequestHeaders requestHeaders;
+  WebCookies requestCookies;
   int variantChoice = -1;
   int audioChoice = -1;
   int64_t recordForMs = 0;

@@ -151,6 +151,7 @@ int CLiveSegmentFeed::FetchSegment(const QString& address, QByteArray& bytes)
     CWebFetch fetch(&m_end);
     fetch.SetTimeoutSeconds(kSegmentTimeoutSeconds);
     fetch.SetHeaders(m_headers);
+    fetch.SetCookies(m_playlist.Cookies());
     QByteArray body;
     const int result = fetch.Get(address, kMaxSegmentBytes, body);
     if (result == CWebFetch::kCancelled || m_end.load() != 0)
@@ -182,6 +183,7 @@ int CLiveSegmentFeed::FetchKey(const QString& address, QByteArray& key)
     CWebFetch fetch(&m_end);
     fetch.SetTimeoutSeconds(kSegmentTimeoutSeconds);
     fetch.SetHeaders(m_headers);
+    fetch.SetCookies(m_playlist.Cookies());
     QByteArray body;
     const int result = fetch.Get(address, kMaxKeyBytes, body);
     if (result == CWebFetch::kCancelled || m_end.load() != 0)

@@ -329,18 +329,22 @@ int ProbeWebMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeader
   CProbeRequest request;
   request.inputPath = web.MediaAddress();
   request.timeoutMs = kWebProbeTimeoutMs;
-  const int result = CLiveSegmentFeed::CanFeed(web, true)
-                         ? ProbeFedLiveMedia(info, web, headers, stopFlag)
-                         : RunProbe(info, web.MediaAddress(), request, stopFlag, WebInputOptions(headers));
+  // A stream whose requests want different cookies is probed as the run will read it: fed.
+  const bool fed =
+      CLiveSegmentFeed::CanFeed(web, true) || (web.CookiesDifferByRequest() && CLiveSegmentFeed::CanRead(web, true));
+  const int result =
+      fed ? ProbeFedLiveMedia(info, web, headers, stopFlag)
+          : RunProbe(info, web.MediaAddress(), request, stopFlag, WebInputOptions(web.ToolHeaders(headers)));
   if (result != 0) {
     if (info.failureDetail.isEmpty() && result < 0)
       info.failureDetail = QStringLiteral("the stream cannot be read: %1").arg(ShownAddress(web.MediaAddress()));
     return -1;
   }
-  // A live stream has no length yet; a finished one is as long as its list says.
+  // A live stream has no length yet; a finished one is as long as its list
+  // says (a fed probe saw its first segment only).
   if (web.IsLive())
     info.duration = 0;
-  else if (info.duration <= 0)
+  else if (fed || info.duration <= 0)
     info.duration = web.DurationUs();
   info.playlist.isPlaylist = !web.IsPlainMedia();
   info.playlist.isWeb = true;

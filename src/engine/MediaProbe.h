@@ -39,7 +39,7 @@ int ProbeMedia(CMediaInfo& info, const QString& path, const CPreparedPlaylist& p
 int ProbeMediaUncached(CMediaInfo& info, const QString& path, const std::atomic<int>* stopFlag,
                        const CPreparedPlaylist* prepared = nullptr);
 // The same for the media a web address's playlist has chosen, read with the
-// headers and only over the network; never cached.
+// headers and the playlist's cookies, only over the network; never cached.
 int ProbeWebMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeaders& headers,
                   const std::atomic<int>* stopFlag);
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // What the engine does over Qt Network, in a module of its own
 // (libtessaly-net) that is loaded on first use: a run that reads no web
@@ -19,6 +20,9 @@ struct WebGetRequest {
   qint64 maxBytes = 0;
   int timeoutSeconds = 0;
   RequestHeaders headers;
+  // The cookies of one address as a Cookie header's value, asked again for
+  // each address a redirection leads to; added to the headers' own Cookie.
+  std::function<QString(const QString& address)> cookiesFor;
   const std::atomic<int>* cancel = nullptr;
   // No byte for stallSeconds, or fewer than slowBytesPerSecond over a window
   // of slowWindowSeconds, ends the request as timed out.

@@ -22,14 +22,12 @@ int CWebFetch::Get(const QString& address, qint64 maxBytes, QByteArray& body)
   body.clear();
   m_reply = WebGetReply();
   if (const NetworkModule* network = LoadNetworkModule(&m_moduleFailure)) {
-    const WebGetRequest request{address,
-                                maxBytes,
-                                m_timeoutSeconds,
-                                m_headers,
-                                m_cancel,
-                                g_stallSeconds.load(),
-                                g_slowBytesPerSecond.load(),
-                                g_slowWindowSeconds.load()};
+    WebGetRequest request{address, maxBytes, m_timeoutSeconds, m_headers, {}, m_cancel};
+    request.stallSeconds = g_stallSeconds.load();
+    request.slowBytesPerSecond = g_slowBytesPerSecond.load();
+    request.slowWindowSeconds = g_slowWindowSeconds.load();
+    if (!m_cookies.isEmpty())
+      request.cookiesFor = [this](const QString& to) { return CookieHeaderValue(CookiesFor(m_cookies, to)); };
     network->get(request, m_reply);
   }
   if (m_reply.result == kOk)

@@ -2,6 +2,7 @@
 
 #include "engine/NetworkModule.h"
 #include "media/WebAddress.h"
+#include "media/WebCookies.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +41,9 @@ class CWebFetch final {
   // The user's request headers, sent with every request of the fetch
   // (User-Agent and Referer among them; a value with a line break is left out).
   void SetHeaders(const RequestHeaders& headers) { m_headers = headers; }
+  // Cookies of a browser's export: each request sends those its own address
+  // matches, a redirection's target included.
+  void SetCookies(const WebCookies& cookies) { m_cookies = cookies; }
 
   // GET of the address, with at most maxBytes of body. 0 with the body;
   // 1 cancelled; -1 reading failed, the body is too large, the time ran out
@@ -63,6 +67,7 @@ class CWebFetch final {
   const std::atomic<int>* m_cancel;
   int m_timeoutSeconds = 0;
   RequestHeaders m_headers;
+  WebCookies m_cookies;
   WebGetReply m_reply;  // of the last Get, its body handed on
   QString m_moduleFailure;
 };

@@ -110,6 +110,7 @@ int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& fina
   CWebFetch fetch(m_stopFlag);
   fetch.SetTimeoutSeconds(kFetchTimeoutSeconds);
   fetch.SetHeaders(m_headers);
+  fetch.SetCookies(m_cookies);
   const int result = fetch.Get(address, kMaxPlaylistBytes, bytes);
   const QString shown = ShownAddress(address);
   if (result == CWebFetch::kCancelled)
@@ -141,7 +142,9 @@ int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& fina
 int CWebPlaylist::Load(const QString& address, const RequestHeaders& headers, int variant, int audio,
                        const std::atomic<int>* stopFlag)
 {
+  WebCookies cookies = std::move(m_cookies);
   *this = CWebPlaylist();
+  m_cookies = std::move(cookies);
   m_headers = headers;
   m_stopFlag = stopFlag;
   if (const QString problem = WebAddressProblem(address); !problem.isEmpty()) {
@@ -367,6 +370,32 @@ int CWebPlaylist::Reload(const std::atomic<int>* stopFlag)
     return -1;
   }
   return ReadMedia(bytes, base, true) ? 0 : -1;
+}
+
+QStringList CWebPlaylist::ReaderAddresses() const
+{
+  QStringList addresses{m_mediaAddress};
+  addresses += m_segments;
+  for (const WebSegmentSource& source : m_sources)
+    addresses << source.mapAddress << source.key.address << source.mapKey.address;
+  addresses.removeAll(QString());
+  addresses.removeDuplicates();
+  return addresses;
+}
+
+RequestHeaders CWebPlaylist::ToolHeaders(const RequestHeaders& headers) const
+{
+  if (m_cookies.isEmpty())
+    return headers;
+  return WithCookieHeader(headers, CookieHeaderValue(CookiesForAll(m_cookies, ReaderAddresses())));
+}
+
+bool CWebPlaylist::CookiesDifferByRequest() const
+{
+  bool differ = false;
+  if (!m_cookies.isEmpty())
+    CookiesForAll(m_cookies, ReaderAddresses(), &differ);
+  return differ;
 }
 
 QString CWebPlaylist::DescribeSegment(const QString& address) const

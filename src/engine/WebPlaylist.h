@@ -3,6 +3,7 @@
 #include "engine/PreparedPlaylist.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
+#include "media/WebCookies.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,17 @@ class CWebPlaylist final {
   // stopped, -1 with Error() set.
   int Load(const QString& address, const RequestHeaders& headers, int variant, int audio,
            const std::atomic<int>* stopFlag);
+  // Cookies of a browser's export, kept by Load: each request for the
+  // playlist, and each of a feed that reads it, sends those its address matches.
+  void SetCookies(const WebCookies& cookies) { m_cookies = cookies; }
+  const WebCookies& Cookies() const { return m_cookies; }
+  // The headers for a tool that reads the chosen media itself, sending the
+  // same headers with all its requests: these headers, and the cookies that
+  // every address the tool reads (the media playlist, its segments, keys and
+  // initialisation segments) matches. Where some cookie matches only some of
+  // them CookiesDifferByRequest holds: that tool would go without it.
+  RequestHeaders ToolHeaders(const RequestHeaders& headers) const;
+  bool CookiesDifferByRequest() const;
 
   // Not an HLS playlist at all: a single media file the tools read as it is.
   bool IsPlainMedia() const { return m_plainMedia; }
@@ -101,7 +113,11 @@ class CWebPlaylist final {
   // Every address a media playlist names must be a web address. False with m_error.
   bool ReadMedia(const QByteArray& bytes, const QString& base, bool chosen);
 
+  // The media playlist and every address it names.
+  QStringList ReaderAddresses() const;
+
   RequestHeaders m_headers;
+  WebCookies m_cookies;
   const std::atomic<int>* m_stopFlag = nullptr;
   bool m_plainMedia = false;
   bool m_live = false;

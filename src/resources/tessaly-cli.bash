@@ -59,6 +59,11 @@ _tessaly_cli()
             COMPREPLY=($(compgen -d -- "$cur"))
             return 0
             ;;
+        convert:--cookies)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return 0
+            ;;
         convert:--overwrite | merge:--overwrite)
             COMPREPLY=($(compgen -W "prompt rename overwrite skip" -- "$cur"))
             return 0
@@ -81,7 +86,7 @@ _tessaly_cli()
     case $command in
         convert)
             options="--format --preset --output --same-folder --cut --rotate --flip-h --flip-v --grayscale
-                --negate --volume --no-copy --no-builtin-copy --overwrite --jobs --dry-run --header --variant --audio --record-for --help"
+                --negate --volume --no-copy --no-builtin-copy --overwrite --jobs --dry-run --header --cookies --variant --audio --record-for --help"
             ;;
         merge) options="--output --same-folder --name --keep-order --overwrite --help" ;;
         probe) options="--help" ;;

@@ -1,5 +1,6 @@
 // tessaly-cli with web addresses, against a server on 127.0.0.1 only: what
-// is refused, what the shown command lines hide, and live recordings that
+// is refused, what the shown command lines hide, secrets given outside the
+// command line, cookies sent only where they match, and live recordings that
 // end by their limit or by Ctrl+C with the file kept.
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
@@ -8,8 +9,11 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -37,14 +41,97 @@ int64_t DurationMs(const QString& path)
   return ProbeMedia(info, path, nullptr) == 0 ? info.duration / 1000 : -1;
 }
 
+QString WriteFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    return {};
+  file.close();
+  file.setPermissions(permissions);
+  return path;
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The arguments, space-separated, of the process and of every process below it as they are now.
+QStringList CommandLinesBelow(qint64 root)
+{
+  QMap<qint64, qint64> parents;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+    if (!number || !stat.open(QIODevice::ReadOnly))
+      continue;
+    // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1)
+      parents.insert(pid, fields[1].toLongLong());
+  }
+  QList<qint64> below{root};
+  for (qsizetype i = 0; i < below.size(); ++i) {
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+      if (it.value() == below[i])
+        below << it.key();
+    }
+  }
+  QStringList lines;
+  for (const qint64 pid : below) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.open(QIODevice::ReadOnly))
+      lines << QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' '));
+  }
+  return lines;
+}
+
+// A conversion run to its end, with the command lines of the program and of
+// the tools it started looked at each time it prints or every 50 ms.
+struct WatchedRun {
+  tessaly::test::CliResult result;
+  QStringList commandLines;
+};
+
+WatchedRun RunWatched(const QStringList& args, const tessaly::test::CliRunOptions& options)
+{
+  WatchedRun watched;
+  tessaly::test::CCliSession run(QStringList{QStringLiteral("convert")} + args, options);
+  // Taken while it runs: the session says 0 once it has ended.
+  const qint64 pid = run.Pid();
+  if (!run.Started() || pid <= 0)
+    return watched;
+  run.WaitFor(
+      [&] {
+        watched.commandLines += CommandLinesBelow(pid);
+        return false;
+      },
+      options.timeoutMs);
+  watched.result = run.Finish();
+  return watched;
+}
+
 TEST(WebAddressCli, AddressesThatAreNotTakenAreRefusedWithTheReason)
 {
   QTemporaryDir dir;
   const QString out = dir.filePath(QStringLiteral("out"));
+  const QString badCookies =
+      WriteFile(dir.filePath(QStringLiteral("cookies.txt")), "example.com TRUE / FALSE 0 id s3cr3t\n", kOwnerOnly);
+  const QString badHeaders =
+      WriteFile(dir.filePath(QStringLiteral("headers.txt")), "Cookie: a=1\nsecret s3cr3t\n", kOwnerOnly);
   struct Case {
     QStringList args;
     const char* reason;
   } cases[] = {
+      {{QStringLiteral("--header"), QLatin1Char('@') + dir.filePath(QStringLiteral("none.txt")),
+        QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+       "none.txt: No such file or directory"},
+      {{QStringLiteral("--header"), QLatin1Char('@') + badHeaders, QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+       "headers.txt line 2: a header is written \"Name: value\""},
+      {{QStringLiteral("--header"), QStringLiteral("@-"), QStringLiteral("--header"), QStringLiteral("@-"),
+        QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+       "--header @- reads standard input once"},
+      {{QStringLiteral("--cookies"), badCookies, QStringLiteral("http://127.0.0.1:9/a.m3u8")},
+       "cookies.txt: line 1 is not a cookie"},
       {{QStringLiteral("ftp://example.invalid/a.m3u8")},
        "ftp://example.invalid/a.m3u8: only http and https addresses are taken, not ftp:"},
       {{QStringLiteral("file:///etc/passwd")},
@@ -61,6 +148,7 @@ TEST(WebAddressCli, AddressesThatAreNotTakenAreRefusedWithTheReason)
     const CliRun run = Convert(QStringList{QStringLiteral("--output"), out} + c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("s3cr3t")));
   }
   const CliRun beside = Convert({QStringLiteral("--same-folder"), QStringLiteral("http://127.0.0.1:9/a.m3u8")});
   EXPECT_EQ(beside.exitCode, 2);
@@ -155,6 +243,122 @@ TEST(WebAddressCli, DryRunShowsTheInputsTessalyFeedsTheEncoder)
     EXPECT_FALSE(run.out.contains(QStringLiteral("127.0.0.1:0"))) << run.out.toStdString();
     EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("s3cr3t")));
   }
+}
+
+// A secret from a file, standard input, the environment or a cookies.txt
+// reaches every request the site wants it on, and shows nowhere: not in the
+// process list of the program or of a tool it starts, not in what it prints.
+TEST(WebAddressCli, SecretsGivenOffTheCommandLineReachTheSiteUnseen)
+{
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());
+  CLoopbackHttpServer server;
+  CLoopbackHttpServer::Reply model = tessaly::test::CookieRequired("token=s3cr3t");
+  ServeSegments(server, QStringLiteral("/v/"), 120, model);
+  model.body = MediaPlaylist(0, 3, true);
+  server.SetReply(QStringLiteral("/v/clip.m3u8"), model);
+  QTemporaryDir dir;
+  // Readable by others: said, and still used.
+  const QString headerFile =
+      WriteFile(dir.filePath(QStringLiteral("headers.txt")), "# the site's login\n\n  Cookie: token=s3cr3t  \n",
+                kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  const QString cookieFile =
+      WriteFile(dir.filePath(QStringLiteral("cookies.txt")),
+                "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/v\tFALSE\t0\ttoken\ts3cr3t\n", kOwnerOnly);
+  ASSERT_FALSE(headerFile.isEmpty() || cookieFile.isEmpty());
+  struct Case {
+    const char* name;
+    QStringList args;
+    QByteArray input;
+    QString variable;
+    bool warned;
+  } cases[] = {
+      {"--header @FILE", {QStringLiteral("--header"), QLatin1Char('@') + headerFile}, {}, {}, true},
+      {"--header @-", {QStringLiteral("--header"), QStringLiteral("@-")}, "Cookie: token=s3cr3t\n", {}, false},
+      {"TESSALY_HEADERS", {}, {}, QStringLiteral("Referer: http://127.0.0.1/\nCookie: token=s3cr3t\n"), false},
+      {"--cookies", {QStringLiteral("--cookies"), cookieFile}, {}, {}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessaly::test::CliRunOptions options;
+    options.environment.remove(QStringLiteral("TESSALY_HEADERS"));
+    if (!c.variable.isEmpty())
+      options.environment.insert(QStringLiteral("TESSALY_HEADERS"), c.variable);
+    options.standardInput = c.input;
+    const QString out = dir.filePath(QStringLiteral("out%1").arg(++n));
+    const WatchedRun run = RunWatched(
+        QStringList{QStringLiteral("--output"), out} + c.args + QStringList{server.Url(QStringLiteral("/v/clip.m3u8"))},
+        options);
+    const QString printed = run.result.out + run.result.err;
+    EXPECT_EQ(run.result.exitCode, 0) << printed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("clip.mp4")))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("s3cr3t")));
+    ASSERT_FALSE(run.commandLines.isEmpty());
+    EXPECT_TRUE(run.commandLines.front().contains(QStringLiteral("convert --output")));
+    for (const QString& line : run.commandLines)
+      EXPECT_FALSE(line.contains(QStringLiteral("s3cr3t"))) << line.toStdString();
+    EXPECT_EQ(run.result.err.contains(QStringLiteral("headers.txt can be read by other users")), c.warned)
+        << run.result.err.toStdString();
+  }
+  const QList<CLoopbackHttpServer::Request> requests = server.Requests();
+  ASSERT_FALSE(requests.isEmpty());
+  for (const CLoopbackHttpServer::Request& request : requests)
+    EXPECT_EQ(request.headers.value("cookie"), "token=s3cr3t") << request.target.toStdString();
+}
+
+// The playlist and its segments live under paths that want cookies of their
+// own: each request gets only its own, never one of another site, a secure
+// one over http, or an expired one. The run reads such a stream itself.
+TEST(WebAddressCli, CookiesGoOnlyWhereTheirDomainPathSecureFlagAndExpiryMatch)
+{
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());
+  CLoopbackHttpServer server;
+  ServeSegments(server, QStringLiteral("/seg/"), 120, tessaly::test::CookieRequired("seg=s3g"));
+  CLoopbackHttpServer::Reply list = tessaly::test::CookieRequired("token=s3cr3t; ho=h77");
+  list.body = MediaPlaylist(0, 3, true, QStringLiteral("../seg/"));
+  server.SetReply(QStringLiteral("/v/clip.m3u8"), list);
+  QTemporaryDir dir;
+  const QByteArray later = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 86400);
+  const QString cookieFile = WriteFile(dir.filePath(QStringLiteral("cookies.txt")),
+                                       "# Netscape HTTP Cookie File\n"
+                                       "127.0.0.1\tFALSE\t/v/\tFALSE\t0\ttoken\ts3cr3t\n"
+                                       "#HttpOnly_127.0.0.1\tFALSE\t/v\tFALSE\t" +
+                                           later +
+                                           "\tho\th77\n"
+                                           "127.0.0.1\tFALSE\t/seg\tFALSE\t0\tseg\ts3g\n"
+                                           "127.0.0.1\tFALSE\t/other\tFALSE\t0\tother\t0th3r\n"
+                                           ".example.com\tTRUE\t/\tFALSE\t0\tfar\tf4r\n"
+                                           "127.0.0.1\tFALSE\t/\tTRUE\t0\ttls\tt1s\n"
+                                           "127.0.0.1\tFALSE\t/\tFALSE\t1000000000\told\t0ld\n",
+                                       kOwnerOnly);
+  ASSERT_FALSE(cookieFile.isEmpty());
+  const QStringList values{QStringLiteral("s3cr3t"), QStringLiteral("h77"), QStringLiteral("s3g"),
+                           QStringLiteral("0th3r"),  QStringLiteral("f4r"), QStringLiteral("t1s"),
+                           QStringLiteral("0ld")};
+  const QString out = dir.filePath(QStringLiteral("out"));
+  const QStringList args{QStringLiteral("--output"), out, QStringLiteral("--cookies"), cookieFile,
+                         server.Url(QStringLiteral("/v/clip.m3u8"))};
+
+  const CliRun dry = Convert(QStringList{QStringLiteral("--dry-run")} + args);
+  ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+  // No tool could send each request its own cookies: the run feeds ffmpeg.
+  EXPECT_TRUE(dry.out.contains(QStringLiteral("-protocol_whitelist pipe -i \"pipe:0\""))) << dry.out.toStdString();
+  EXPECT_FALSE(dry.out.contains(QStringLiteral("# runs built in")));
+  const CliRun run = Convert(args);
+  ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_NEAR(DurationMs(QDir(out).filePath(QStringLiteral("clip.mp4"))), 3000, 500);
+  for (const QString& value : values)
+    EXPECT_FALSE((dry.out + dry.err + run.out + run.err).contains(value)) << value.toStdString();
+
+  const QList<CLoopbackHttpServer::Request> requests = server.Requests();
+  int segments = 0;
+  for (const CLoopbackHttpServer::Request& request : requests) {
+    const bool segment = request.target.startsWith("/seg/");
+    segments += segment ? 1 : 0;
+    EXPECT_EQ(request.headers.value("cookie"), segment ? "seg=s3g" : "token=s3cr3t; ho=h77")
+        << request.target.toStdString();
+  }
+  EXPECT_GE(segments, 3);
 }
 
 TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -152,6 +153,58 @@ TEST_F(AddUrlTest, AnAddressWithACookieIsAddedReadAndConverted)
   const QByteArray text = stored.readAll();
   EXPECT_FALSE(text.contains("id=7"));
   EXPECT_FALSE(text.contains("clip.m3u8"));
+}
+
+// "Cookies from file..." takes a browser's export: the dialog names the file
+// and the count, never a value, and the row is read with the cookie that
+// matches its address; nothing of it is stored.
+TEST_F(AddUrlTest, CookiesFromAFileReachTheSiteAndAreNeverShown)
+{
+  CLoopbackHttpServer::Reply model = tessaly::test::CookieRequired("id=7s3cr3t");
+  tessaly::test::ServeSegments(server, QStringLiteral("/v/"), 120, model);
+  model.body = tessaly::test::MediaPlaylist(0, 3, true);
+  server.SetReply(QStringLiteral("/v/clip.m3u8"), model);
+  const QString address = server.Url(QStringLiteral("/v/clip.m3u8"));
+  const auto write = [this](const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  const QString bad = write("bad.txt", "127.0.0.1 FALSE / FALSE 0 id 7s3cr3t\n");
+  const QString good = write("cookies.txt",
+                             "# Netscape HTTP Cookie File\n"
+                             "127.0.0.1\tFALSE\t/v\tFALSE\t0\tid\t7s3cr3t\n"
+                             "127.0.0.1\tFALSE\t/elsewhere\tFALSE\t0\tother\tn0t\n");
+
+  QString refused;
+  QString note;
+  WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
+    EXPECT_NE(dialog.findChild<QPushButton*>(QStringLiteral("cookieFileButton")), nullptr);
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("addUrlProblem"));
+    EXPECT_FALSE(dialog.LoadCookieFile(bad));
+    refused = problem->isVisible() ? problem->text() : QString();
+    EXPECT_TRUE(dialog.LoadCookieFile(good));
+    EXPECT_FALSE(problem->isVisible());
+    note = dialog.findChild<QLabel*>(QStringLiteral("cookieFileNote"))->text();
+    QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit")), address);
+    QTest::mouseClick(Ok(dialog), Qt::LeftButton);
+  });
+  QTest::keyClick(page.get(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_TRUE(refused.startsWith(QStringLiteral("bad.txt: line 1 is not a cookie"))) << refused.toStdString();
+  EXPECT_EQ(note, QStringLiteral("2 cookies from cookies.txt, each sent only where it matches the address."));
+  EXPECT_FALSE((refused + note).contains(QStringLiteral("s3cr3t")));
+  ASSERT_EQ(Rows(), 1);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  EXPECT_FALSE(Row(0).view.inputDuration.isEmpty());
+  for (const CLoopbackHttpServer::Request& request : server.Requests())
+    EXPECT_EQ(request.headers.value("cookie"), "id=7s3cr3t") << request.target.toStdString();
+  page->Shutdown();
+  settings->Save();
+  QFile stored(dir.filePath(QStringLiteral("settings.ini")));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(stored.readAll().contains("s3cr3t"));
 }
 
 TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)

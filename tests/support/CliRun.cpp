@@ -9,14 +9,29 @@
 
 namespace tessaly::test {
 
+namespace {
+
+// The bytes, then the end of the input; nothing when there are none (the input is the null device).
+void WriteInput(QProcess& process, const QByteArray& bytes)
+{
+  if (bytes.isEmpty())
+    return;
+  process.write(bytes);
+  process.closeWriteChannel();
+}
+
+}  // namespace
+
 CliResult RunCli(const QStringList& args, const CliRunOptions& options)
 {
   QProcess process;
-  process.setStandardInputFile(QProcess::nullDevice());
+  if (options.standardInput.isEmpty())
+    process.setStandardInputFile(QProcess::nullDevice());
   process.setProcessEnvironment(options.environment);
   if (options.mergedChannels)
     process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(CliPath(), args);
+  WriteInput(process, options.standardInput);
   CliResult result;
   if (!process.waitForFinished(options.timeoutMs)) {
     process.kill();
@@ -31,7 +46,8 @@ CliResult RunCli(const QStringList& args, const CliRunOptions& options)
 
 CCliSession::CCliSession(const QStringList& args, const CliRunOptions& options, const std::function<void()>& childSetup)
 {
-  m_process.setStandardInputFile(QProcess::nullDevice());
+  if (options.standardInput.isEmpty())
+    m_process.setStandardInputFile(QProcess::nullDevice());
   if (childSetup)
     m_process.setChildProcessModifier(childSetup);
   m_process.setProcessEnvironment(options.environment);
@@ -39,6 +55,8 @@ CCliSession::CCliSession(const QStringList& args, const CliRunOptions& options, 
     m_process.setProcessChannelMode(QProcess::MergedChannels);
   m_process.start(CliPath(), args);
   m_started = m_process.waitForStarted(30000);
+  if (m_started)
+    WriteInput(m_process, options.standardInput);
 }
 
 CCliSession::~CCliSession()

@@ -11,7 +11,8 @@ namespace tessaly::test {
 
 struct CliRunOptions {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  bool mergedChannels = false;  // standard error into `out`, in the order written
+  bool mergedChannels = false;    // standard error into `out`, in the order written
+  QByteArray standardInput = {};  // written to standard input, which then ends; empty: nothing at all
   int timeoutMs = 180000;
 };
 
@@ -21,7 +22,7 @@ struct CliResult {
   QString err;
 };
 
-// tessaly-cli with these arguments, standard input empty, run to its end.
+// tessaly-cli with these arguments and the options' standard input, run to its end.
 CliResult RunCli(const QStringList& args, const CliRunOptions& options = {});
 
 // tessaly-cli running in the background, for a test that acts while it runs
@@ -29,7 +30,7 @@ CliResult RunCli(const QStringList& args, const CliRunOptions& options = {});
 // the session ends.
 class CCliSession final {
  public:
-  // Standard input is empty; `childSetup` runs in the child before the
+  // Standard input is the options'; `childSetup` runs in the child before the
   // program starts, after its standard channels are set up (to put a
   // terminal in place of one, say).
   explicit CCliSession(const QStringList& args, const CliRunOptions& options = {},

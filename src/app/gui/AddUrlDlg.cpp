@@ -3,7 +3,11 @@
 #include "app/AddressList.h"
 #include "ui/DialogButtons.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,7 +57,22 @@ CAddUrlDlg::CAddUrlDlg(QWidget* parent) : QDialog(parent)
                            QStringLiteral("until stopped (or H:MM:SS)"));
   form->addRow(QStringLiteral("&User-Agent:"), m_userAgentEdit);
   form->addRow(QStringLiteral("&Referer:"), m_refererEdit);
-  form->addRow(QStringLiteral("&Cookie:"), m_cookieEdit);
+  auto* cookieRow = new QHBoxLayout;
+  cookieRow->addWidget(m_cookieEdit, 1);
+  auto* cookieFile = new QPushButton(QStringLiteral("Cookies from f&ile..."), this);
+  cookieFile->setObjectName(QStringLiteral("cookieFileButton"));
+  cookieFile->setAccessibleName(QStringLiteral("Cookies from file"));
+  cookieFile->setToolTip(
+      QStringLiteral("Read the cookies.txt a browser exported: each request sends only the "
+                     "cookies whose domain, path, secure flag and expiry match its address"));
+  connect(cookieFile, &QPushButton::clicked, this, &CAddUrlDlg::ChooseCookieFile);
+  cookieRow->addWidget(cookieFile);
+  m_cookieFileNote = new QLabel(this);
+  m_cookieFileNote->setObjectName(QStringLiteral("cookieFileNote"));
+  m_cookieFileNote->setWordWrap(true);
+  m_cookieFileNote->hide();
+  form->addRow(QStringLiteral("&Cookie:"), cookieRow);
+  form->addRow(QString(), m_cookieFileNote);
   form->addRow(QStringLiteral("Record live streams &for:"), m_recordEdit);
   layout->addLayout(form);
 
@@ -78,6 +97,47 @@ void CAddUrlDlg::SetAddressText(const QString& text)
   m_addressEdit->setPlainText(text);
 }
 
+void CAddUrlDlg::ShowProblem(const QString& problem)
+{
+  m_problem->setText(problem);
+  m_problem->setVisible(!problem.isEmpty());
+}
+
+void CAddUrlDlg::ChooseCookieFile()
+{
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Cookies from File"), QString(),
+                                                    QStringLiteral("Cookie files (*.txt);;All files (*)"));
+  if (!path.isEmpty())
+    LoadCookieFile(path);
+}
+
+bool CAddUrlDlg::LoadCookieFile(const QString& path)
+{
+  const QString name = QFileInfo(path).fileName();
+  QFile file(path);
+  WebCookies cookies;
+  QString error;
+  if (!file.open(QIODevice::ReadOnly))
+    error = file.errorString();
+  else if (!ParseCookieFile(file.readAll(), cookies, error))
+    ;
+  else if (cookies.isEmpty())
+    error = QStringLiteral("the file holds no cookie");
+  if (!error.isEmpty()) {
+    ShowProblem(QStringLiteral("%1: %2").arg(name, error));
+    return false;
+  }
+  ShowProblem({});
+  // Only the count and the file are shown: the values are secrets.
+  m_cookies = cookies;
+  m_cookieFileNote->setText(
+      QStringLiteral("%1 from %2, each sent only where it matches the address.")
+          .arg(cookies.size() == 1 ? QStringLiteral("1 cookie") : QStringLiteral("%1 cookies").arg(cookies.size()),
+               name));
+  m_cookieFileNote->show();
+  return true;
+}
+
 void CAddUrlDlg::accept()
 {
   const AddressLines lines = ReadAddressLines(m_addressEdit->toPlainText());
@@ -93,8 +153,7 @@ void CAddUrlDlg::accept()
   else if (recordFor < 0)
     problem = QStringLiteral("The recording time is written H:MM:SS, for example 30:00.");
   if (!problem.isEmpty()) {
-    m_problem->setText(problem);
-    m_problem->show();
+    ShowProblem(problem);
     return;
   }
   m_addresses = lines.addresses;

@@ -310,7 +310,7 @@ void CConvertPage::AddUrlFromDialog(const QString& text)
   // Addresses and headers live in the rows only: nothing of them is stored.
   if (dialog.exec() != QDialog::Accepted)
     return;
-  AddAddresses(dialog.Addresses(), dialog.Headers(), dialog.RecordForMs());
+  AddAddresses(dialog.Addresses(), dialog.Headers(), dialog.RecordForMs(), dialog.Cookies());
 }
 
 void CConvertPage::PasteAddresses()

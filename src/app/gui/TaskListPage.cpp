@@ -200,7 +200,8 @@ void CTaskListPage::RereadRow(int row)
   }));
 }
 
-void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs)
+void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs,
+                                 const WebCookies& cookies)
 {
   std::vector<std::shared_ptr<CConvertTask>> tasks;
   QStringList taken;
@@ -209,6 +210,7 @@ void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHead
       continue;
     auto task = std::make_shared<CConvertTask>();
     task->requestHeaders = headers;
+    task->requestCookies = cookies;
     task->recordForMs = recordForMs;
     tasks.push_back(task);
     taken << address.trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/WebAddress.h"
+#include "media/WebCookies.h"
 #include "ui/CXDialog.h"
 
 #include <QStringList>
@@ -39,7 +40,8 @@ class CTaskListPage : public CCXDialog {
   void AddFiles(const QStringList& paths);
   // Rows for web addresses, each read with the headers; `recordForMs` limits
   // the recording of a live stream (0: until stopped).
-  void AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs);
+  void AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs,
+                    const WebCookies& cookies = {});
   // Adds files and folders the way a drop does: playlists give their
   // entries, folders are scanned with the filter (sub-folders too when asked).
   // The scan runs in the background.

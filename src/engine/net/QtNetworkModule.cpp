@@ -56,8 +56,9 @@ bool HasHeader(const RequestHeaders& headers, QLatin1String name)
   return false;
 }
 
-QNetworkRequest MakeRequest(const QUrl& url, const RequestHeaders& headers)
+QNetworkRequest MakeRequest(const QUrl& url, const WebGetRequest& get)
 {
+  const RequestHeaders& headers = get.headers;
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   // The bytes as the server stores them: the body cap counts what arrives.
@@ -70,6 +71,12 @@ QNetworkRequest MakeRequest(const QUrl& url, const RequestHeaders& headers)
     if (name.isEmpty() || name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
       continue;
     request.setRawHeader(name, value);
+  }
+  // The cookies this address matches, after any the user gave as a header.
+  const QByteArray cookies = get.cookiesFor ? get.cookiesFor(url.toString(QUrl::FullyEncoded)).toUtf8() : QByteArray();
+  if (!cookies.isEmpty() && !cookies.contains('\r') && !cookies.contains('\n')) {
+    const QByteArray given = request.rawHeader("Cookie").trimmed();
+    request.setRawHeader("Cookie", given.isEmpty() ? cookies : given + "; " + cookies);
   }
   return request;
 }
@@ -132,7 +139,7 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
   for (int redirects = 0;; ++redirects) {
     out.effectiveUrl = url.toString(QUrl::FullyEncoded);
     QByteArray received;
-    reply = manager.get(MakeRequest(url, request.headers));
+    reply = manager.get(MakeRequest(url, request));
     const std::unique_ptr<QNetworkReply> owner(reply);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, [&] {
       stall.start();
