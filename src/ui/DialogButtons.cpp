@@ -1,5 +1,6 @@
 #include "DialogButtons.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 
@@ -21,4 +22,23 @@ QDialogButtonBox* MakeDialogButtons(QDialog* dialog, QDialogButtonBox::StandardB
   QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return box;
+}
+
+void KeepPageDefaultButton(QWidget* page, std::function<QPushButton*()> mainDefault)
+{
+  QObject::connect(qApp, &QApplication::focusChanged, page,
+                   [page, mainDefault = std::move(mainDefault)](QWidget*, QWidget* now) {
+                     if (!now || !page->isVisible() || now->window() != page->window())
+                       return;
+                     // Enter on a focused button presses that button, as in any dialog.
+                     if (auto* button = qobject_cast<QPushButton*>(now); button && button->autoDefault())
+                       return;
+                     QPushButton* main = mainDefault();
+                     for (QPushButton* button : page->findChildren<QPushButton*>()) {
+                       if (button != main && button->isDefault())
+                         button->setDefault(false);
+                     }
+                     if (main && !main->isDefault())
+                       main->setDefault(true);
+                   });
 }

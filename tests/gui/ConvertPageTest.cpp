@@ -29,10 +29,13 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -273,6 +276,61 @@ TEST_F(ConvertPageTest, DroppedFoldersFollowTheDefaultFilter)
   Drop({folder}, Qt::ControlModifier);
   ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
   EXPECT_EQ(Rows(), 2);
+}
+
+// Inputs already listed are skipped and counted; each add has a notice of
+// its own; Remove All clears it; a long list of what was left out is one
+// click away.
+TEST_F(ConvertPageTest, DuplicatesAndLeftOutFilesAreNoticedPerAdd)
+{
+  const QString folder = dir.filePath(QStringLiteral("drop"));
+  const QString top = CopyPlaylist(folder, QStringLiteral("top.m3u8"));
+  CopyPlaylist(folder + QStringLiteral("/sub"), QStringLiteral("inner.m3u8"));
+  page->AddFile(top);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+
+  // A Ctrl-drop of the folder brings top.m3u8 again; the same file twice in one add counts too.
+  Drop({folder, top}, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(page->LeftOutNotice(), QStringLiteral("2 already in the list"));
+
+  // The next add speaks of itself only; five unreadable files name three and link to all.
+  QStringList broken;
+  for (int i = 1; i <= 5; ++i)
+    broken << dir.filePath(QStringLiteral("missing%1.m3u8").arg(i));
+  page->AddFiles(broken);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  const QString notice = page->LeftOutNotice();
+  EXPECT_EQ(notice, QStringLiteral("5 files were left out because they cannot be read: missing1.m3u8 (file not found); "
+                                   "missing2.m3u8 (file not found); missing3.m3u8 (file not found); and 2 more"));
+  auto* showAll = page->findChild<QToolButton*>(QStringLiteral("leftOutShowAll"));
+  ASSERT_NE(showAll, nullptr);
+  ASSERT_TRUE(showAll->isVisible());
+  QString listed;
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog->objectName() != QStringLiteral("leftOutDialog"))
+      return;
+    reader.stop();
+    listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("leftOutList"))->toPlainText();
+    dialog->close();
+  });
+  reader.start(20);
+  // Followed from the keyboard: tabbed to, then Space.
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  showAll->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(showAll, Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([&] { return !listed.isEmpty(); }));
+  EXPECT_EQ(listed.split(QLatin1Char('\n')).size(), 5);
+  EXPECT_TRUE(listed.contains(QStringLiteral("missing5.m3u8 (file not found)"))) << listed.toStdString();
+
+  // Remove All leaves nothing to speak of.
+  page->RemoveAll();
+  EXPECT_EQ(page->LeftOutNotice(), QString());
+  EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("leftOutNotice"))->isVisible());
 }
 
 // The input card and Media Info describe the media a playlist names, not the

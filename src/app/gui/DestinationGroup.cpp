@@ -163,6 +163,11 @@ CDestinationGroup::CDestinationGroup(CAppSettings& settings, bool mergePage, QWi
   UpdateControls();
 }
 
+QList<QWidget*> CDestinationGroup::TabStops() const
+{
+  return {m_combo, m_choose, m_open, m_sameAsInput};
+}
+
 QString CDestinationGroup::Text() const
 {
   return m_combo->Text();

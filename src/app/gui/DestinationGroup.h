@@ -76,6 +76,8 @@ class CDestinationGroup final : public QWidget {
   QPushButton* ChooseButton() const { return m_choose; }
   QPushButton* OpenButton() const { return m_open; }
   QCheckBox* SameAsInputCheck() const { return m_sameAsInput; }
+  // The group's controls in the order Tab visits them.
+  QList<QWidget*> TabStops() const;
 
   // The texts of the checks' messages.
   static QString EmptyDestinationMessage(bool mergePage);

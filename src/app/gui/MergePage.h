@@ -51,6 +51,8 @@ class CMergePage final : public CCXDialog {
   Q_INVOKABLE void Shutdown();
   // The main window asks before it closes over a running merge.
   Q_INVOKABLE bool IsBatchRunning() const { return m_running || m_batch.HasWorker(); }
+  // The rows Escape would throw away.
+  Q_INVOKABLE int RowCount() const;
 
   // Commands.
   void AddFiles();
