@@ -460,6 +460,26 @@ TEST_F(ConvertPageTest, ContextMenuDefaults)
   EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdRenameDestination)->isEnabled());
 }
 
+// Sound alone to a format of pictures: the row says what is missing.
+TEST_F(ConvertPageTest, SoundOnlyToAnAnimatedPictureSaysThereIsNoPicture)
+{
+  const QString folder = dir.filePath(QStringLiteral("radio"));
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.mp3")), QDir(folder).filePath(QStringLiteral("a.mp3"))));
+  QFile playlist(QDir(folder).filePath(QStringLiteral("radio.m3u8")));
+  ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+  playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\na.mp3\n#EXT-X-ENDLIST\n");
+  playlist.close();
+  page->AddFile(playlist.fileName());
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("VF_gif"), QString()));
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(Row(0).view.statusText.contains(QStringLiteral("the playlist has no picture: Animated GIF needs one")))
+      << Row(0).view.statusText.toStdString();
+}
+
 // A completed row's output can be renamed in place; the task follows the file.
 TEST_F(ConvertPageTest, RenamesTheOutputInPlace)
 {
