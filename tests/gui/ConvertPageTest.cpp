@@ -636,6 +636,52 @@ TEST_F(ConvertPageTest, TwoSimultaneousConversionsConvertEveryRow)
   EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
 }
 
+// A row added while a batch runs joins it: it says "Waiting", then converts
+// in the same run. The encoder's runs here end only once two run at once, so
+// the first run lasts until the row added later has started beside it.
+TEST_F(ConvertPageTest, RowsAddedDuringARunJoinIt)
+{
+  // Sound only, so that reading a row takes no picture with the encoder (which
+  // would count as a run); always encoded, so that each row is an encoder run.
+  settings->SetSimultaneousConversions(2);
+  settings->SetStreamCopy(false);
+  QStringList inputs;
+  for (const char* name : {"one", "two"}) {
+    inputs << dir.filePath(QStringLiteral("in/%1.mp3").arg(QLatin1String(name)));
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.mp3")), inputs.back()));
+  }
+  const QString meet = dir.filePath(QStringLiteral("meet"));
+  QDir().mkpath(meet);
+  qputenv("FAKE_ENCODER_MEET", meet.toLocal8Bit());
+  qputenv("FAKE_ENCODER_MEET_COUNT", "2");
+  tessaly::test::ScopedFakeEncoder fake("meet");
+  page->AddFile(inputs[0]);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_aac"), QString()));
+  int ends = 0;
+  QObject::connect(page.get(), &CTaskListPage::runningChanged, page.get(), [&](bool running) { ends += !running; });
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return Row(0).task->stage.load() == kStageConverting; }));
+
+  // Every status the new row shows, in order.
+  QStringList shown;
+  QObject::connect(page->Model(), &QAbstractItemModel::dataChanged, page.get(), [&] {
+    if (Rows() == 2 && (shown.isEmpty() || shown.back() != Row(1).view.statusText))
+      shown << Row(1).view.statusText;
+  });
+  page->AddFile(inputs[1]);
+  ASSERT_TRUE(WaitIdle());
+  qunsetenv("FAKE_ENCODER_MEET");
+  qunsetenv("FAKE_ENCODER_MEET_COUNT");
+  EXPECT_EQ(ends, 1);
+  ASSERT_EQ(Rows(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Row(i).view.statusText, QStringLiteral("Completed")) << i;
+  EXPECT_TRUE(shown.contains(QStringLiteral("Waiting"))) << shown.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+}
+
 // Two rows convert at once, each showing its own progress; Stop ends both,
 // leaves nothing behind, and the row that waited stays untouched.
 TEST_F(ConvertPageTest, TwoRunningRowsShowProgressAndStopTogether)

@@ -237,6 +237,7 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
   const std::vector<quint64> ids = m_model->AppendReadingRows(inputs, tasks);
   if (ids.empty())
     return;
+  m_batch->JoinRows(ids);
   m_list->scrollToBottom();
   m_list->setFocus();
   QObject* guard = &m_readGuard;
@@ -302,9 +303,10 @@ void CTaskListPage::OnRowRead(quint64 id, bool ok, const QString& reason)
     return;  // removed while it was read
   if (ok) {
     m_model->FinishReading(id);
+    m_batch->ShowJoining(id);
     return;
   }
-  NoteLeftOut(m_model->Row(row)->path, reason);
+  NoteLeftOut(id, m_model->Row(row)->path, reason);
   m_model->RemoveRowAt(row);
 }
 
