@@ -120,6 +120,9 @@ TEST_F(ConvertPageTest, StartsEmptyAndOffersTheDefaultFormat)
   EXPECT_FALSE(page->ChosenPresetName().isEmpty());
   EXPECT_TRUE(page->StartButton()->isVisible());
   EXPECT_FALSE(page->StopButton()->isVisible());
+  // The sources go to the desktop's trash, and the option says so in its words.
+  EXPECT_EQ(page->DeleteSourceCheck()->text(),
+            QStringLiteral("Delete source M3U8 files to Trash if converted successfully"));
   page->UpdateCommands();
   EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdAddFiles)->isEnabled());
   EXPECT_FALSE(page->CommandAction(CConvertPage::kCmdRemoveAll)->isEnabled());

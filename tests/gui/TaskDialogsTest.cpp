@@ -76,7 +76,7 @@ TEST(ConvertSettingsDialog, OpensWithTheTasksOptions)
   task->options.rotate = 180;
   task->options.volumePercent = 150;
   CConvertSettingsDlg dialog(*task);
-  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Conversion"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Conversion Settings"));
   EXPECT_EQ(Child<QLineEdit>(dialog, "sourcePath")->text(), QDir::toNativeSeparators(task->inputPath));
   EXPECT_TRUE(Child<QGroupBox>(dialog, "cutGroup")->isChecked());
   EXPECT_EQ(Child<CTimeEdit>(dialog, "startTime")->text(), QStringLiteral("00:00:01.000"));

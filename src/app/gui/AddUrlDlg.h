@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-// "Add URL": web addresses, one a line, the request headers a site may want
+// "Add URL": web addresses, one per line, the request headers a site may want
 // (the cookie shown masked) and an optional limit for recording a live
 // stream. OK takes only http and https addresses; what it refuses is named.
 class CAddUrlDlg final : public QDialog {

@@ -224,7 +224,7 @@ void CConvertPage::CreateControls()
   m_bottomBand->setObjectName(QStringLiteral("bottomBand"));
   m_bottomBand->setFixedHeight(kBottomBandHeight);
   m_deleteSources =
-      new QCheckBox(QStringLiteral("Delete source M3U8 files to Recycle Bin if converted successfully"), m_bottomBand);
+      new QCheckBox(QStringLiteral("Delete source M3U8 files to Trash if converted successfully"), m_bottomBand);
   m_deleteSources->setObjectName(QStringLiteral("deleteSourceFiles"));
   m_deleteSources->setAccessibleName(m_deleteSources->text());
   AddTool(m_deleteSources, QStringLiteral("After a playlist has been converted and its output checked, the playlist\n"

@@ -47,7 +47,7 @@ class CDestinationGroup final : public QWidget {
   Q_DISABLE_COPY_MOVE(CDestinationGroup)
 
  public:
-  // mergePage: "Save as input folder", the merge page's messages and its
+  // mergePage: the merge page's messages and its
   // "Choose..." that adds the folder to the list.
   CDestinationGroup(CAppSettings& settings, bool mergePage, QWidget* parent = nullptr);
 

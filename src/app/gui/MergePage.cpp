@@ -256,7 +256,7 @@ void CMergePage::CreateControls()
   });
   connect(m_destination->Combo(), &QComboBox::editTextChanged, this, &CMergePage::UpdatePlayButton);
 
-  const QString deleteText = QStringLiteral("Delete source segment files to Recycle Bin if merged successfully");
+  const QString deleteText = QStringLiteral("Delete source segment files to Trash if merged successfully");
   m_deleteSources = new QCheckBox(deleteText, this);
   m_deleteSources->setObjectName(QStringLiteral("deleteSourcesCheck"));
   m_deleteSources->setAccessibleName(deleteText);

@@ -66,7 +66,7 @@ class CMergePage final : public CCXDialog {
   void RemoveRow(int row);
   void RemoveAll();
   void SelectAll();
-  // Sorts, then: destination from the first segment (when "Save as input
+  // Sorts, then: destination from the first segment (when "Same as input
   // folder"), the output name when empty, the picture.
   void AutoSort();
   void MoveUp();
