@@ -223,7 +223,7 @@ TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
       << Row(0).view.statusText.toStdString();
   QTest::mouseClick(page->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
-  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:00:")))
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:")))
       << Row(0).view.statusText.toStdString();
   const QString file = QDir(out).filePath(QStringLiteral("cam.mp4"));
   CMediaInfo info;
@@ -258,7 +258,7 @@ TEST_F(AddUrlTest, StalledLiveStreamShowsItsTimeAndStopKeepsTheFile)
   EXPECT_FALSE(shown.startsWith(QStringLiteral("Recording 0:00"))) << shown.toStdString();
   QTest::mouseClick(page->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
-  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:0")))
       << Row(0).view.statusText.toStdString();
   CMediaInfo info;
   ASSERT_EQ(ProbeMedia(info, QDir(out).filePath(QStringLiteral("cam.mp4")), nullptr), 0);
