@@ -338,8 +338,9 @@ TEST_F(KeysAndFocus, StartStaysTheDefaultButtonWhateverTabPassed)
   EXPECT_TRUE(m_opened.isEmpty()) << m_opened.join(u","_s).toStdString();
   EXPECT_FALSE(m_convert->IsRunning());
 
-  // The merge page keeps its Start the same way.
+  // The merge page keeps its Start the same way, from the moment it shows.
   m_window->ShowPage(CMainDlg::kMergePage);
+  EXPECT_TRUE(m_merge->StartButton()->isDefault());
   QPushButton* mergeChoose = m_merge->Destination()->ChooseButton();
   m_merge->Destination()->SetSameAsInput(false);
   mergeChoose->setFocus(Qt::TabFocusReason);
