@@ -3,7 +3,10 @@
 #include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 AddressLines ReadAddressLines(const QString& text)
 {
@@ -18,6 +21,62 @@ AddressLines ReadAddressLines(const QString& text)
       lines.addresses << line;
   }
   return lines;
+}
+
+QStringList FindWebAddresses(const QString& text)
+{
+  static const QRegularExpression pattern(QStringLiteral("https?://[^\\s<>\"'`]+"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  QStringList found;
+  for (auto it = pattern.globalMatch(text); it.hasNext();) {
+    QString address = it.next().captured();
+    // A closing bracket is the address's own only when it opened one inside it.
+    for (;;) {
+      const QChar last = address.back();
+      if (QStringLiteral(".,;:!?").contains(last)) {
+        address.chop(1);
+        continue;
+      }
+      const QString closers = QStringLiteral(")]}");
+      const QString openers = QStringLiteral("([{");
+      if (const qsizetype kind = closers.indexOf(last);
+          kind >= 0 && address.count(closers[kind]) > address.count(openers[kind])) {
+        address.chop(1);
+        continue;
+      }
+      break;
+    }
+    if (WebAddressProblem(address).isEmpty() && !found.contains(address))
+      found << address;
+  }
+  return found;
+}
+
+QString ListedInputKey(const QString& input)
+{
+  const QString trimmed = input.trimmed();
+  if (IsWebAddress(trimmed))
+    return QUrl(trimmed, QUrl::TolerantMode).adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+  const QFileInfo info(trimmed);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QStringList WithoutListed(const QStringList& inputs, const QSet<QString>& listed, int& skipped)
+{
+  QSet<QString> seen = listed;
+  QStringList kept;
+  skipped = 0;
+  for (const QString& input : inputs) {
+    const QString key = ListedInputKey(input);
+    if (seen.contains(key)) {
+      ++skipped;
+      continue;
+    }
+    seen.insert(key);
+    kept << input;
+  }
+  return kept;
 }
 
 bool HeadersFromFields(const QString& userAgent, const QString& referer, const QString& cookie, RequestHeaders& headers,

@@ -34,8 +34,29 @@ bool CConvertBatch::Start(const ConvertChoices& choices)
 
 bool CConvertBatch::PreRun()
 {
-  m_doneIds.clear();
+  if (!m_continuing)
+    m_doneIds.clear();
+  m_continuing = false;
   return true;
+}
+
+void CConvertBatch::JoinRows(const std::vector<quint64>& ids)
+{
+  if (!HasWorker())
+    return;
+  m_joining.insert(ids.begin(), ids.end());
+  for (quint64 id : ids)
+    ShowJoining(id);
+}
+
+void CConvertBatch::ShowJoining(quint64 id)
+{
+  ConvertRow* entry = m_model.RowById(id);
+  if (!entry || entry->reading || !m_joining.count(id))
+    return;
+  entry->view.statusText = QStringLiteral("Waiting");
+  entry->view.statusToolTip.clear();
+  m_model.RefreshRow(m_model.RowOfId(id));
 }
 
 void CConvertBatch::PrepareRowTask(CConvertTask& task) const
@@ -63,6 +84,7 @@ CConvertBatch::NextRow CConvertBatch::TakeNextRow()
       next.waiting = true;  // list order: wait for this row rather than skip it
       return next;
     }
+    m_joining.erase(entry.id);
     entry.task->ResetForRun();
     PrepareRowTask(*entry.task);
     ResetTaskProgress(entry.view);
@@ -193,5 +215,30 @@ void CConvertBatch::RefreshRunningRow(quint64 id, bool progress)
 
 void CConvertBatch::OnWorkerEnded()
 {
+  // The last tasks may have ended before a row that joined was taken: the run
+  // goes on with it, unless the user stopped it.
+  bool joinedLeft = false;
+  for (auto it = m_joining.begin(); it != m_joining.end();) {
+    if (m_model.RowById(*it)) {
+      joinedLeft = true;
+      ++it;
+    } else {
+      it = m_joining.erase(it);
+    }
+  }
+  if (joinedLeft && !StopWasRequested()) {
+    m_continuing = true;
+    if (StartWorker(this) == WorkerStart::Started)
+      return;
+    m_continuing = false;
+  }
+  for (quint64 id : m_joining) {
+    ConvertRow* entry = m_model.RowById(id);
+    if (entry && entry->view.statusText == QLatin1String("Waiting")) {
+      entry->view.statusText.clear();
+      m_model.RefreshRow(m_model.RowOfId(id));
+    }
+  }
+  m_joining.clear();
   emit ended();
 }

@@ -46,6 +46,11 @@ class CConvertBatch final : public QObject, public CTaskBatch, public ITaskObser
   const ConvertChoices& Choices() const { return m_choices; }
   // Whether the row's task runs now (any thread).
   bool IsRowRunning(quint64 id) const;
+  // Rows added while the batch runs join it: they run after the rows before
+  // them, even when the others have ended meanwhile, and show "Waiting" once
+  // read (ShowJoining) until their turn. Nothing happens while idle.
+  void JoinRows(const std::vector<quint64>& ids);
+  void ShowJoining(quint64 id);
 
   // Worker side.
   bool PreRun() override;
@@ -99,6 +104,10 @@ class CConvertBatch final : public QObject, public CTaskBatch, public ITaskObser
   // The rows taken so far (worker only), and the rows whose tasks run now,
   // side by side when the batch runs several at once.
   std::set<quint64> m_doneIds;
+  // Rows that joined the run and have not been taken yet (this object's thread).
+  std::set<quint64> m_joining;
+  // The worker starts again for rows that joined late: the rows done stay done.
+  bool m_continuing = false;
   mutable std::mutex m_runningMutex;
   std::map<const CConvertTask*, RunningRow> m_running;
   // Declared last: goes first, so that no call it queued runs on a half-destroyed batch.

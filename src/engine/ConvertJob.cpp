@@ -27,6 +27,19 @@ int FindTaskFormat(const CMediaFormatCatalog& catalog, const CConvertTask& task,
 int BuildConvertJob(CConvertTask& task, CMediaFormat& format, const CMediaPreset& preset, const QString& outputPath,
                     CEncodeJob& job, QString* failure, bool streamCopy, const CMediaInfo* input)
 {
+  const CMediaInfo& source = input ? *input : task.inputInfo;
+  // A format made of pictures alone has nothing to make from sound alone:
+  // that is what the user needs to hear, not that the preset failed.
+  if ((format.flags & MEDIA_VIDEO) && !(format.flags & MEDIA_AUDIO) && source.videoStreams.empty() &&
+      !source.audioStreams.empty()) {
+    if (failure) {
+      const bool playlist = source.playlist.isPlaylist || task.IsWebInput() ||
+                            task.inputPath.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
+      *failure = QStringLiteral("the %1 has no picture: %2 needs one")
+                     .arg(playlist ? QStringLiteral("playlist") : QStringLiteral("input"), format.name);
+    }
+    return -1;
+  }
   FillJobFromTask(task, job, outputPath, input);
   if (!streamCopy)
     job.streamCopyAllowed = false;

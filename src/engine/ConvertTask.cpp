@@ -289,9 +289,9 @@ int CConvertTask::ProbeOutput(const std::atomic<int>* stopFlag)
 
 QString RecordedClock(int64_t us)
 {
-  const int64_t seconds = std::max<int64_t>(0, us / 1000000);
-  return QString::asprintf("%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
-                           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  // The same clock as the row's "Recording 0:25".
+  const QString clock = FormatDurationMicro(us, kTimeClock);
+  return clock.isEmpty() ? QStringLiteral("0:00") : clock;
 }
 
 TaskStatus CConvertTask::GetStatus() const

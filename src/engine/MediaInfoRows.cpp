@@ -8,7 +8,10 @@
 std::vector<MediaInfoRow> BuildMediaInfoRows(const CMediaInfo& info, const QString& path)
 {
   std::vector<MediaInfoRow> rows;
+  // A property the probe could not tell is left out rather than shown blank.
   auto add = [&rows](const char* name, const QString& value, bool heading = false) {
+    if (!heading && value.isEmpty())
+      return;
     rows.push_back({QString::fromLatin1(name), value, heading});
   };
   auto bitRateText = [](int bitRate) {

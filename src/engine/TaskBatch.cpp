@@ -37,6 +37,7 @@ CTaskBatch::WorkerStart CTaskBatch::StartWorker(QObject* owner)
     if (owner->thread() != QThread::currentThread())
       m_mailbox->moveToThread(owner->thread());
   }
+  m_stopRequested = false;
   m_worker = std::make_unique<CMediaConvertThread>(*this, ++m_generation, m_stopFlag);
   m_worker->start(QThread::NormalPriority);
   if (!m_worker->isRunning() && !m_worker->isFinished()) {
@@ -50,6 +51,7 @@ bool CTaskBatch::StopWorker()
 {
   if (!m_worker)
     return false;
+  m_stopRequested = true;
   m_worker->RequestStop();
   if (QThread::currentThread() == m_worker.get())
     return true;  // asked from inside the batch: the worker ends on its own
@@ -180,8 +182,16 @@ void CTaskBatch::RunSideBySide(const std::atomic<int>* stopFlag)
       break;
     ahead.Wait();
     CConvertTask* task = TakeNextTask(stopFlag);
-    if (!task)
-      break;
+    if (!task) {
+      if (running.empty())
+        break;
+      // A task may still be added while these run: ask again after an end or a while.
+      std::unique_lock lock(mutex);
+      endedSignal.wait_for(lock, std::chrono::milliseconds(100), [&] {
+        return std::any_of(running.begin(), running.end(), [](const auto& entry) { return entry->ended.load(); });
+      });
+      continue;
+    }
     auto entry = std::make_unique<RunningTask>();
     entry->task = task;
     if (automatic) {

@@ -34,6 +34,8 @@ class CTaskBatch {
   // False when there was no worker.
   bool StopWorker();
   bool HasWorker() const { return m_worker != nullptr; }
+  // Whether the last worker was asked to stop (rather than running out of tasks).
+  bool StopWasRequested() const { return m_stopRequested; }
 
   // Worker thread. False: nothing runs.
   virtual bool PreRun() = 0;
@@ -114,6 +116,7 @@ class CTaskBatch {
   std::unique_ptr<CMediaConvertThread> m_worker;
   int m_generation = 0;
   QEventLoop* m_stopLoop = nullptr;
+  bool m_stopRequested = false;
   std::atomic<int>* m_stopFlag = nullptr;
   int m_simultaneous = 1;
   // The names the tasks of the current run have taken.

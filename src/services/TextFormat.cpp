@@ -34,9 +34,11 @@ QString FormatClock(int64_t ms, unsigned timeText, bool padded)
   if (secondsMode) {
     if (withMs)
       return Printf("%.3f", static_cast<double>(ms) * 0.001);
-    return Printf("%lld", static_cast<long long>(std::max<int64_t>(ms / 1000, 1)));
+    return Printf("%lld", static_cast<long long>(std::max<int64_t>((ms + 500) / 1000, 1)));
   }
-  int64_t s = ms / 1000;
+  // Whole seconds are rounded, never cut, so that an input and its output of
+  // the same length read the same.
+  int64_t s = withMs ? ms / 1000 : (ms + 500) / 1000;
   const int f = static_cast<int>(ms % 1000);
   if (!withMs && s == 0)
     s = 1;
@@ -223,11 +225,17 @@ QString FormatByteSize(int64_t bytes)
 
 QString FormatKBSize(int64_t bytes)
 {
-  const int64_t kb = bytes <= 0 ? 0 : (bytes + 1023) / 1024;
+  constexpr int64_t kMB = 1024 * 1024;
+  constexpr int64_t kGB = 1024 * kMB;
   QLocale locale;
   if (locale.language() == QLocale::C)
     locale = QLocale(QLocale::English, QLocale::UnitedStates);
   locale.setNumberOptions(QLocale::DefaultNumberOptions);
+  if (bytes >= kGB)
+    return locale.toString(static_cast<double>(bytes) / kGB, 'f', 1) + QStringLiteral(" GB");
+  if (bytes >= 10 * kMB)
+    return locale.toString(static_cast<double>(bytes) / kMB, 'f', 1) + QStringLiteral(" MB");
+  const int64_t kb = bytes <= 0 ? 0 : (bytes + 1023) / 1024;
   return locale.toString(static_cast<qlonglong>(kb)) + QStringLiteral(" KB");
 }
 

@@ -40,7 +40,9 @@ QString FormatResolution(int width, int height, const char* format, unsigned val
 
 // Three significant digits, truncated, 1024-based: "532 bytes", "1.30 KB", "2.28 MB".
 QString FormatByteSize(int64_t bytes);
-// Whole kilobytes rounded up, with digit grouping: "2,344 KB".
+// A file's size as the desktop shows it: whole kilobytes rounded up, with
+// digit grouping, up to 10 MB ("2,344 KB"); beyond, megabytes or gigabytes
+// with one decimal ("729.3 MB", "1.4 GB"). 1024-based.
 QString FormatKBSize(int64_t bytes);
 // A name as messages show it: one of megabytes is cut to 200 characters and "...".
 QString ShortenedForMessage(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "AccessibleComboBox.h"
 
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -47,4 +48,21 @@ void CCXDialog::showEvent(QShowEvent* event)
   rect.moveTop(std::clamp(rect.top(), area.top(), std::max(area.top(), area.bottom() - rect.height() + 1)));
   if (rect.topLeft() != frameGeometry().topLeft())
     move(rect.topLeft());
+}
+
+void CCXDialog::keyPressEvent(QKeyEvent* event)
+{
+  if (!isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void SetTabChain(const QList<QWidget*>& widgets)
+{
+  for (qsizetype i = 1; i < widgets.size(); ++i) {
+    if (widgets[i - 1] && widgets[i])
+      QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+  }
 }

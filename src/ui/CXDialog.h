@@ -29,10 +29,15 @@ class CCXDialog : public QDialog {
   // A dialog larger than its screen (a large scale, a small screen) is
   // fitted into it, down to its minimum size.
   void showEvent(QShowEvent* event) override;
+  // A dialog used as a page inside a window leaves Escape to that window.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   CCommandUpdater m_commands;
 };
+
+// Tab visits the widgets in this order (each right after the one before it).
+void SetTabChain(const QList<QWidget*>& widgets);
 
 // The part of a command string after its first line break, at most 80 characters.
 QString ToolTipFromCommandString(const QString& commandString);

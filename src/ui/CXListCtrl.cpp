@@ -3,6 +3,9 @@
 #include "CXHeaderCtrl.h"
 #include "UiResources.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -275,9 +278,20 @@ bool CCXListCtrl::viewportEvent(QEvent* event)
 void CCXListCtrl::paintEvent(QPaintEvent* event)
 {
   QTreeView::paintEvent(event);
+  QPainter painter(viewport());
+  if (hasFocus()) {
+    const QRect row = currentIndex().isValid() ? RowRect(currentIndex().row()) : QRect();
+    if (row.isValid()) {
+      // Dotted, so it shows on a selected row's highlight as well.
+      painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+      painter.drawRect(row.intersected(viewport()->rect()).adjusted(0, 0, -1, -1));
+    } else {
+      painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+      painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
+  }
   if (!m_drag.IsDragging())
     return;
-  QPainter painter(viewport());
   if (!m_dragImage.isNull()) {
     painter.setOpacity(0.6);
     painter.drawPixmap(m_dragPos - m_dragHotSpot, m_dragImage);
@@ -295,4 +309,29 @@ QRect CCXListCtrl::visualRect(const QModelIndex& index) const
   if (!isVisible() && window()->isVisible())
     return {};
   return QTreeView::visualRect(index);
+}
+
+void CCXListCtrl::focusInEvent(QFocusEvent* event)
+{
+  QTreeView::focusInEvent(event);
+  viewport()->update();
+}
+
+void CCXListCtrl::focusOutEvent(QFocusEvent* event)
+{
+  QTreeView::focusOutEvent(event);
+  viewport()->update();
+}
+
+void CCXListCtrl::keyPressEvent(QKeyEvent* event)
+{
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    // Where the window system puts the Menu key's menu: the focused item.
+    const QPoint pos = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, pos, mapToGlobal(pos), event->modifiers());
+    QApplication::sendEvent(this, &menu);
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
 }

@@ -65,6 +65,11 @@ class CCXListCtrl : public QTreeView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Focus is always drawn: around the current row, else around the whole list.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // Shift+F10 opens the context menu as the Menu key does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   class CDelegate;

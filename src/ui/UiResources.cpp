@@ -100,3 +100,16 @@ const QList<QIcon>& CUiResources::FormatIcons()
     m_formatIcons = {DrawIcon(DrawVideo), DrawIcon(DrawAudio), DrawIcon(DrawDevice)};
   return m_formatIcons;
 }
+
+QString CUiResources::ToolBarStyle()
+{
+  // The focus frame is drawn in the highlight colour, so Tab shows where it is.
+  return QStringLiteral(R"(
+QToolBar { background: transparent; border: none; spacing: 2px; }
+QToolButton { padding: 4px 8px; border: 1px solid transparent; border-radius: 3px; }
+QToolButton:hover { background: #e2e8f0; border-color: #c8d2de; }
+QToolButton:pressed { background: #d0dae6; }
+QToolButton:focus { border: 2px solid palette(highlight); padding: 3px 7px; }
+QToolButton:disabled { color: #a0a0a0; }
+)");
+}

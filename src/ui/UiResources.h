@@ -26,6 +26,8 @@ class CUiResources final {
   static QCursor MoveCursor() { return QCursor(Qt::DragMoveCursor); }
   static QCursor NoDropCursor() { return QCursor(Qt::ForbiddenCursor); }
   static QColor BackgroundColor() { return QColor(240, 240, 240); }
+  // The pages' toolbars: flat buttons that frame on hover and on focus.
+  static QString ToolBarStyle();
 
   const QIcon& AppIcon() const { return m_appIcon; }
   // The format lists' pictures, 16 x 16: 0 video, 1 audio, 2 device.

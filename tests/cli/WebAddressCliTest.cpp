@@ -373,7 +373,7 @@ TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)
     const CliRun run = Convert({QStringLiteral("--output"), out, QStringLiteral("--record-for"), QStringLiteral("3"),
                                 server.Url(QStringLiteral("/live/limited.m3u8"))});
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Completed (recorded 0:00:0"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Completed (recorded 0:0"))) << run.out.toStdString();
     const int64_t ms = DurationMs(QDir(out).filePath(QStringLiteral("limited.mp4")));
     EXPECT_GT(ms, 2000);
     EXPECT_LE(ms, 3600);
@@ -390,7 +390,7 @@ TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)
     const tessaly::test::CliResult result = run.Finish(60000);
     const QString& seen = result.out;
     EXPECT_EQ(result.exitCode, 0) << seen.toStdString();
-    EXPECT_TRUE(seen.contains(QStringLiteral("Completed (recorded 0:00:"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Completed (recorded 0:"))) << seen.toStdString();
     const int64_t ms = DurationMs(QDir(out).filePath(QStringLiteral("open.mp4")));
     EXPECT_GT(ms, 0);
     // The tool starts three segments back from the live edge.

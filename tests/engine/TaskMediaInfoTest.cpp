@@ -63,14 +63,11 @@ TEST(TaskMediaInfo, PlaylistInputAndAnOutputNotYetWritten)
                                   QStringLiteral("Codec=h264"),
                                   QStringLiteral("Width x Height=320 x 240"),
                                   QStringLiteral("Frame Rate=25 fps"),
-                                  QStringLiteral("Bit Rate=~"),
-                                  QStringLiteral("Frames=~"),
+                                  // A playlist's streams tell no bit rate nor frame count: no rows for them.
                                   QStringLiteral("*Stream #2=Audio"),
                                   QStringLiteral("Codec=aac"),
                                   QStringLiteral("Channels=Mono"),
                                   QStringLiteral("Sample Rate=44100"),
-                                  QStringLiteral("Bit Rate=~"),
-                                  QStringLiteral("Frames=~"),
                               });
   // Not converted yet: only the path the task holds.
   EXPECT_EQ(info.output.path, QDir::toNativeSeparators(QStringLiteral("/out/playlist.mp4")));
@@ -94,7 +91,6 @@ TEST(TaskMediaInfo, AudioFile)
                                   QStringLiteral("Channels=Mono"),
                                   QStringLiteral("Sample Rate=44100"),
                                   QStringLiteral("Bit Rate=64 kbps"),
-                                  QStringLiteral("Frames=~"),
                               });
   // Without an output path the output side is empty altogether.
   EXPECT_TRUE(info.output.path.isEmpty());
@@ -145,16 +141,16 @@ TEST(TaskMediaInfo, StreamsOfOtherKindsAndMissingLanguages)
     media.streams.push_back(std::move(stream));
   }
   media.streamCount = 2;  // rows are made for at most this many streams
-  ExpectRows(
-      BuildMediaInfoRows(media, QStringLiteral("/a/b.ts")),
-      {QStringLiteral("*File Name=b.ts"), QStringLiteral("File Size=1.50 KB"), QStringLiteral("Duration="),
-       QStringLiteral("Format=mpegts"), QStringLiteral("Bit Rate=1411 kbps"), QStringLiteral("Streams=2"),
-       QStringLiteral("*Stream #1=Subtitles"), QStringLiteral("Format=x"), QStringLiteral("*Stream #2=Unknown")});
+  ExpectRows(BuildMediaInfoRows(media, QStringLiteral("/a/b.ts")),
+             {QStringLiteral("*File Name=b.ts"), QStringLiteral("File Size=1.50 KB"), QStringLiteral("Format=mpegts"),
+              QStringLiteral("Bit Rate=1411 kbps"), QStringLiteral("Streams=2"), QStringLiteral("*Stream #1=Subtitles"),
+              QStringLiteral("Format=x"), QStringLiteral("*Stream #2=Unknown")});
   media.streamCount = 3;
   const QStringList texts = RowTexts(BuildMediaInfoRows(media, QStringLiteral("/a/b.ts")));
-  EXPECT_EQ(texts.mid(9), (QStringList{QStringLiteral("*Stream #3=Audio"), QStringLiteral("Codec=x"),
-                                       QStringLiteral("Channels=5.1"), QStringLiteral("Sample Rate=48000"),
-                                       QStringLiteral("Bit Rate=1411.2 kbps"), QStringLiteral("Frames=")}));
+  // Properties without a value (the duration, the frames) are left out, not shown blank.
+  EXPECT_EQ(texts.mid(8),
+            (QStringList{QStringLiteral("*Stream #3=Audio"), QStringLiteral("Codec=x"), QStringLiteral("Channels=5.1"),
+                         QStringLiteral("Sample Rate=48000"), QStringLiteral("Bit Rate=1411.2 kbps")}));
 }
 
 TEST(TaskMediaInfo, TextIsWhatTheCommandLinePrints)

@@ -333,7 +333,7 @@ TEST_F(WebInput, LiveStreamIsRecordedUntilStoppedAndTheFileKept)
   worker.join();
   ASSERT_EQ(result, RunOutcome::Completed) << task->FailureDetail().toStdString();
   EXPECT_EQ(task->result.load(), kResultCompleted);
-  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:")))
+  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:")))
       << task->GetStatus().text.toStdString();
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
   const int64_t ms = ProbedDurationMs(task->OutputPath());
@@ -410,7 +410,7 @@ TEST_F(WebInput, StalledLiveStreamStoppedKeepsWhatWasRecorded)
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
   EXPECT_GE(shown, 3'000'000);
   ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();
-  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:0")))
       << task->GetStatus().text.toStdString();
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
   int videoStreams = 0;
@@ -444,7 +444,7 @@ TEST_F(WebInput, StalledFragmentedOrEncryptedStreamStoppedKeepsWhatWasRecorded)
     EXPECT_FALSE(recording.done.load());
     EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
     ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();
-    EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+    EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:0")))
         << task->GetStatus().text.toStdString();
     const QString output = task->OutputPath();
     ASSERT_TRUE(QFileInfo::exists(output));
@@ -490,7 +490,7 @@ TEST_F(WebInput, StalledStreamWithSeparateAudioStoppedKeepsPictureAndSound)
   EXPECT_FALSE(recording.done.load());
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
   ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();
-  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+  EXPECT_TRUE(task->GetStatus().text.startsWith(QStringLiteral("Completed (recorded 0:0")))
       << task->GetStatus().text.toStdString();
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("master.mp4")});
   CMediaInfo info;
@@ -520,7 +520,7 @@ TEST_F(WebInput, InitialisationSegmentThatChangesEndsTheRecordingWithTheFileKept
   recording.worker.join();
   ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
   // It starts three segments back from the live end: s5, then s6 names the other initialisation segment.
-  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed (recorded 0:00:01)"));
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed (recorded 0:01)"));
   EXPECT_EQ(task->ResultNote(),
             QStringLiteral("the recording ended where the stream changed its initialisation segment"));
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
@@ -684,7 +684,7 @@ TEST_F(WebInput, RecordingLimitEndsAStalledStreamWithTheFileKept)
   recording.worker.join();
   ASSERT_EQ(recording.result, RunOutcome::Completed) << task->FailureDetail().toStdString();
   // It starts three segments back from the live end, as players do.
-  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed (recorded 0:00:03)"));
+  EXPECT_EQ(task->GetStatus().text, QStringLiteral("Completed (recorded 0:03)"));
   ASSERT_EQ(Files(out), QStringList{QStringLiteral("stream.mp4")});
   EXPECT_NEAR(ProbedDurationMs(task->OutputPath()), 3000, 500);
 }

@@ -106,6 +106,48 @@ TEST(AddressLines, TakesWebAddressesAndNamesTheRest)
                                      {QStringLiteral("Cookie"), QStringLiteral("a=1")}}));
 }
 
+TEST(AddressLines, FindsEveryAddressInsideText)
+{
+  const struct {
+    const char* text;
+    QStringList found;
+  } cases[] = {
+      {"Watch this: http://a.example/vod.m3u8", {QStringLiteral("http://a.example/vod.m3u8")}},
+      {"(see https://a.example/x.m3u8), then https://b.example/y.m3u8?t=1&u=2.",
+       {QStringLiteral("https://a.example/x.m3u8"), QStringLiteral("https://b.example/y.m3u8?t=1&u=2")}},
+      {"<a href=\"https://a.example/w_(1).m3u8\">x</a> HTTPS://A.example/z.m3u8!",
+       {QStringLiteral("https://a.example/w_(1).m3u8"), QStringLiteral("HTTPS://A.example/z.m3u8")}},
+      {"twice: http://a.example/v.m3u8 http://a.example/v.m3u8", {QStringLiteral("http://a.example/v.m3u8")}},
+      {"ftp://a.example/v.m3u8 and http:// alone, www.example.com", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindWebAddresses(QString::fromUtf8(c.text)), c.found) << c.text;
+
+  // Inputs already in a list, or twice in one add, are skipped and counted.
+  const QStringList listed{QStringLiteral("http://a.example/v.m3u8"), QStringLiteral("/tmp/x/../a.m3u8")};
+  QSet<QString> keys;
+  for (const QString& input : listed)
+    keys.insert(ListedInputKey(input));
+  int skipped = -1;
+  EXPECT_EQ(WithoutListed({QStringLiteral("http://A.EXAMPLE/v.m3u8"), QStringLiteral("/tmp/a.m3u8"),
+                           QStringLiteral("/tmp/b.m3u8"), QStringLiteral("/tmp/./b.m3u8"),
+                           QStringLiteral("http://a.example/w.m3u8")},
+                          keys, skipped),
+            (QStringList{QStringLiteral("/tmp/b.m3u8"), QStringLiteral("http://a.example/w.m3u8")}));
+  EXPECT_EQ(skipped, 3);
+}
+
+TEST_F(AddUrlTest, PasteWithoutAnAddressSaysSo)
+{
+  QGuiApplication::clipboard()->setText(QStringLiteral("nothing to see: ftp://x/y.m3u8"));
+  page->List()->setFocus();
+  QTest::keyClick(page->List(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(page->LeftOutNotice(), QStringLiteral("No http or https address was found in the pasted text."));
+}
+
 TEST_F(AddUrlTest, AnAddressWithACookieIsAddedReadAndConverted)
 {
   CLoopbackHttpServer::Reply model = tessaly::test::CookieRequired("id=7");
@@ -234,7 +276,7 @@ TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
       << Row(0).view.statusText.toStdString();
   QTest::mouseClick(page->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
-  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:00:")))
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:")))
       << Row(0).view.statusText.toStdString();
   const QString file = QDir(out).filePath(QStringLiteral("cam.mp4"));
   CMediaInfo info;
@@ -269,7 +311,7 @@ TEST_F(AddUrlTest, StalledLiveStreamShowsItsTimeAndStopKeepsTheFile)
   EXPECT_FALSE(shown.startsWith(QStringLiteral("Recording 0:00"))) << shown.toStdString();
   QTest::mouseClick(page->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
-  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:00:0")))
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:0")))
       << Row(0).view.statusText.toStdString();
   CMediaInfo info;
   ASSERT_EQ(ProbeMedia(info, QDir(out).filePath(QStringLiteral("cam.mp4")), nullptr), 0);
@@ -280,18 +322,31 @@ TEST_F(AddUrlTest, DroppedTextWithAddressesOpensTheDialogWithThem)
 {
   tessaly::test::ServeSegments(server, QStringLiteral("/d/"), 120);
   server.SetReply(QStringLiteral("/d/one.m3u8"), 200, tessaly::test::MediaPlaylist(0, 2, true));
-  const QString address = server.Url(QStringLiteral("/d/one.m3u8"));
+  server.SetReply(QStringLiteral("/d/two.m3u8"), 200, tessaly::test::MediaPlaylist(0, 2, true));
+  server.SetReply(QStringLiteral("/d/three.m3u8"), 200, tessaly::test::MediaPlaylist(0, 2, true));
+  const QString one = server.Url(QStringLiteral("/d/one.m3u8"));
+  const QString two = server.Url(QStringLiteral("/d/two.m3u8"));
+  const QString three = server.Url(QStringLiteral("/d/three.m3u8"));
   QWidget* target = page->List()->viewport();
   const QPoint at = target->rect().center();
   struct Case {
     const char* name;
     std::function<void(QMimeData&)> fill;
-    bool taken;
+    QString shown;   // the dialog's addresses; empty: no dialog
+    QString notice;  // what the notice then says
   } cases[] = {
-      {"uri-list", [&](QMimeData& data) { data.setUrls({QUrl(address)}); }, true},
-      {"plain text", [&](QMimeData& data) { data.setText(QStringLiteral("see\n  %1  \n").arg(address)); }, true},
-      {"text without an address", [](QMimeData& data) { data.setText(QStringLiteral("ftp://x/y.m3u8 and more")); },
-       false},
+      {"uri-list", [&](QMimeData& data) { data.setUrls({QUrl(one)}); }, one, {}},
+      {"plain text", [&](QMimeData& data) { data.setText(QStringLiteral("see\n  %1  \n").arg(two)); }, two, {}},
+      {"an address inside a sentence",
+       [&](QMimeData& data) { data.setText(QStringLiteral("Watch this: %1.").arg(three)); },
+       three,
+       {}},
+      {"text without an address",
+       [](QMimeData& data) { data.setText(QStringLiteral("ftp://x/y.m3u8 and more")); },
+       {},
+       QStringLiteral("No http or https address was found in the dropped text.")},
+      {"an address already listed", [&](QMimeData& data) { data.setText(one); }, one,
+       QStringLiteral("1 already in the list")},
   };
   int expectedRows = 0;
   for (const Case& c : cases) {
@@ -300,24 +355,28 @@ TEST_F(AddUrlTest, DroppedTextWithAddressesOpensTheDialogWithThem)
     c.fill(data);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    EXPECT_EQ(enter.isAccepted(), c.taken);
-    if (!c.taken)
-      continue;
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
     QString shown;
-    // The dialog opens once the drop has returned.
-    WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
-      shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit"))->toPlainText();
-      QTest::mouseClick(Ok(dialog), Qt::LeftButton);
-    });
-    ++expectedRows;
-    ASSERT_TRUE(WaitFor([&] { return Rows() == expectedRows; }));
-    EXPECT_EQ(shown, address);
+    bool answered = false;
+    if (!c.shown.isEmpty()) {
+      // The dialog opens once the drop has returned.
+      WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
+        shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressEdit"))->toPlainText();
+        QTest::mouseClick(Ok(dialog), Qt::LeftButton);
+        answered = true;
+      });
+      ASSERT_TRUE(WaitFor([&] { return answered; }));
+    }
+    EXPECT_EQ(shown, c.shown);
+    if (c.notice.isEmpty())
+      ++expectedRows;
+    ASSERT_TRUE(WaitFor([&] { return Rows() == expectedRows && page->PendingWork() == 0; }));
+    EXPECT_EQ(page->LeftOutNotice(), c.notice);
   }
-  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
-  EXPECT_EQ(Rows(), 2) << page->LeftOutNotice().toStdString();
+  EXPECT_EQ(Rows(), 3) << page->LeftOutNotice().toStdString();
 }
 
 TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)

@@ -30,10 +30,13 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -118,6 +121,9 @@ TEST_F(ConvertPageTest, StartsEmptyAndOffersTheDefaultFormat)
   EXPECT_FALSE(page->ChosenPresetName().isEmpty());
   EXPECT_TRUE(page->StartButton()->isVisible());
   EXPECT_FALSE(page->StopButton()->isVisible());
+  // The sources go to the desktop's trash, and the option says so in its words.
+  EXPECT_EQ(page->DeleteSourceCheck()->text(),
+            QStringLiteral("Delete source M3U8 files to Trash if converted successfully"));
   page->UpdateCommands();
   EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdAddFiles)->isEnabled());
   EXPECT_FALSE(page->CommandAction(CConvertPage::kCmdRemoveAll)->isEnabled());
@@ -276,6 +282,61 @@ TEST_F(ConvertPageTest, DroppedFoldersFollowTheDefaultFilter)
   EXPECT_EQ(Rows(), 2);
 }
 
+// Inputs already listed are skipped and counted; each add has a notice of
+// its own; Remove All clears it; a long list of what was left out is one
+// click away.
+TEST_F(ConvertPageTest, DuplicatesAndLeftOutFilesAreNoticedPerAdd)
+{
+  const QString folder = dir.filePath(QStringLiteral("drop"));
+  const QString top = CopyPlaylist(folder, QStringLiteral("top.m3u8"));
+  CopyPlaylist(folder + QStringLiteral("/sub"), QStringLiteral("inner.m3u8"));
+  page->AddFile(top);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+
+  // A Ctrl-drop of the folder brings top.m3u8 again; the same file twice in one add counts too.
+  Drop({folder, top}, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(page->LeftOutNotice(), QStringLiteral("2 already in the list"));
+
+  // The next add speaks of itself only; five unreadable files name three and link to all.
+  QStringList broken;
+  for (int i = 1; i <= 5; ++i)
+    broken << dir.filePath(QStringLiteral("missing%1.m3u8").arg(i));
+  page->AddFiles(broken);
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  const QString notice = page->LeftOutNotice();
+  EXPECT_EQ(notice, QStringLiteral("5 files were left out because they cannot be read: missing1.m3u8 (file not found); "
+                                   "missing2.m3u8 (file not found); missing3.m3u8 (file not found); and 2 more"));
+  auto* showAll = page->findChild<QToolButton*>(QStringLiteral("leftOutShowAll"));
+  ASSERT_NE(showAll, nullptr);
+  ASSERT_TRUE(showAll->isVisible());
+  QString listed;
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog->objectName() != QStringLiteral("leftOutDialog"))
+      return;
+    reader.stop();
+    listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("leftOutList"))->toPlainText();
+    dialog->close();
+  });
+  reader.start(20);
+  // Followed from the keyboard: tabbed to, then Space.
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  showAll->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(showAll, Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([&] { return !listed.isEmpty(); }));
+  EXPECT_EQ(listed.split(QLatin1Char('\n')).size(), 5);
+  EXPECT_TRUE(listed.contains(QStringLiteral("missing5.m3u8 (file not found)"))) << listed.toStdString();
+
+  // Remove All leaves nothing to speak of.
+  page->RemoveAll();
+  EXPECT_EQ(page->LeftOutNotice(), QString());
+  EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("leftOutNotice"))->isVisible());
+}
+
 // The input card and Media Info describe the media a playlist names, not the
 // few lines of the playlist; a fragmented-MP4 playlist gets its picture too.
 TEST_F(ConvertPageTest, InputCardDescribesThePlaylistsMedia)
@@ -401,6 +462,26 @@ TEST_F(ConvertPageTest, ContextMenuDefaults)
   page->UpdateCommands();
   EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdPlayDestination)->isEnabled());
   EXPECT_TRUE(page->CommandAction(CConvertPage::kCmdRenameDestination)->isEnabled());
+}
+
+// Sound alone to a format of pictures: the row says what is missing.
+TEST_F(ConvertPageTest, SoundOnlyToAnAnimatedPictureSaysThereIsNoPicture)
+{
+  const QString folder = dir.filePath(QStringLiteral("radio"));
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.mp3")), QDir(folder).filePath(QStringLiteral("a.mp3"))));
+  QFile playlist(QDir(folder).filePath(QStringLiteral("radio.m3u8")));
+  ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+  playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\na.mp3\n#EXT-X-ENDLIST\n");
+  playlist.close();
+  page->AddFile(playlist.fileName());
+  ASSERT_TRUE(WaitFor([this] { return AllRead(); }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("VF_gif"), QString()));
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(Row(0).view.statusText.contains(QStringLiteral("the playlist has no picture: Animated GIF needs one")))
+      << Row(0).view.statusText.toStdString();
 }
 
 // A completed row's output can be renamed in place; the task follows the file.
@@ -562,6 +643,52 @@ TEST_F(ConvertPageTest, TwoSimultaneousConversionsConvertEveryRow)
     EXPECT_NEAR(output.duration / 1e6, 4.0, 0.2) << name;
   }
   EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
+}
+
+// A row added while a batch runs joins it: it says "Waiting", then converts
+// in the same run. The encoder's runs here end only once two run at once, so
+// the first run lasts until the row added later has started beside it.
+TEST_F(ConvertPageTest, RowsAddedDuringARunJoinIt)
+{
+  // Sound only, so that reading a row takes no picture with the encoder (which
+  // would count as a run); always encoded, so that each row is an encoder run.
+  settings->SetSimultaneousConversions(2);
+  settings->SetStreamCopy(false);
+  QStringList inputs;
+  for (const char* name : {"one", "two"}) {
+    inputs << dir.filePath(QStringLiteral("in/%1.mp3").arg(QLatin1String(name)));
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.mp3")), inputs.back()));
+  }
+  const QString meet = dir.filePath(QStringLiteral("meet"));
+  QDir().mkpath(meet);
+  qputenv("FAKE_ENCODER_MEET", meet.toLocal8Bit());
+  qputenv("FAKE_ENCODER_MEET_COUNT", "2");
+  tessaly::test::ScopedFakeEncoder fake("meet");
+  page->AddFile(inputs[0]);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 1; }));
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_aac"), QString()));
+  int ends = 0;
+  QObject::connect(page.get(), &CTaskListPage::runningChanged, page.get(), [&](bool running) { ends += !running; });
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return Row(0).task->stage.load() == kStageConverting; }));
+
+  // Every status the new row shows, in order.
+  QStringList shown;
+  QObject::connect(page->Model(), &QAbstractItemModel::dataChanged, page.get(), [&] {
+    if (Rows() == 2 && (shown.isEmpty() || shown.back() != Row(1).view.statusText))
+      shown << Row(1).view.statusText;
+  });
+  page->AddFile(inputs[1]);
+  ASSERT_TRUE(WaitIdle());
+  qunsetenv("FAKE_ENCODER_MEET");
+  qunsetenv("FAKE_ENCODER_MEET_COUNT");
+  EXPECT_EQ(ends, 1);
+  ASSERT_EQ(Rows(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Row(i).view.statusText, QStringLiteral("Completed")) << i;
+  EXPECT_TRUE(shown.contains(QStringLiteral("Waiting"))) << shown.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
 }
 
 // Two rows convert at once, each showing its own progress; Stop ends both,

@@ -174,3 +174,64 @@ TEST_F(QuitWhileRunning, IdleEscapeClosesButNotWhenItDismissesAMenu)
   EXPECT_FALSE(m_window->isVisible());
   EXPECT_EQ(m_window->result(), QDialog::Rejected);
 }
+
+TEST_F(QuitWhileRunning, IdleEscapeWithRowsAsksBeforeTheyAreGone)
+{
+  Page().AddFile(tessaly::test::FixturePath(u"hls/playlist.m3u8"_s));
+  ASSERT_TRUE(WaitFor([this] { return Page().PendingWork() == 0 && Page().Model()->Count() == 1; }));
+  Page().List()->setFocus();
+
+  // Answers the Escape question with the named button; notes the text and the default.
+  QString question;
+  QString defaultAnswer;
+  auto answerWith = [&](const QString& button) {
+    auto* timer = new QTimer(m_window);
+    QObject::connect(timer, &QTimer::timeout, [&, timer, button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->objectName() != u"escapeQuestion"_s)
+        return;
+      timer->deleteLater();
+      timer->stop();
+      question = box->text();
+      defaultAnswer = box->defaultButton() ? box->defaultButton()->text() : QString();
+      QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
+    });
+    timer->start(20);
+  };
+
+  // Kept open: the rows stay.
+  answerWith(u"keepOpenButton"_s);
+  PressEscape();
+  EXPECT_EQ(question, u"Close Tessaly? The 1 playlist in the list will be removed."_s);
+  EXPECT_EQ(defaultAnswer, u"Keep Open"_s);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_EQ(Page().Model()->Count(), 1);
+
+  // The Close button is meant: it closes without a question.
+  question.clear();
+  answerWith(u"keepOpenButton"_s);
+  QTest::mouseClick(Page().CloseButton(), Qt::LeftButton);
+  EXPECT_TRUE(question.isEmpty());
+  EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(QuitWhileRunning, IdleEscapeWithRowsClosesWhenTheUserSaysSo)
+{
+  Page().AddFile(tessaly::test::FixturePath(u"hls/playlist.m3u8"_s));
+  ASSERT_TRUE(WaitFor([this] { return Page().PendingWork() == 0 && Page().Model()->Count() == 1; }));
+  bool asked = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->objectName() != u"escapeQuestion"_s)
+      return;
+    timer.stop();
+    asked = true;
+    QTest::mouseClick(box->findChild<QPushButton*>(u"closeAnywayButton"_s), Qt::LeftButton);
+  });
+  timer.start(20);
+  PressEscape();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(m_window->isVisible());
+  EXPECT_EQ(m_window->result(), QDialog::Rejected);
+}

@@ -227,7 +227,7 @@ TEST_F(SharedControls, DestinationControlsFollowTheStates)
   CDestinationGroup convert(*m_settings, false);
   CDestinationGroup merge(*m_settings, true);
   EXPECT_EQ(convert.SameAsInputCheck()->text(), u"Same as input folder"_s);
-  EXPECT_EQ(merge.SameAsInputCheck()->text(), u"Save as input folder"_s);
+  EXPECT_EQ(merge.SameAsInputCheck()->text(), u"Same as input folder"_s);
   EXPECT_EQ(merge.ChooseButton()->toolTip(), u"Choose destination folder"_s);
   EXPECT_EQ(merge.OpenButton()->toolTip(), u"Open destination folder"_s);
   for (QWidget* control : merge.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -76,7 +76,7 @@ TEST(ConvertSettingsDialog, OpensWithTheTasksOptions)
   task->options.rotate = 180;
   task->options.volumePercent = 150;
   CConvertSettingsDlg dialog(*task);
-  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Conversion"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Conversion Settings"));
   EXPECT_EQ(Child<QLineEdit>(dialog, "sourcePath")->text(), QDir::toNativeSeparators(task->inputPath));
   EXPECT_TRUE(Child<QGroupBox>(dialog, "cutGroup")->isChecked());
   EXPECT_EQ(Child<CTimeEdit>(dialog, "startTime")->text(), QStringLiteral("00:00:01.000"));
@@ -254,6 +254,16 @@ TEST(MediaInfoDialog, AnOutputNotYetWrittenShowsItsPathOnly)
   task->SetOutputPath(QStringLiteral("/out/audio.m4a"));
   CMediaInfoDlg info(*task);
   EXPECT_GT(Child<CCXListCtrl>(info, "inputList")->model()->rowCount(), 6);
-  EXPECT_EQ(Child<CCXListCtrl>(info, "outputList")->model()->rowCount(), 0);
+  QAbstractItemModel* output = Child<CCXListCtrl>(info, "outputList")->model();
+  ASSERT_EQ(output->rowCount(), 1);
+  EXPECT_EQ(output->index(0, 1).data().toString(), QStringLiteral("not converted yet"));
+  // Properties the probe could not tell are left out, not shown blank.
+  QAbstractItemModel* input = Child<CCXListCtrl>(info, "inputList")->model();
+  for (int row = 0; row < input->rowCount(); ++row) {
+    if (!input->index(row, 0).data(Qt::FontRole).value<QFont>().bold()) {
+      EXPECT_FALSE(input->index(row, 1).data().toString().isEmpty())
+          << input->index(row, 0).data().toString().toStdString();
+    }
+  }
   EXPECT_EQ(Child<QLineEdit>(info, "outputPath")->text(), QDir::toNativeSeparators(QStringLiteral("/out/audio.m4a")));
 }

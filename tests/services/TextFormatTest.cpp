@@ -11,6 +11,12 @@ TEST(TextFormat, DurationAndTimecodeExamples)
   EXPECT_EQ(FormatTimecode(65250, kTimeWithMs | kTimeWithHours), QStringLiteral("00:01:05.250"));
   EXPECT_EQ(FormatDuration(123456, kTimeClock), QStringLiteral("2:03"));
   EXPECT_EQ(FormatDuration(500, kTimeClock), QStringLiteral("0:01"));
+  // Whole seconds round the same way for every length: 29.999 s reads as 30 s.
+  EXPECT_EQ(FormatDuration(29999, kTimeClock), QStringLiteral("0:30"));
+  EXPECT_EQ(FormatDuration(29499, kTimeClock), QStringLiteral("0:29"));
+  EXPECT_EQ(FormatDuration(3599600, kTimeClock), QStringLiteral("1:00:00"));
+  EXPECT_EQ(FormatDurationMicro(29'999'000, kTimeClock), QStringLiteral("0:30"));
+  EXPECT_EQ(FormatDuration(29999, kTimeSeconds), QStringLiteral("30"));
   EXPECT_EQ(FormatDuration(123456, kTimeSeconds | kTimeWithMs), QStringLiteral("123.456"));
   EXPECT_EQ(FormatDuration(99, kTimeWithMs | kTimeWithHours), QString());
   EXPECT_EQ(FormatDuration(100, kTimeWithMs | kTimeWithHours), QStringLiteral("0:00:00.100"));
@@ -67,5 +73,21 @@ TEST(TextFormat, Sizes)
   EXPECT_EQ(FormatByteSize(23450), QStringLiteral("22.9 KB"));
   EXPECT_EQ(FormatByteSize(2400000), QStringLiteral("2.28 MB"));
   EXPECT_EQ(FormatByteSize(2400000000LL), QStringLiteral("2.23 GB"));
-  EXPECT_EQ(FormatKBSize(2400016), QStringLiteral("2,344 KB"));
+  // Kilobytes up to 10 MB, then the larger units.
+  const struct {
+    int64_t bytes;
+    const char* text;
+  } sizes[] = {
+      {0, "0 KB"},
+      {1, "1 KB"},
+      {2400016, "2,344 KB"},
+      {10 * 1024 * 1024 - 1, "10,240 KB"},
+      {10 * 1024 * 1024, "10.0 MB"},
+      {764695552, "729.3 MB"},
+      {1024LL * 1024 * 1024, "1.0 GB"},
+      {1503238553LL, "1.4 GB"},
+      {1536LL * 1024 * 1024 * 1024, "1,536.0 GB"},
+  };
+  for (const auto& size : sizes)
+    EXPECT_EQ(FormatKBSize(size.bytes), QString::fromLatin1(size.text)) << size.bytes;
 }

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CCXDialog(parent)
@@ -68,7 +69,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CCXDialog(parent)
   layout->addLayout(top);
   layout->addSpacing(18);
 
-  layout->addWidget(MakeDialogButtons(this, QDialogButtonBox::Ok));
+  QDialogButtonBox* buttons = MakeDialogButtons(this, QDialogButtonBox::Ok);
+  layout->addWidget(buttons);
+  m_ok = buttons->button(QDialogButtonBox::Ok);
+  m_ok->setDefault(true);
   setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 }
 
@@ -77,4 +81,10 @@ QString CAboutDlg::Description()
   return QStringLiteral(
       "+ Convert M3U8 (.m3u8) files to MP4 or any other format.\r\n+ Merge M3U8 segment files (.ts) into a single "
       "file.");
+}
+
+void CAboutDlg::showEvent(QShowEvent* event)
+{
+  CCXDialog::showEvent(event);
+  m_ok->setFocus();
 }

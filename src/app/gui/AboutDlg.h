@@ -2,6 +2,8 @@
 
 #include "ui/CXDialog.h"
 
+class QPushButton;
+
 // The About box: icon, title and version, what the program does, the maker
 // with links to its web site and support address.
 class CAboutDlg final : public CCXDialog {
@@ -12,4 +14,11 @@ class CAboutDlg final : public CCXDialog {
   explicit CAboutDlg(QWidget* parent = nullptr);
 
   static QString Description();
+
+ protected:
+  // Opens with the focus on OK: Enter or Escape closes it, the links are a Tab away.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QPushButton* m_ok = nullptr;
 };

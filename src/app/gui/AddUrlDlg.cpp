@@ -33,7 +33,7 @@ CAddUrlDlg::CAddUrlDlg(QWidget* parent) : QDialog(parent)
   setWindowTitle(QStringLiteral("Add URL"));
   auto* layout = new QVBoxLayout(this);
 
-  auto* prompt = new QLabel(QStringLiteral("&Addresses of HLS playlists (http or https), one a line:"), this);
+  auto* prompt = new QLabel(QStringLiteral("&Addresses of HLS playlists (http or https). One address per line:"), this);
   m_addressEdit = new QPlainTextEdit(this);
   m_addressEdit->setObjectName(QStringLiteral("addressEdit"));
   m_addressEdit->setAccessibleName(QStringLiteral("Addresses"));
@@ -48,7 +48,7 @@ CAddUrlDlg::CAddUrlDlg(QWidget* parent) : QDialog(parent)
   auto* headersNote = new QLabel(QStringLiteral("Request headers, for sites that want them (optional):"), this);
   layout->addWidget(headersNote);
   auto* form = new QFormLayout;
-  m_userAgentEdit = MakeField(this, "userAgentEdit", QStringLiteral("User-Agent"), QStringLiteral("the tools' own"));
+  m_userAgentEdit = MakeField(this, "userAgentEdit", QStringLiteral("User-Agent"), QStringLiteral("default"));
   m_refererEdit = MakeField(this, "refererEdit", QStringLiteral("Referer"), QString());
   m_cookieEdit = MakeField(this, "cookieEdit", QStringLiteral("Cookie"), QString());
   // A cookie is a key to an account: shown only while it is typed.

@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-// "Add URL": web addresses, one a line, the request headers a site may want
+// "Add URL": web addresses, one per line, the request headers a site may want
 // (the cookie shown masked), the cookies of a browser's cookies.txt export
 // (each request sends those its address matches) and an optional limit for
 // recording a live stream. OK takes only http and https addresses; what it

@@ -22,6 +22,7 @@
 #include "services/ShellFileOps.h"
 #include "settings/AppSettings.h"
 #include "ui/CXHeaderCtrl.h"
+#include "ui/DialogButtons.h"
 #include "ui/UiResources.h"
 
 #include <QAction>
@@ -50,14 +51,6 @@ constexpr QColor kTopLine(224, 224, 224);
 constexpr QColor kBottomBand(232, 232, 232);
 constexpr QColor kBottomLine(216, 216, 216);
 constexpr QColor kMiddle(240, 240, 240);
-
-const char* const kToolBarStyle = R"(
-QToolBar { background: transparent; border: none; spacing: 2px; }
-QToolButton { padding: 4px 8px; border: 1px solid transparent; border-radius: 3px; }
-QToolButton:hover { background: #e2e8f0; border-color: #c8d2de; }
-QToolButton:pressed { background: #d0dae6; }
-QToolButton:disabled { color: #a0a0a0; }
-)";
 
 QIcon ToolIcon(QPixmap (*draw)(qreal))
 {
@@ -121,11 +114,24 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
   });
   connect(this, &CTaskListPage::runningChanged, this, [this](bool running) { EnterRunningState(running); });
   EnterRunningState(false);
+
+  // Tab follows the layout, top to bottom.
+  QList<QWidget*> chain;
+  for (QAction* action : m_toolBar->actions())
+    chain << m_toolBar->widgetForAction(action);
+  chain << NoticeTabStops() << m_list << FormatCombo() << PresetCombo() << AdvancedButton() << m_destination->TabStops()
+        << m_deleteSources << m_start << m_stop << m_close;
+  SetTabChain(chain);
 }
 
 CConvertPage::~CConvertPage()
 {
   Shutdown();
+}
+
+int CConvertPage::RowCount() const
+{
+  return m_model->Count();
 }
 
 void CConvertPage::Shutdown()
@@ -155,7 +161,7 @@ void CConvertPage::CreateControls()
   m_toolBar->setAccessibleName(QStringLiteral("Toolbar"));
   m_toolBar->setIconSize(QSize(24, 24));
   m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_toolBar->setStyleSheet(QString::fromLatin1(kToolBarStyle));
+  m_toolBar->setStyleSheet(CUiResources::ToolBarStyle());
   struct Tool {
     int command;
     const char* text;
@@ -218,7 +224,7 @@ void CConvertPage::CreateControls()
   m_bottomBand->setObjectName(QStringLiteral("bottomBand"));
   m_bottomBand->setFixedHeight(kBottomBandHeight);
   m_deleteSources =
-      new QCheckBox(QStringLiteral("Delete source M3U8 files to Recycle Bin if converted successfully"), m_bottomBand);
+      new QCheckBox(QStringLiteral("Delete source M3U8 files to Trash if converted successfully"), m_bottomBand);
   m_deleteSources->setObjectName(QStringLiteral("deleteSourceFiles"));
   m_deleteSources->setAccessibleName(m_deleteSources->text());
   AddTool(m_deleteSources, QStringLiteral("After a playlist has been converted and its output checked, the playlist\n"
@@ -261,6 +267,8 @@ void CConvertPage::CreateControls()
   layout->addSpacing(10);
   layout->addWidget(m_bottomBand);
 
+  // Start (Stop while running) stays the page's default, whatever the user tabbed past.
+  KeepPageDefaultButton(this, [this] { return m_stop->isVisibleTo(this) ? m_stop : m_start; });
   connect(m_start, &QPushButton::clicked, this, [this] { Start(); });
   connect(m_stop, &QPushButton::clicked, this, &CConvertPage::Stop);
   connect(m_close, &QPushButton::clicked, this, &CConvertPage::reject);

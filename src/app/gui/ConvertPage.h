@@ -48,6 +48,8 @@ class CConvertPage final : public CFormatChoice {
   Q_INVOKABLE void Shutdown();
   // The main window asks before it closes over a running batch.
   Q_INVOKABLE bool IsBatchRunning() const { return IsRunning(); }
+  // The rows Escape would throw away.
+  Q_INVOKABLE int RowCount() const;
 
   // The page's dialogs of a row's task; the commands stay disabled while unset.
   std::function<void(CConvertTask& task, QWidget* parent)> openMediaInfo;

@@ -315,11 +315,12 @@ void CConvertPage::AddUrlFromDialog(const QString& text)
 
 void CConvertPage::PasteAddresses()
 {
-  const QString text = QGuiApplication::clipboard()->text();
-  const AddressLines lines = ReadAddressLines(text);
-  if (lines.addresses.isEmpty())
+  const QStringList addresses = FindWebAddresses(QGuiApplication::clipboard()->text());
+  if (addresses.isEmpty()) {
+    NoteNoAddress(QStringLiteral("pasted text"));
     return;
-  AddUrlFromDialog(lines.addresses.join(QLatin1Char('\n')));
+  }
+  AddUrlFromDialog(addresses.join(QLatin1Char('\n')));
 }
 
 void CConvertPage::PlayDestination(const QList<int>& rows)

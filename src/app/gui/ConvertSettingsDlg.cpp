@@ -50,7 +50,8 @@ CConvertSettingsDlg::CConvertSettingsDlg(CConvertTask& task, QWidget* parent)
     : CCXDialog(parent), m_task(task), m_logic(task.inputInfo), m_editable(!IsRunning(task))
 {
   setObjectName(QStringLiteral("convertSettingsDialog"));
-  setWindowTitle(QStringLiteral("Conversion"));
+  // Named as the command that opens it.
+  setWindowTitle(QStringLiteral("Conversion Settings"));
   BuildControls();
 
   AddTool(m_reset, QStringLiteral("Reset all options"));

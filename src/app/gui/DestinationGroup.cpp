@@ -126,7 +126,7 @@ CDestinationGroup::CDestinationGroup(CAppSettings& settings, bool mergePage, QWi
   m_open->setObjectName(QStringLiteral("openDestinationButton"));
   m_open->setAccessibleName(QStringLiteral("Open"));
   m_open->setToolTip(QStringLiteral("Open destination folder"));
-  const QString checkText = mergePage ? QStringLiteral("Save as input folder") : QStringLiteral("Same as input folder");
+  const QString checkText = QStringLiteral("Same as input folder");
   m_sameAsInput = new QCheckBox(checkText, this);
   m_sameAsInput->setObjectName(QStringLiteral("sameAsInputCheck"));
   m_sameAsInput->setAccessibleName(checkText);
@@ -161,6 +161,11 @@ CDestinationGroup::CDestinationGroup(CAppSettings& settings, bool mergePage, QWi
     emit sameAsInputToggled(on);
   });
   UpdateControls();
+}
+
+QList<QWidget*> CDestinationGroup::TabStops() const
+{
+  return {m_combo, m_choose, m_open, m_sameAsInput};
 }
 
 QString CDestinationGroup::Text() const

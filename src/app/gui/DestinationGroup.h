@@ -47,7 +47,7 @@ class CDestinationGroup final : public QWidget {
   Q_DISABLE_COPY_MOVE(CDestinationGroup)
 
  public:
-  // mergePage: "Save as input folder", the merge page's messages and its
+  // mergePage: the merge page's messages and its
   // "Choose..." that adds the folder to the list.
   CDestinationGroup(CAppSettings& settings, bool mergePage, QWidget* parent = nullptr);
 
@@ -76,6 +76,8 @@ class CDestinationGroup final : public QWidget {
   QPushButton* ChooseButton() const { return m_choose; }
   QPushButton* OpenButton() const { return m_open; }
   QCheckBox* SameAsInputCheck() const { return m_sameAsInput; }
+  // The group's controls in the order Tab visits them.
+  QList<QWidget*> TabStops() const;
 
   // The texts of the checks' messages.
   static QString EmptyDestinationMessage(bool mergePage);

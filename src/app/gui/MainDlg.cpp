@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/MainWindowLayout.h"
+#include "app/PageTexts.h"
 #include "settings/AppSettings.h"
 #include "ui/MenuKeyWatcher.h"
 #include "ui/UiResources.h"
@@ -164,7 +165,8 @@ void CMainDlg::CreateMenu()
       {kCmdAlwaysOnTop, QKeySequence(Qt::CTRL | Qt::Key_T)},
       {kCmdSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
       {kCmdFormats, QKeySequence(Qt::CTRL | Qt::Key_F)},
-      {kCmdCheckUpdates, QKeySequence(Qt::CTRL | Qt::Key_U)},
+      // Ctrl+U belongs to the convert page's Add URL.
+      {kCmdCheckUpdates, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
       {kCmdEmail, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
       {kCmdWebSite, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
       {kCmdAbout, QKeySequence(Qt::Key_F1)},
@@ -349,6 +351,37 @@ QString CMainDlg::QuitQuestion() const
   return {};
 }
 
+QString CMainDlg::EscapeQuestion() const
+{
+  int rows[2] = {};
+  for (int page : {kConvertPage, kMergePage}) {
+    QWidget* widget = m_pages[page];
+    if (widget->metaObject()->indexOfMethod("RowCount()") >= 0)
+      QMetaObject::invokeMethod(widget, "RowCount", Qt::DirectConnection, Q_RETURN_ARG(int, rows[page]));
+  }
+  return CloseWithRowsQuestion(rows[kConvertPage], rows[kMergePage]);
+}
+
+void CMainDlg::CloseFromEscape()
+{
+  // A running batch has its own question, asked by reject().
+  const QString question = QuitQuestion().isEmpty() ? EscapeQuestion() : QString();
+  if (!question.isEmpty()) {
+    QMessageBox box(QMessageBox::Question, AppTitle(), question, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("escapeQuestion"));
+    QPushButton* close = box.addButton(QStringLiteral("Close"), QMessageBox::DestructiveRole);
+    close->setObjectName(QStringLiteral("closeAnywayButton"));
+    QPushButton* keep = box.addButton(QStringLiteral("Keep Open"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepOpenButton"));
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() != close)
+      return;
+  }
+  reject();
+}
+
 void CMainDlg::reject()
 {
   // Quitting throws away the running task's partial output: never by accident.
@@ -374,6 +407,11 @@ void CMainDlg::keyPressEvent(QKeyEvent* event)
   // An Escape meant for a menu or a list's pop-up never closes the window.
   if (event->key() == Qt::Key_Escape && (QApplication::activePopupWidget() || m_menuButton->isDown())) {
     event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    CloseFromEscape();
     return;
   }
   CCXDialog::keyPressEvent(event);

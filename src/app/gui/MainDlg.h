@@ -71,6 +71,9 @@ class CMainDlg final : public CCXDialog {
  public:
   // The question asked then; empty while nothing runs.
   QString QuitQuestion() const;
+  // The question Escape asks while idle with rows in a list (they are not
+  // kept); empty when the lists are empty.
+  QString EscapeQuestion() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -88,6 +91,8 @@ class CMainDlg final : public CCXDialog {
   void UpdateMinimumSize();
   void ApplyAlwaysOnTop(bool on);
   void LayoutChildren();
+  // Escape closes as Close does, but never throws rows away unasked.
+  void CloseFromEscape();
 
   CAppSettings& m_settings;
   QTabBar* m_tabs = nullptr;

@@ -1,6 +1,7 @@
 #include "MediaInfoDlg.h"
 
 #include "MediaInfoRowsModel.h"
+#include "engine/ConvertTask.h"
 #include "ui/CXListCtrl.h"
 
 #include <QApplication>
@@ -58,6 +59,13 @@ CMediaInfoDlg::CMediaInfoDlg(const CConvertTask& task, QWidget* parent)
 
   FillSide(m_input, m_info.input);
   FillSide(m_output, m_info.output);
+  // An output not written yet says so instead of showing an empty list.
+  if (!m_info.output.valid) {
+    const int state = task.state.load();
+    const bool running = state == kStateStarting || state == kStateRunning;
+    m_output.model->SetRows({{QStringLiteral("Status"),
+                              running ? QStringLiteral("being converted") : QStringLiteral("not converted yet")}});
+  }
   resize(600, 440);
   FitColumns(m_input);
   FitColumns(m_output);

@@ -7,6 +7,7 @@
 #include "SegmentListModel.h"
 #include "settings/AppSettings.h"
 #include "ui/CXHeaderCtrl.h"
+#include "ui/DialogButtons.h"
 #include "ui/UiResources.h"
 
 #include <QAction>
@@ -55,6 +56,15 @@ CMergePage::CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWi
   CreateControls();
   CreateLayout();
   ApplyColumnWidths();
+  // Tab follows the layout, top to bottom.
+  QList<QWidget*> chain;
+  for (QAction* action : m_toolbar->actions()) {
+    if (!action->isSeparator())
+      chain << m_toolbar->widgetForAction(action);
+  }
+  chain << m_list << m_nameEdit << m_play << m_destination->TabStops() << m_deleteSources << m_start << m_stop
+        << m_close;
+  SetTabChain(chain);
   SetRunningState(false);
   // Shown from the first merge on.
   m_statusIcon->hide();
@@ -165,7 +175,7 @@ void CMergePage::CreateControls()
   m_toolbar->setAccessibleName(QStringLiteral("Merge commands"));
   m_toolbar->setIconSize(QSize(24, 24));
   m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_toolbar->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; spacing: 2px; }"));
+  m_toolbar->setStyleSheet(CUiResources::ToolBarStyle());
   for (int command : std::initializer_list<int>{kCmdAddFiles, kCmdAddFolder, 0, kCmdRemove, kCmdRemoveAll, 0,
                                                 kCmdAutoSort, kCmdMoveUp, kCmdMoveDown}) {
     if (command == 0) {
@@ -246,7 +256,7 @@ void CMergePage::CreateControls()
   });
   connect(m_destination->Combo(), &QComboBox::editTextChanged, this, &CMergePage::UpdatePlayButton);
 
-  const QString deleteText = QStringLiteral("Delete source segment files to Recycle Bin if merged successfully");
+  const QString deleteText = QStringLiteral("Delete source segment files to Trash if merged successfully");
   m_deleteSources = new QCheckBox(deleteText, this);
   m_deleteSources->setObjectName(QStringLiteral("deleteSourcesCheck"));
   m_deleteSources->setAccessibleName(deleteText);
@@ -269,6 +279,8 @@ void CMergePage::CreateControls()
   m_close->setToolTip(QStringLiteral("Stop merging and exit the program"));
   for (QPushButton* button : {m_start, m_stop, m_close})
     button->setMinimumSize(96, 30);
+  // Start stays the page's default, whatever the user tabbed past.
+  KeepPageDefaultButton(this, [this] { return m_start; });
   connect(m_start, &QPushButton::clicked, this, &CMergePage::Start);
   connect(m_stop, &QPushButton::clicked, this, &CMergePage::Stop);
   connect(m_close, &QPushButton::clicked, this, &CMergePage::reject);
@@ -449,6 +461,11 @@ void CMergePage::SaveData()
   CMergeSettings& merge = m_settings.Merge();
   merge.SetSameAsInput(m_destination->SameAsInput());
   merge.SetDeleteSourceFiles(m_deleteSources->isChecked());
+}
+
+int CMergePage::RowCount() const
+{
+  return m_model->Count();
 }
 
 void CMergePage::Shutdown()

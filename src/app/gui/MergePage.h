@@ -51,6 +51,8 @@ class CMergePage final : public CCXDialog {
   Q_INVOKABLE void Shutdown();
   // The main window asks before it closes over a running merge.
   Q_INVOKABLE bool IsBatchRunning() const { return m_running || m_batch.HasWorker(); }
+  // The rows Escape would throw away.
+  Q_INVOKABLE int RowCount() const;
 
   // Commands.
   void AddFiles();
@@ -64,7 +66,7 @@ class CMergePage final : public CCXDialog {
   void RemoveRow(int row);
   void RemoveAll();
   void SelectAll();
-  // Sorts, then: destination from the first segment (when "Save as input
+  // Sorts, then: destination from the first segment (when "Same as input
   // folder"), the output name when empty, the picture.
   void AutoSort();
   void MoveUp();

@@ -1,6 +1,7 @@
 #include "TaskListPage.h"
 
 #include "app/AddressList.h"
+#include "app/PageTexts.h"
 
 #include "TaskListCtrl.h"
 #include "app/ConvertBatch.h"
@@ -18,9 +19,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRunnable>
 #include <QThread>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -100,18 +104,37 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, const CMediaFormatCatalog& 
   // File and folder names are shown as they are, never as markup.
   m_noticeText->setTextFormat(Qt::PlainText);
   m_noticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* dismiss = new QToolButton(m_notice);
+  // The full list is one click away; the notice itself names a few.
+  // A button drawn as a link: Tab reaches it, Space follows it.
+  m_showAll = new QToolButton(m_notice);
+  m_showAll->setObjectName(QStringLiteral("leftOutShowAll"));
+  m_showAll->setText(QStringLiteral("Show all"));
+  m_showAll->setAccessibleName(QStringLiteral("Show all"));
+  m_showAll->setToolTip(QStringLiteral("Everything this add left out"));
+  m_showAll->setCursor(Qt::PointingHandCursor);
+  m_showAll->setFocusPolicy(Qt::StrongFocus);
+  m_showAll->setStyleSheet(
+      QStringLiteral("QToolButton { border: 1px solid transparent; color: palette(link); "
+                     "text-decoration: underline; padding: 0px 2px; background: transparent; }"
+                     "QToolButton:focus { border-color: palette(highlight); }"));
+  m_showAll->hide();
+  connect(m_showAll, &QToolButton::clicked, this, [this] { ShowAllLeftOut(); });
+  auto* dismiss = m_noticeDismiss = new QToolButton(m_notice);
   dismiss->setObjectName(QStringLiteral("leftOutDismiss"));
   dismiss->setText(QStringLiteral("\u2715"));
   dismiss->setAutoRaise(true);
   dismiss->setToolTip(QStringLiteral("Dismiss"));
   dismiss->setAccessibleName(QStringLiteral("Dismiss"));
   noticeLayout->addWidget(m_noticeText, 1);
+  noticeLayout->addWidget(m_showAll, 0, Qt::AlignTop);
   noticeLayout->addWidget(dismiss, 0, Qt::AlignTop);
   connect(dismiss, &QToolButton::clicked, this, [this] {
     m_leftOut.clear();
+    m_leftOutIds.clear();
     m_emptyFolderNotes.clear();
     m_runNotes.clear();
+    m_alreadyListed = 0;
+    m_noAddressNote.clear();
     UpdateNotice();
   });
   m_notice->hide();
@@ -131,6 +154,11 @@ void CTaskListPage::StopEverything()
   m_scanner.waitForDone();
 }
 
+QList<QWidget*> CTaskListPage::NoticeTabStops() const
+{
+  return {m_showAll, m_noticeDismiss};
+}
+
 bool CTaskListPage::IsRunning() const
 {
   return m_batch->HasWorker();
@@ -148,14 +176,58 @@ void CTaskListPage::AddFile(const QString& path)
 
 void CTaskListPage::AddFiles(const QStringList& paths)
 {
+  BeginAdd();
+  AppendFiles(paths);
+}
+
+void CTaskListPage::BeginAdd()
+{
+  if (PendingWork() > 0)
+    return;
+  m_leftOut.clear();
+  m_leftOutIds.clear();
+  m_emptyFolderNotes.clear();
+  m_alreadyListed = 0;
+  m_noAddressNote.clear();
+  UpdateNotice();
+}
+
+QSet<QString> CTaskListPage::ListedKeys() const
+{
+  QSet<QString> keys;
+  for (int i = 0; i < m_model->Count(); ++i)
+    keys.insert(ListedInputKey(m_model->Row(i)->path));
+  return keys;
+}
+
+void CTaskListPage::NoteAlreadyListed(int count)
+{
+  if (count <= 0)
+    return;
+  m_alreadyListed += count;
+  UpdateNotice();
+}
+
+void CTaskListPage::NoteNoAddress(const QString& where)
+{
+  BeginAdd();
+  m_noAddressNote = QStringLiteral("No http or https address was found in the %1.").arg(where);
+  UpdateNotice();
+}
+
+void CTaskListPage::AppendFiles(const QStringList& paths)
+{
   QStringList absolute;
-  std::vector<std::shared_ptr<CConvertTask>> tasks;
   for (const QString& path : paths) {
-    if (path.trimmed().isEmpty())
-      continue;
-    absolute << QFileInfo(path).absoluteFilePath();
-    tasks.push_back(std::make_shared<CConvertTask>());
+    if (!path.trimmed().isEmpty())
+      absolute << QFileInfo(path).absoluteFilePath();
   }
+  int skipped = 0;
+  absolute = WithoutListed(absolute, ListedKeys(), skipped);
+  NoteAlreadyListed(skipped);
+  std::vector<std::shared_ptr<CConvertTask>> tasks;
+  for (qsizetype i = 0; i < absolute.size(); ++i)
+    tasks.push_back(std::make_shared<CConvertTask>());
   ReadNewRows(absolute, tasks, true);
 }
 
@@ -165,6 +237,7 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
   const std::vector<quint64> ids = m_model->AppendReadingRows(inputs, tasks);
   if (ids.empty())
     return;
+  m_batch->JoinRows(ids);
   m_list->scrollToBottom();
   m_list->setFocus();
   QObject* guard = &m_readGuard;
@@ -203,11 +276,18 @@ void CTaskListPage::RereadRow(int row)
 void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs,
                                  const WebCookies& cookies)
 {
+  BeginAdd();
+  QStringList web;
+  for (const QString& address : addresses) {
+    if (IsWebAddress(address))
+      web << address.trimmed();
+  }
+  int skipped = 0;
+  web = WithoutListed(web, ListedKeys(), skipped);
+  NoteAlreadyListed(skipped);
   std::vector<std::shared_ptr<CConvertTask>> tasks;
   QStringList taken;
-  for (const QString& address : addresses) {
-    if (!IsWebAddress(address))
-      continue;
+  for (const QString& address : web) {
     auto task = std::make_shared<CConvertTask>();
     task->requestHeaders = headers;
     task->requestCookies = cookies;
@@ -225,16 +305,20 @@ void CTaskListPage::OnRowRead(quint64 id, bool ok, const QString& reason)
     return;  // removed while it was read
   if (ok) {
     m_model->FinishReading(id);
+    m_batch->ShowJoining(id);
     return;
   }
-  NoteLeftOut(m_model->Row(row)->path, reason);
+  NoteLeftOut(id, m_model->Row(row)->path, reason);
   m_model->RemoveRowAt(row);
 }
 
-void CTaskListPage::NoteLeftOut(const QString& path, const QString& reason)
+void CTaskListPage::NoteLeftOut(quint64 id, const QString& path, const QString& reason)
 {
-  m_leftOut << QStringLiteral("%1 (%2)").arg(IsWebAddress(path) ? ShownAddress(path) : QFileInfo(path).fileName(),
-                                             reason);
+  // Reads end in any order; the notice names the files in the order they were added.
+  const auto at = std::upper_bound(m_leftOutIds.begin(), m_leftOutIds.end(), id) - m_leftOutIds.begin();
+  m_leftOutIds.insert(at, id);
+  m_leftOut.insert(
+      at, QStringLiteral("%1 (%2)").arg(IsWebAddress(path) ? ShownAddress(path) : QFileInfo(path).fileName(), reason));
   UpdateNotice();
 }
 
@@ -250,43 +334,60 @@ void CTaskListPage::NoteEmptyFolders(const QStringList& folders, const QString& 
 
 QString CTaskListPage::LeftOutNotice() const
 {
-  return m_notice->isVisible() || !m_leftOut.isEmpty() || !m_emptyFolderNotes.isEmpty() || !m_runNotes.isEmpty()
-             ? m_noticeText->text()
-             : QString();
+  return m_noticeText->text();
 }
 
 void CTaskListPage::UpdateNotice()
 {
-  if (m_leftOut.isEmpty() && m_emptyFolderNotes.isEmpty() && m_runNotes.isEmpty()) {
+  QStringList lines = m_runNotes + m_emptyFolderNotes;
+  if (!m_noAddressNote.isEmpty())
+    lines << m_noAddressNote;
+  if (!m_leftOut.isEmpty())
+    lines << LeftOutLine(m_leftOut, kNoticeNames);
+  if (m_alreadyListed > 0)
+    lines << AlreadyListedNote(m_alreadyListed);
+  if (lines.isEmpty()) {
     m_notice->hide();
     m_noticeText->clear();
-    m_noticeText->setToolTip(QString());
+    m_showAll->hide();
     return;
   }
-  QStringList lines = m_runNotes + m_emptyFolderNotes;
-  if (!m_leftOut.isEmpty()) {
-    const int count = static_cast<int>(m_leftOut.size());
-    QString text = count == 1 ? QStringLiteral("1 file was left out because it cannot be read: ")
-                              : QStringLiteral("%1 files were left out because they cannot be read: ").arg(count);
-    text += m_leftOut.mid(0, kNoticeNames).join(QStringLiteral("; "));
-    if (count > kNoticeNames)
-      text += QStringLiteral("; and %1 more").arg(count - kNoticeNames);
-    lines << text;
-  }
   m_noticeText->setText(lines.join(QLatin1Char('\n')));
-  m_noticeText->setToolTip((m_runNotes + m_emptyFolderNotes + m_leftOut).join(QLatin1Char('\n')));
+  m_showAll->setVisible(m_leftOut.size() > kNoticeNames);
   m_notice->show();
+}
+
+void CTaskListPage::ShowAllLeftOut()
+{
+  CCXDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("leftOutDialog"));
+  dialog.setWindowTitle(QStringLiteral("Left Out"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(LeftOutLine(m_leftOut, 0).section(QLatin1Char(':'), 0, 0) + QLatin1Char(':'), &dialog);
+  auto* list = new QPlainTextEdit(m_leftOut.join(QLatin1Char('\n')), &dialog);
+  list->setObjectName(QStringLiteral("leftOutList"));
+  list->setAccessibleName(label->text());
+  list->setReadOnly(true);
+  list->setLineWrapMode(QPlainTextEdit::NoWrap);
+  label->setBuddy(list);
+  auto* close = new QPushButton(QStringLiteral("Close"), &dialog);
+  close->setObjectName(QStringLiteral("closeButton"));
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  layout->addWidget(label);
+  layout->addWidget(list, 1);
+  layout->addWidget(close, 0, Qt::AlignRight);
+  dialog.resize(560, 320);
+  close->setFocus();
+  dialog.exec();
 }
 
 void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilter, bool subfolders)
 {
   if (paths.isEmpty())
     return;
-  // A new adding stands on its own: what an earlier one found empty is old news.
-  if (!m_emptyFolderNotes.isEmpty()) {
-    m_emptyFolderNotes.clear();
-    UpdateNotice();
-  }
+  // A new adding stands on its own: what an earlier one left out is old news.
+  BeginAdd();
   // Playlists are read and folders scanned off this thread; the rows come
   // back in the order of the paths.
   ++m_pendingScans;
@@ -314,7 +415,7 @@ void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilt
           // A folder that gave nothing says why, so the drop is not silently lost.
           if (!emptyFolders.isEmpty())
             NoteEmptyFolders(emptyFolders, folderFilter);
-          AddFiles(files);
+          AppendFiles(files);
           emit rowsChanged();
         },
         Qt::QueuedConnection);
@@ -355,6 +456,14 @@ void CTaskListPage::RemoveAll()
   m_batch->StopWorker();
   m_model->RemoveAll();
   QGuiApplication::restoreOverrideCursor();
+  // Nothing is left for the notice to speak of.
+  m_leftOut.clear();
+  m_leftOutIds.clear();
+  m_emptyFolderNotes.clear();
+  m_runNotes.clear();
+  m_alreadyListed = 0;
+  m_noAddressNote.clear();
+  UpdateNotice();
 }
 
 void CTaskListPage::OnRowFinished(quint64 id)
@@ -405,15 +514,17 @@ QStringList CTaskListPage::DroppedAddresses(const QMimeData* mime) const
     if (!url.isLocalFile())
       lines << url.toString(QUrl::FullyEncoded);
   }
-  // A browser's address bar gives the address as text as well, often without a list of URLs.
+  // A browser's address bar gives the address as text as well, often without
+  // a list of URLs; other text may hold addresses among its words.
   if (mime->hasText())
     lines << mime->text();
-  return ReadAddressLines(lines.join(QLatin1Char('\n'))).addresses;
+  return FindWebAddresses(lines.join(QLatin1Char('\n')));
 }
 
 bool CTaskListPage::TakesDrop(const QMimeData* mime) const
 {
-  return HasLocalFiles(mime) || !DroppedAddresses(mime).isEmpty();
+  // Text is taken even without an address, so that the page can say none was found.
+  return HasLocalFiles(mime) || (TakesAddresses() && mime && (mime->hasText() || mime->hasUrls()));
 }
 
 void CTaskListPage::HandleDrop(const QMimeData* mime, Qt::KeyboardModifiers modifiers)
@@ -433,6 +544,8 @@ void CTaskListPage::HandleDrop(const QMimeData* mime, Qt::KeyboardModifiers modi
   if (const QStringList addresses = DroppedAddresses(mime); !addresses.isEmpty())
     QMetaObject::invokeMethod(
         this, [this, addresses] { OnAddressesDropped(addresses); }, Qt::QueuedConnection);
+  else if (paths.isEmpty() && TakesAddresses())
+    NoteNoAddress(QStringLiteral("dropped text"));
 }
 
 void CTaskListPage::dragEnterEvent(QDragEnterEvent* event)

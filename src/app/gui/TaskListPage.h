@@ -4,6 +4,7 @@
 #include "media/WebCookies.h"
 #include "ui/CXDialog.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -59,6 +60,10 @@ class CTaskListPage : public CCXDialog {
   // The notice about folders that gave nothing and files that were left out
   // ("" when hidden).
   QString LeftOutNotice() const;
+  // Everything the last add left out, as "Show all" lists it.
+  QStringList AllLeftOut() const { return m_leftOut; }
+  // Opens the full list of what was left out ("Show all" in the notice).
+  void ShowAllLeftOut();
 
   // Runs the rows.
   CConvertBatch& Batch() { return *m_batch; }
@@ -70,6 +75,8 @@ class CTaskListPage : public CCXDialog {
   void runningChanged(bool running);
 
  protected:
+  // Says in the notice that a paste or a drop held no web address.
+  void NoteNoAddress(const QString& where);
   // The batch's worker has ended.
   virtual void OnBatchEnded() {}
   // Reads the row's input again off this thread, as a new row's is read
@@ -81,6 +88,8 @@ class CTaskListPage : public CCXDialog {
   // Stops the batch and the background reads; the most derived page calls it
   // in its destructor, before its own parts are gone.
   void StopEverything();
+  // The notice's controls, in the order Tab visits them.
+  QList<QWidget*> NoticeTabStops() const;
 
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -103,7 +112,14 @@ class CTaskListPage : public CCXDialog {
   // addresses) and reads each on the reader pool.
   void ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks, bool localFiles);
   void OnRowRead(quint64 id, bool ok, const QString& reason);
-  void NoteLeftOut(const QString& path, const QString& reason);
+  // A new add starts a notice of its own, unless the last one is still being read.
+  void BeginAdd();
+  // Rows for files of the current add; those already listed are counted, not added.
+  void AppendFiles(const QStringList& paths);
+  // The keys of the inputs in the list now.
+  QSet<QString> ListedKeys() const;
+  void NoteAlreadyListed(int count);
+  void NoteLeftOut(quint64 id, const QString& path, const QString& reason);
   void NoteEmptyFolders(const QStringList& folders, const QString& filter);
   void UpdateNotice();
   void HandleDrop(const QMimeData* mime, Qt::KeyboardModifiers modifiers);
@@ -120,7 +136,12 @@ class CTaskListPage : public CCXDialog {
   std::shared_ptr<std::atomic<bool>> m_scanCancel = std::make_shared<std::atomic<bool>>(false);
   int m_pendingScans = 0;
   QStringList m_leftOut;
+  QList<quint64> m_leftOutIds;  // the rows they were, in the order added
   QStringList m_emptyFolderNotes;
   QStringList m_runNotes;  // what a run says beside its row's result
+  int m_alreadyListed = 0;
+  QString m_noAddressNote;
   QLabel* m_noticeText = nullptr;
+  QToolButton* m_noticeDismiss = nullptr;
+  QToolButton* m_showAll = nullptr;
 };
