@@ -126,6 +126,9 @@ void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const 
     m_logIssueLine = log.WorstLine();
     m_failedSegment = log.FailedSegment();
     m_failedSegmentStatus = log.FailedSegmentStatus();
+    // The encoder's reader says nothing of a refused redirection: asked once more, the answer tells.
+    if (m_failedSegmentStatus.isEmpty() && !m_failedSegment.isEmpty() && m_web)
+      m_failedSegmentStatus = AskSegmentAgain(m_failedSegment);
   }
   if (result >= 0)
     return;

@@ -138,6 +138,9 @@ class CConvertRunner : public IEncoderProgressSink {
   void FeedFinishedWebInput(CEncodeJob& pass);
   // "segment 17 of 240 failed: 404 Not Found: https://..."
   QString WebSegmentFailure() const;
+  // Why a segment the encoder could not read fails when the run fetches it
+  // itself ("too many redirections", "404 Not Found"); empty when it reads.
+  QString AskSegmentAgain(const QString& address) const;
   // "segment 3 of 5 stalled: https://...": the segment the encoder last
   // opened, else the one that holds the place `outputUs` into the output
   // where it stopped growing.

@@ -479,7 +479,8 @@ RunOutcome CConvertRunner::RunConvert()
   // A stalled segment was asked again on its own already.
   for (int retry = 0; retry < kWebRetries && m_web && !m_web->IsLive() && !Stopped() && IsInputDamage(m_logIssue) &&
                       !m_failedSegment.isEmpty() && !m_failedSegmentStatus.startsWith(QLatin1Char('4')) &&
-                      m_failedSegmentStatus != QLatin1String(CLiveSegmentFeed::kStalledStatus) && !m_inputStalled;
+                      m_failedSegmentStatus != QLatin1String(CLiveSegmentFeed::kStalledStatus) &&
+                      !m_failedSegmentStatus.contains(QLatin1String("redirect")) && !m_inputStalled;
        ++retry) {
     if (m_observer)
       m_observer->OnNotice(m_task, QStringLiteral("%1, fetching the stream again").arg(WebSegmentFailure()));

@@ -7,6 +7,7 @@
 #include "engine/PreparedPlaylist.h"
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
+#include "engine/WebFetch.h"
 #include "engine/WebPlaylist.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
@@ -210,4 +211,20 @@ QString CConvertRunner::StalledWebFailure(const QString& lastOpened, int64_t out
     at -= durations[index];
   return QStringLiteral("%1 stalled: %2")
       .arg(m_web->DescribeSegment(m_web->Segments()[index]), ShownAddress(m_web->Segments()[index]));
+}
+
+QString CConvertRunner::AskSegmentAgain(const QString& address) const
+{
+  CWebFetch fetch(m_stopFlag);
+  fetch.SetTimeoutSeconds(CWebPlaylist::kFetchTimeoutSeconds);
+  fetch.SetHeaders(m_task.requestHeaders);
+  fetch.SetCookies(m_task.requestCookies);
+  QByteArray body;
+  if (fetch.Get(address, CLiveSegmentFeed::kMaxSegmentBytes, body) == CWebFetch::kOk)
+    return {};
+  if (!fetch.Refusal().isEmpty())
+    return fetch.Refusal();
+  if (fetch.StatusCode() >= 400)
+    return HttpStatusText(fetch.StatusCode());
+  return fetch.TimedOut() ? QLatin1String(CLiveSegmentFeed::kStalledStatus) : QString();
 }

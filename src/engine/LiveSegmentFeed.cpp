@@ -161,9 +161,14 @@ int CLiveSegmentFeed::FetchSegment(const QString& address, QByteArray& bytes)
       return 0;
     }
     const unsigned code = fetch.StatusCode();
-    status = code >= 400 ? HttpStatusText(code) : fetch.TimedOut() ? QLatin1String(kStalledStatus) : QString();
-    // An answer such as 404 or 403 will not change; a lost connection or a busy server may.
-    if ((code >= 400 && code < 500) || attempt >= kSegmentTries || !Sleep(1'000'000LL * attempt))
+    status = code >= 400                  ? HttpStatusText(code)
+             : !fetch.Refusal().isEmpty() ? fetch.Refusal()
+             : fetch.TimedOut()           ? QLatin1String(kStalledStatus)
+                                          : QString();
+    // An answer such as 404 or 403 will not change, nor a refused redirection; a
+    // lost connection or a busy server may.
+    if ((code >= 400 && code < 500) || !fetch.Refusal().isEmpty() || attempt >= kSegmentTries ||
+        !Sleep(1'000'000LL * attempt))
       break;
   }
   if (m_end.load() != 0)
@@ -208,8 +213,11 @@ int CLiveSegmentFeed::FetchKey(const QString& address, QByteArray& key)
       problem = QStringLiteral("the answer is no %1-byte key").arg(SegmentCipher::kKeyBytes);
       break;
     }
-    problem = code >= 400 ? HttpStatusText(code) : QStringLiteral("no answer");
-    if ((code >= 400 && code < 500) || attempt >= kSegmentTries || !Sleep(1'000'000LL * attempt))
+    problem = code >= 400                  ? HttpStatusText(code)
+              : !fetch.Refusal().isEmpty() ? fetch.Refusal()
+                                           : QStringLiteral("no answer");
+    if ((code >= 400 && code < 500) || !fetch.Refusal().isEmpty() || attempt >= kSegmentTries ||
+        !Sleep(1'000'000LL * attempt))
       break;
   }
   if (m_end.load() != 0)
@@ -311,6 +319,11 @@ void CLiveSegmentFeed::Loop()
         }
         if (Decrypt(source.mapKey, 0, source.mapAddress, init) != 0)
           return;
+        if (const QString damage = CheckInitSegment(init); !damage.isEmpty()) {
+          Fail({}, {},
+               QStringLiteral("the initialisation segment %1: %2").arg(damage, ShownAddress(source.mapAddress)));
+          return;
+        }
         m_sentMap = source.mapAddress;
         Queue(std::move(init));
       }

@@ -322,6 +322,41 @@ int ProbeMediaUncached(CMediaInfo& record, const QString& path, const std::atomi
   return 0;
 }
 
+namespace {
+
+// Why a finished stream the probe could not read cannot be read, as the
+// run's own reading of its first segments finds it (a key of the wrong size
+// or the wrong key, a damaged initialisation segment, a refused
+// redirection); empty when they read well.
+QString DiagnoseWebStream(const CWebPlaylist& web, const RequestHeaders& headers, const std::atomic<int>* stopFlag)
+{
+  if (web.IsLive() || web.IsPlainMedia() || web.Segments().isEmpty() || !CLiveSegmentFeed::CanRead(web, true))
+    return {};
+  constexpr size_t kSegments = 4;
+  int64_t enoughUs = 0;
+  for (size_t n = 0; n < kSegments && n < web.SegmentDurationsUs().size(); ++n)
+    enoughUs += std::max<int64_t>(1, web.SegmentDurationsUs()[n]);
+  CLiveSegmentFeed feed(web, headers, 0);
+  feed.Start();
+  while (!feed.Finished()) {
+    feed.Take(CLiveSegmentFeed::kMaxSegmentBytes);
+    if (feed.FedUs() >= enoughUs || (stopFlag && stopFlag->load() != 0))
+      feed.End();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!feed.Failure().isEmpty())
+    return feed.Failure();
+  if (feed.FailedSegment().isEmpty())
+    return {};
+  const QString which = web.DescribeSegment(feed.FailedSegment());
+  return QStringLiteral("%1 failed: %2: %3")
+      .arg(which.isEmpty() ? QStringLiteral("a segment") : which,
+           feed.FailedStatus().isEmpty() ? QStringLiteral("no answer") : feed.FailedStatus(),
+           ShownAddress(feed.FailedSegment()));
+}
+
+}  // namespace
+
 int ProbeWebMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeaders& headers,
                   const std::atomic<int>* stopFlag)
 {
@@ -336,6 +371,8 @@ int ProbeWebMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeader
       fed ? ProbeFedLiveMedia(info, web, headers, stopFlag)
           : RunProbe(info, web.MediaAddress(), request, stopFlag, WebInputOptions(web.ToolHeaders(headers)));
   if (result != 0) {
+    if (info.failureDetail.isEmpty() && result < 0)
+      info.failureDetail = DiagnoseWebStream(web, headers, stopFlag);
     if (info.failureDetail.isEmpty() && result < 0)
       info.failureDetail = QStringLiteral("the stream cannot be read: %1").arg(ShownAddress(web.MediaAddress()));
     return -1;

@@ -40,6 +40,8 @@ struct WebGetReply {
   bool timedOut = false;
   bool certificateRejected = false;
   bool tooLarge = false;
+  // A redirection that was not followed, and why ("too many redirections").
+  QString refusal;
 };
 
 // A TCP port of the loopback interface that takes one connection, driven

@@ -302,3 +302,15 @@ QString CSegmentRunCheck::Check(const QByteArray& bytes, bool fragment, double l
   }
   return {};
 }
+
+QString CheckInitSegment(const QByteArray& bytes)
+{
+  if (bytes.isEmpty())
+    return QStringLiteral("is empty");
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  const SegmentKind kind = ReadSegmentHeader(buffer).kind;
+  return kind == SegmentKind::Mp4Init || kind == SegmentKind::Mp4File ? QString()
+                                                                      : QStringLiteral("is damaged (not MP4 data)");
+}

@@ -37,3 +37,7 @@ class CSegmentRunCheck final {
   bool m_havePrevious = false;
   int64_t m_previousLast = 0;
 };
+
+// Why the bytes of an fMP4 stream's initialisation segment are no such
+// segment ("is damaged (not MP4 data)"); empty when they are one.
+QString CheckInitSegment(const QByteArray& bytes);

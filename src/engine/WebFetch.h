@@ -60,6 +60,8 @@ class CWebFetch final {
   bool TimedOut() const { return m_reply.timedOut; }
   bool CertificateRejected() const { return m_reply.certificateRejected; }
   bool TooLarge() const { return m_reply.tooLarge; }
+  // Why a redirection was refused; empty when none was.
+  const QString& Refusal() const { return m_reply.refusal; }
   // Why the network module could not be loaded; empty when it was.
   const QString& ModuleFailure() const { return m_moduleFailure; }
 

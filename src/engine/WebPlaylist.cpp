@@ -16,6 +16,12 @@ QString Resolved(const QString& base, const QString& uri)
   return QUrl(base).resolved(QUrl(uri.trimmed())).toString(QUrl::FullyEncoded);
 }
 
+// "a key", "an initialisation segment"
+QString WithArticle(const QString& noun)
+{
+  return (QStringLiteral("aeiou").contains(noun.front()) ? QStringLiteral("an ") : QStringLiteral("a ")) + noun;
+}
+
 QString KindWord(HlsReference::Kind kind)
 {
   switch (kind) {
@@ -120,6 +126,8 @@ int CWebPlaylist::Fetch(const QString& address, QByteArray& bytes, QString& fina
       m_error = fetch.ModuleFailure();
     else if (fetch.StatusCode() >= 400)
       m_error = QStringLiteral("%1: %2").arg(HttpStatusText(fetch.StatusCode()), shown);
+    else if (!fetch.Refusal().isEmpty())
+      m_error = QStringLiteral("%1: %2").arg(fetch.Refusal(), shown);
     else if (fetch.TimedOut())
       m_error = QStringLiteral("no answer within %1 s: %2").arg(kFetchTimeoutSeconds).arg(shown);
     else if (fetch.CertificateRejected())
@@ -181,8 +189,8 @@ int CWebPlaylist::Load(const QString& address, const RequestHeaders& headers, in
   for (const HlsReference& reference : playlist.references) {
     const QString target = Resolved(base, reference.uri);
     if (!IsWebAddress(target)) {
-      m_error = QStringLiteral("the playlist names a %1 that is not a web address: %2")
-                    .arg(KindWord(reference.kind), reference.uri.trimmed());
+      m_error = QStringLiteral("the playlist names %1 that is not a web address: %2")
+                    .arg(WithArticle(KindWord(reference.kind)), reference.uri.trimmed());
       return -1;
     }
   }
@@ -319,8 +327,8 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
                           .arg(segment)
                           .arg(segmentCount)
                           .arg(reference.uri.trimmed())
-                    : QStringLiteral("the playlist names a %1 that is not a web address: %2")
-                          .arg(KindWord(reference.kind), reference.uri.trimmed());
+                    : QStringLiteral("the playlist names %1 that is not a web address: %2")
+                          .arg(WithArticle(KindWord(reference.kind)), reference.uri.trimmed());
       return false;
     }
     if (reference.kind == HlsReference::Kind::Segment) {

@@ -303,8 +303,11 @@ TEST_F(WebInput, PlaylistThatChangesAfterTheCheckStillReachesNoLocalFile)
   EXPECT_EQ(Run(*task), RunOutcome::Failed);
   EXPECT_EQ(task->result.load(), kResultFailed);
   EXPECT_TRUE(Files(out).isEmpty());
+  // The tools read no segment; the run's own look at why the stream cannot be
+  // read fetches the checked playlist's segments over the network only.
   for (const auto& request : server.Requests())
-    EXPECT_FALSE(request.target.endsWith(".ts")) << request.target.toStdString();
+    EXPECT_FALSE(request.target.endsWith(".ts") && request.headers.value("user-agent").startsWith("Lavf"))
+        << request.target.toStdString();
   // The tools are told so on every command line they get.
   const QStringList options = WebInputOptions({});
   ASSERT_EQ(options.mid(0, 2),

@@ -196,6 +196,53 @@ TEST_F(WholeWebOutputs, StalledAndTricklingSegmentsFailWithinTheBounds)
   }
 }
 
+// A stream the probe cannot read is read again as the run would read it, to
+// say why: its key, its initialisation segment, a redirection refused.
+TEST_F(WholeWebOutputs, AnUnreadableStreamNamesItsCause)
+{
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Aes128).isEmpty());
+  ASSERT_FALSE(WebSegmentFolder(120, SegmentKind::Fragments).isEmpty());
+  CLoopbackHttpServer::Reply toFile;
+  toFile.status = 302;
+  toFile.headers = {{"Location", "file:///etc/hostname"}};
+  CLoopbackHttpServer::Reply loop;
+  loop.status = 302;
+  loop.headers = {{"Location", "/loop/s2.ts"}};
+  loop.contentLength = false;
+  struct Case {
+    const char* root;
+    SegmentKind kind;
+    std::function<void(const QString& root)> damage;
+    QString expected;  // the start of the reason; the address follows
+  } cases[] = {
+      {"/short/", SegmentKind::Aes128,
+       [&](const QString& root) { server.SetReply(root + QStringLiteral("key.bin"), 200, "0123456789abcde"); },
+       QStringLiteral("the stream's key cannot be read: the key is 15 bytes, not 16: http://")},
+      {"/wrong/", SegmentKind::Aes128,
+       [&](const QString& root) { server.SetReply(root + QStringLiteral("key.bin"), 200, "fedcba9876543210"); },
+       QStringLiteral("a segment cannot be decrypted with the stream's key: http://")},
+      {"/init/", SegmentKind::Fragments,
+       [&](const QString& root) { server.SetReply(root + QStringLiteral("init.mp4"), 200, Noise(800)); },
+       QStringLiteral("the initialisation segment is damaged (not MP4 data): http://")},
+      {"/file/", SegmentKind::MpegTs,
+       [&](const QString& root) { server.SetReply(root + QStringLiteral("s1.ts"), toFile); },
+       QStringLiteral("segment 2 of 4 failed: redirected to a file: address, refused: http://")},
+      {"/loop/", SegmentKind::MpegTs,
+       [&](const QString& root) { server.SetReply(root + QStringLiteral("s2.ts"), loop); },
+       QStringLiteral("segment 3 of 4 failed: too many redirections: http://")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    const QString root = QString::fromLatin1(c.root);
+    ServeSegments(server, root, c.kind);
+    server.SetReply(root + QStringLiteral("show.m3u8"), 200, MediaPlaylist(0, 4, true, {}, c.kind));
+    c.damage(root);
+    CConvertTask task;
+    EXPECT_EQ(RunPath(root, kPaths[2], task), RunOutcome::Failed);
+    EXPECT_TRUE(task.FailureDetail().startsWith(c.expected)) << task.FailureDetail().toStdString();
+  }
+}
+
 // A helper stopped (SIGSTOP) while its input waits fails its own task only,
 // with the cause named, and the batch goes on.
 TEST_F(WholeWebOutputs, AStoppedBuiltInCopyIsEndedAndTheNextTaskRuns)

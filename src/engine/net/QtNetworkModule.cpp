@@ -207,8 +207,16 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
         // Never to another scheme, and never from a secure request to a plain one.
         const bool downgrade =
             url.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https");
-        if (redirects >= CWebFetch::kMaxRedirects || !IsHttpScheme(next) || next.host().isEmpty() || downgrade)
+        if (redirects >= CWebFetch::kMaxRedirects) {
+          out.refusal = QStringLiteral("too many redirections");
           return CWebFetch::kFailed;
+        }
+        if (!IsHttpScheme(next) || next.host().isEmpty() || downgrade) {
+          out.refusal = downgrade && IsHttpScheme(next)
+                            ? QStringLiteral("redirected from https to http, refused")
+                            : QStringLiteral("redirected to a %1: address, refused").arg(next.scheme().toLower());
+          return CWebFetch::kFailed;
+        }
         url = next;
         continue;
       }
