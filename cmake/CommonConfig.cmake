@@ -18,3 +18,7 @@ if(TESSALY_TSAN)
   target_compile_options(tessaly_common INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(tessaly_common INTERFACE -fsanitize=thread)
 endif()
+if(TESSALY_FUZZ)
+  # Coverage for every library the targets reach, not only their own files.
+  target_compile_options(tessaly_common INTERFACE -fsanitize=fuzzer-no-link)
+endif()

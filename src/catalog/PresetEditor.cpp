@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr PresetValueKind kVideoLists[] = {PresetValueKind::Resolution, PresetValueKind::FrameRate,
-                                           PresetValueKind::VideoBitRate};
-constexpr PresetValueKind kAudioLists[] = {PresetValueKind::Channels, PresetValueKind::SampleRate,
-                                           PresetValueKind::AudioBitRate};
-
 template <typename Codec>
 int IndexOf(const std::vector<std::unique_ptr<Codec>>& codecs, const Codec* codec, int fallback)
 {

@@ -15,6 +15,9 @@ namespace remux {
 
 namespace {
 
+// AV_TIME_BASE_Q without its C compound literal.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
 std::string Quoted(const char* text)
 {
   std::string out = "\"";
@@ -177,8 +180,8 @@ std::string Report(AVFormatContext* input)
   format.Text("format_name", input->iformat->name);
   if (input->iformat->long_name)
     format.Text("format_long_name", input->iformat->long_name);
-  Time(format, "start_time", input->start_time, AV_TIME_BASE_Q);
-  Time(format, "duration", input->duration, AV_TIME_BASE_Q);
+  Time(format, "start_time", input->start_time, kMicroseconds);
+  Time(format, "duration", input->duration, kMicroseconds);
   if (input->pb) {
     if (const int64_t size = avio_size(input->pb); size >= 0)
       format.Text("size", std::to_string(size));

@@ -19,6 +19,9 @@ namespace remux {
 
 namespace {
 
+// AV_TIME_BASE_Q without its C compound literal.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
 // The encoder's defaults for timestamps that jump (seconds).
 constexpr int64_t kDeltaThreshold = 10;
 constexpr int64_t kErrorThreshold = 3600 * 30;
@@ -229,7 +232,7 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
     int64_t start = INT64_MAX;
     for (const CopiedStream& copied : streams)
       if (copied.in->start_time != AV_NOPTS_VALUE)
-        start = std::min(start, av_rescale_q(copied.in->start_time, copied.in->time_base, AV_TIME_BASE_Q));
+        start = std::min(start, av_rescale_q(copied.in->start_time, copied.in->time_base, kMicroseconds));
     if (start != INT64_MAX)
       tsOffset = -start;
   }
@@ -260,24 +263,24 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
         s.in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO || s.in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     // The input's timestamps start at zero; a jump in a stream that may jump is evened out.
     if (packet->dts != AV_NOPTS_VALUE)
-      packet->dts += av_rescale_q(tsOffset, AV_TIME_BASE_Q, tb);
+      packet->dts += av_rescale_q(tsOffset, kMicroseconds, tb);
     if (packet->pts != AV_NOPTS_VALUE)
-      packet->pts += av_rescale_q(tsOffset, AV_TIME_BASE_Q, tb);
+      packet->pts += av_rescale_q(tsOffset, kMicroseconds, tb);
     auto shift = [&](int64_t deltaUs) {
       tsOffset -= deltaUs;
-      packet->dts -= av_rescale_q(deltaUs, AV_TIME_BASE_Q, tb);
+      packet->dts -= av_rescale_q(deltaUs, kMicroseconds, tb);
       if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts -= av_rescale_q(deltaUs, AV_TIME_BASE_Q, tb);
+        packet->pts -= av_rescale_q(deltaUs, kMicroseconds, tb);
     };
     int64_t packetDts =
-        av_rescale_q_rnd(packet->dts, tb, AV_TIME_BASE_Q, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        av_rescale_q_rnd(packet->dts, tb, kMicroseconds, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     if (timed && packetDts != AV_NOPTS_VALUE && s.nextDts == AV_NOPTS_VALUE && discontinuous &&
         lastTs != AV_NOPTS_VALUE) {
       const int64_t delta = packetDts - lastTs;
       if (delta < -kDeltaThreshold * AV_TIME_BASE || delta > kDeltaThreshold * AV_TIME_BASE)
         shift(delta);
     }
-    packetDts = av_rescale_q_rnd(packet->dts, tb, AV_TIME_BASE_Q, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    packetDts = av_rescale_q_rnd(packet->dts, tb, kMicroseconds, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     if (timed && packetDts != AV_NOPTS_VALUE && s.nextDts != AV_NOPTS_VALUE) {
       const int64_t delta = packetDts - s.nextDts;
       if (discontinuous) {
@@ -288,14 +291,14 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
         if (delta < -kErrorThreshold * AV_TIME_BASE || delta > kErrorThreshold * AV_TIME_BASE)
           packet->dts = AV_NOPTS_VALUE;
         if (packet->pts != AV_NOPTS_VALUE) {
-          const int64_t ptsDelta = av_rescale_q(packet->pts, tb, AV_TIME_BASE_Q) - s.nextDts;
+          const int64_t ptsDelta = av_rescale_q(packet->pts, tb, kMicroseconds) - s.nextDts;
           if (ptsDelta < -kErrorThreshold * AV_TIME_BASE || ptsDelta > kErrorThreshold * AV_TIME_BASE)
             packet->pts = AV_NOPTS_VALUE;
         }
       }
     }
     if (packet->dts != AV_NOPTS_VALUE)
-      lastTs = av_rescale_q(packet->dts, tb, AV_TIME_BASE_Q);
+      lastTs = av_rescale_q(packet->dts, tb, kMicroseconds);
 
     // The stream's clock, kept as the encoder keeps it for a copy.
     if (!s.sawFirstTs) {
@@ -304,7 +307,7 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
         s.dts = -int64_t(s.in->codecpar->video_delay * AV_TIME_BASE / av_q2d(s.frameRate));
       s.pts = 0;
       if (packet->pts != AV_NOPTS_VALUE) {
-        s.dts += av_rescale_q(packet->pts, tb, AV_TIME_BASE_Q);
+        s.dts += av_rescale_q(packet->pts, tb, kMicroseconds);
         s.pts = s.dts;
       }
       s.sawFirstTs = true;
@@ -312,7 +315,7 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
     if (s.nextDts == AV_NOPTS_VALUE)
       s.nextDts = s.dts;
     if (packet->dts != AV_NOPTS_VALUE) {
-      s.nextDts = s.dts = av_rescale_q(packet->dts, tb, AV_TIME_BASE_Q);
+      s.nextDts = s.dts = av_rescale_q(packet->dts, tb, kMicroseconds);
       s.pts = s.dts;
     }
     s.dts = s.nextDts;
@@ -320,10 +323,10 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
       if (s.sampleRate > 0)
         s.nextDts += int64_t(AV_TIME_BASE) * s.frameSize / s.sampleRate;
       else
-        s.nextDts += av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q);
+        s.nextDts += av_rescale_q(packet->duration, tb, kMicroseconds);
     } else if (s.in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
       if (packet->duration)
-        s.nextDts += av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q);
+        s.nextDts += av_rescale_q(packet->duration, tb, kMicroseconds);
       else if (s.frameRate.num)
         s.nextDts += int64_t(AV_TIME_BASE) * s.frameRate.den / s.frameRate.num;
     }
@@ -335,7 +338,7 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
       continue;
     }
     if (packet->dts == AV_NOPTS_VALUE) {
-      packet->dts = av_rescale_q(s.dts, AV_TIME_BASE_Q, tb);
+      packet->dts = av_rescale_q(s.dts, kMicroseconds, tb);
     } else if (s.in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
       int duration = av_get_audio_frame_duration2(s.in->codecpar, packet->size);
       if (!duration)
@@ -372,7 +375,7 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
       ++result.videoPackets;
     const int64_t end = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (end != AV_NOPTS_VALUE)
-      s.endUs = std::max(s.endUs, av_rescale_q(end + packet->duration, s.out->time_base, AV_TIME_BASE_Q));
+      s.endUs = std::max(s.endUs, av_rescale_q(end + packet->duration, s.out->time_base, kMicroseconds));
     packet->stream_index = s.out->index;
     if (const int written = av_interleaved_write_frame(output.get(), packet); written < 0) {
       writeError = written;
