@@ -1,78 +1,13 @@
 #include "Mp4TrackLengths.h"
 
+#include "Mp4Boxes.h"
+
 #include <QFile>
 #include <QtEndian>
 
 namespace {
 
-constexpr int kMaxTopBoxes = 1024;
 constexpr qint64 kMaxMoovBytes = 64 * 1024 * 1024;
-
-struct Box {
-  QByteArray type;
-  qint64 body = 0;
-  qint64 end = 0;
-};
-
-// The boxes in bytes[from, to); stops at the first that does not fit.
-std::vector<Box> Children(const QByteArray& bytes, qint64 from, qint64 to)
-{
-  std::vector<Box> boxes;
-  while (from + 8 <= to) {
-    const char* p = bytes.constData() + from;
-    uint64_t size = qFromBigEndian<quint32>(p);
-    qint64 body = from + 8;
-    if (size == 1) {
-      if (from + 16 > to)
-        break;
-      size = qFromBigEndian<quint64>(p + 8);
-      body = from + 16;
-    } else if (size == 0) {
-      size = static_cast<uint64_t>(to - from);
-    }
-    if (size < static_cast<uint64_t>(body - from) || size > static_cast<uint64_t>(to - from))
-      break;
-    boxes.push_back({QByteArray(p + 4, 4), body, from + static_cast<qint64>(size)});
-    from += static_cast<qint64>(size);
-  }
-  return boxes;
-}
-
-const Box* Find(const std::vector<Box>& boxes, const char* type)
-{
-  for (const Box& box : boxes) {
-    if (box.type == type)
-      return &box;
-  }
-  return nullptr;
-}
-
-QByteArray ReadMoov(QFile& file)
-{
-  const qint64 fileSize = file.size();
-  qint64 at = 0;
-  for (int n = 0; n < kMaxTopBoxes && at + 8 <= fileSize; ++n) {
-    if (!file.seek(at))
-      return {};
-    const QByteArray header = file.read(16);
-    if (header.size() < 8)
-      return {};
-    uint64_t size = qFromBigEndian<quint32>(header.constData());
-    if (size == 1 && header.size() == 16)
-      size = qFromBigEndian<quint64>(header.constData() + 8);
-    else if (size == 0)
-      size = static_cast<uint64_t>(fileSize - at);
-    if (size < 8 || size > static_cast<uint64_t>(fileSize - at))
-      return {};
-    if (header.mid(4, 4) == "moov") {
-      if (static_cast<qint64>(size) > kMaxMoovBytes || !file.seek(at))
-        return {};
-      return file.read(static_cast<qint64>(size));
-    }
-    at += static_cast<qint64>(size);
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -89,19 +24,19 @@ std::vector<Mp4TrackLength> ReadMp4TrackLengths(const QString& path)
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return tracks;
-  const QByteArray moov = ReadMoov(file);
+  const QByteArray moov = ReadMp4Moov(file, kMaxMoovBytes);
   if (moov.size() < 8)
     return tracks;
-  for (const Box& trak : Children(moov, 8, moov.size())) {
+  for (const Mp4Box& trak : Mp4Children(moov, 8, moov.size())) {
     if (trak.type != "trak")
       continue;
-    const std::vector<Box> inTrak = Children(moov, trak.body, trak.end);
-    const Box* mdia = Find(inTrak, "mdia");
+    const std::vector<Mp4Box> inTrak = Mp4Children(moov, trak.body, trak.end);
+    const Mp4Box* mdia = FindMp4Box(inTrak, "mdia");
     if (!mdia)
       continue;
-    const std::vector<Box> inMdia = Children(moov, mdia->body, mdia->end);
-    const Box* mdhd = Find(inMdia, "mdhd");
-    const Box* hdlr = Find(inMdia, "hdlr");
+    const std::vector<Mp4Box> inMdia = Mp4Children(moov, mdia->body, mdia->end);
+    const Mp4Box* mdhd = FindMp4Box(inMdia, "mdhd");
+    const Mp4Box* hdlr = FindMp4Box(inMdia, "hdlr");
     if (!mdhd || !hdlr || hdlr->body + 12 > hdlr->end)
       continue;
     const QByteArray handler = moov.mid(hdlr->body + 8, 4);

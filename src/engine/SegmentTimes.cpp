@@ -15,43 +15,48 @@ constexpr qint64 kTailBytes = 256 * 1024;
 constexpr qint64 kMaxTailBytes = 16 * 1024 * 1024;
 constexpr int64_t kWrap = int64_t(1) << 33;
 
-bool IsMediaStreamId(int id)
-{
-  return (id >= 0xC0 && id <= 0xEF) || id == 0xBD;  // audio, video, private stream 1 (AC-3 and the like)
-}
-
 // Calls take(pid, pts) for every packet in `bytes` (starting at `at`) that
 // starts a PES packet with a presentation time.
 template <typename Take>
 void ScanPes(const QByteArray& bytes, qsizetype at, const SegmentHeader& header, Take take)
 {
-  const int size = header.packetSize;
-  for (; at + 188 <= bytes.size(); at += size) {
-    const auto* packet = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
-    if (packet[0] != 0x47)
-      continue;
-    const bool unitStart = packet[1] & 0x40;
-    const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
-    if (!unitStart || !(packet[3] & 0x10) || (packet[3] >> 6) != 0)
-      continue;
-    if (!header.mediaPids.isEmpty() && !header.mediaPids.contains(pid))
-      continue;
-    int payload = 4;
-    if (packet[3] & 0x20)
-      payload += 1 + packet[4];
-    if (payload + 14 > 188)
-      continue;
-    const unsigned char* pes = packet + payload;
-    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !IsMediaStreamId(pes[3]) || !(pes[7] & 0x80))
-      continue;
-    const unsigned char* t = pes + 9;
-    const int64_t pts = (int64_t(t[0] & 0x0E) << 29) | (int64_t(t[1]) << 22) | (int64_t(t[2] & 0xFE) << 14) |
-                        (int64_t(t[3]) << 7) | (t[4] >> 1);
-    take(pid, pts);
+  for (; at + 188 <= bytes.size(); at += header.packetSize) {
+    TsPesStart start;
+    if (ReadTsPesStart(reinterpret_cast<const unsigned char*>(bytes.constData() + at), header, start))
+      take(start.pid, start.pts);
   }
 }
 
 }  // namespace
+
+bool ReadTsPesStart(const unsigned char* packet, const SegmentHeader& header, TsPesStart& start)
+{
+  if (packet[0] != 0x47)
+    return false;
+  const bool unitStart = packet[1] & 0x40;
+  const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
+  if (!unitStart || !(packet[3] & 0x10) || (packet[3] >> 6) != 0)
+    return false;
+  if (!header.mediaPids.isEmpty() && !header.mediaPids.contains(pid))
+    return false;
+  int payload = 4;
+  if (packet[3] & 0x20)
+    payload += 1 + packet[4];
+  if (payload + 14 > 188)
+    return false;
+  const unsigned char* pes = packet + payload;
+  const int id = pes[3];
+  // Audio, video, private stream 1 (AC-3 and the like).
+  const bool media = (id >= 0xC0 && id <= 0xEF) || id == 0xBD;
+  if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !media || !(pes[7] & 0x80))
+    return false;
+  const unsigned char* t = pes + 9;
+  start.pid = pid;
+  start.video = id >= 0xE0 && id <= 0xEF;
+  start.pts = (int64_t(t[0] & 0x0E) << 29) | (int64_t(t[1]) << 22) | (int64_t(t[2] & 0xFE) << 14) |
+              (int64_t(t[3]) << 7) | (t[4] >> 1);
+  return true;
+}
 
 int64_t PtsDelta(int64_t a, int64_t b)
 {

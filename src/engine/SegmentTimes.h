@@ -24,5 +24,14 @@ SegmentTimes ReadSegmentTimes(QIODevice& device, const SegmentHeader& header);
 // `head`, the first bytes of a segment; -1 when they hold none.
 int64_t FirstSegmentTime(const QByteArray& head, const SegmentHeader& header);
 
+// What the 188-byte MPEG-TS packet at `packet` says when it starts a PES
+// packet of one of the header's media streams with a presentation time.
+struct TsPesStart {
+  int pid = 0;
+  bool video = false;  // else sound
+  int64_t pts = 0;
+};
+bool ReadTsPesStart(const unsigned char* packet, const SegmentHeader& header, TsPesStart& start);
+
 // a - b for times that wrap at 2^33 ticks.
 int64_t PtsDelta(int64_t a, int64_t b);
