@@ -157,6 +157,7 @@ TEST_F(AddUrlTest, AnAddressWithACookieIsAddedReadAndConverted)
   const QString address = server.Url(QStringLiteral("/v/clip.m3u8"));
 
   bool refusedFirst = false;
+  bool cookieLabelled = false;
   WhenTheDialogOpens([&](CAddUrlDlg& dialog) {
     for (QWidget* widget : dialog.findChildren<QWidget*>()) {
       if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(widget)) {
@@ -172,11 +173,18 @@ TEST_F(AddUrlTest, AnAddressWithACookieIsAddedReadAndConverted)
                    dialog.findChild<QLabel*>(QStringLiteral("addUrlProblem"))->text().contains(QStringLiteral("ftp:"));
     addresses->clear();
     QTest::keyClicks(addresses, address);
-    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("cookieEdit")), QStringLiteral("id=7"));
+    auto* cookie = dialog.findChild<QLineEdit*>(QStringLiteral("cookieEdit"));
+    // Its label is its buddy: Alt+C reaches it, and no "&" shows.
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    cookieLabelled = std::any_of(labels.begin(), labels.end(), [cookie](const QLabel* label) {
+      return label->buddy() == cookie && label->text() == QStringLiteral("&Cookie:");
+    });
+    QTest::keyClicks(cookie, QStringLiteral("id=7"));
     QTest::mouseClick(Ok(dialog), Qt::LeftButton);
   });
   QTest::keyClick(page.get(), Qt::Key_U, Qt::ControlModifier);
   EXPECT_TRUE(refusedFirst);
+  EXPECT_TRUE(cookieLabelled);
   ASSERT_EQ(Rows(), 1);
   ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
   ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();

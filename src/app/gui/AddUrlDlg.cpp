@@ -71,7 +71,10 @@ CAddUrlDlg::CAddUrlDlg(QWidget* parent) : QDialog(parent)
   m_cookieFileNote->setObjectName(QStringLiteral("cookieFileNote"));
   m_cookieFileNote->setWordWrap(true);
   m_cookieFileNote->hide();
-  form->addRow(QStringLiteral("&Cookie:"), cookieRow);
+  // A row of a layout gets no buddy of its own: Alt+C reaches the field through its label.
+  auto* cookieLabel = new QLabel(QStringLiteral("&Cookie:"), this);
+  cookieLabel->setBuddy(m_cookieEdit);
+  form->addRow(cookieLabel, cookieRow);
   form->addRow(QString(), m_cookieFileNote);
   form->addRow(QStringLiteral("Record live streams &for:"), m_recordEdit);
   layout->addLayout(form);
