@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <map>
+
 namespace {
 
 constexpr qsizetype kMaxPlsValue = 1023;
@@ -127,9 +129,17 @@ int CPlsPlaylistFile::Read(const QString& path, QStringList& entries)
   const int n = ProfileInt(*count);
   if (n == -1)
     return -1;
+  // The entries the file holds, in their numbers' order: a count of two
+  // billion names no more files than the lines there are.
+  std::map<int, QString> files;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    bool numbered = false;
+    const int number = it.key().startsWith(QLatin1String("file")) ? it.key().mid(4).toInt(&numbered) : 0;
+    if (numbered && number >= 1 && number <= n && it.key() == QStringLiteral("file%1").arg(number))
+      files.emplace(number, it.value().trimmed());
+  }
   const QString folder = PlaylistFolder(path);
-  for (int i = 1; i <= n; ++i) {
-    const QString entry = values.value(QStringLiteral("file%1").arg(i)).trimmed();
+  for (const auto& [number, entry] : files) {
     if (!entry.isEmpty())
       entries << ResolvePlaylistEntry(folder, entry);
   }

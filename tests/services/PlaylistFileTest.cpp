@@ -84,6 +84,11 @@ TEST(PlaylistFile, PlsEntries)
       {u"nocount.pls"_s, "[playlist]\nFile1=/x/a.ts\n", -1, {}},
       {u"othersection.pls"_s, "[other]\nNumberOfEntries=1\nFile1=/x/a.ts\n", -1, {}},
       {u"zero.pls"_s, "[playlist]\nNumberOfEntries=0\nFile1=/x/a.ts\n", 0, {}},
+      // A count far beyond the lines the file has names only those lines, at once.
+      {u"huge.pls"_s,
+       "[playlist]\nNumberOfEntries=2000000000\nFile2=/x/b.ts\nFile1=/x/a.ts\nFile02=/x/no.ts\n",
+       0,
+       {u"/x/a.ts"_s, u"/x/b.ts"_s}},
       // Commas and backslashes are part of the name.
       {u"commas.pls"_s, "[playlist]\nNumberOfEntries=1\nFile1=/x/a, b\\c.ts\n", 0, {u"/x/a, b\\c.ts"_s}},
   };
