@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,8 +83,7 @@ TEST(AllowGapsCli, APlaylistLosingOnlySegmentsConvertsTheRestNamingEachGap)
       {"404 at an address", server.Url(QStringLiteral("/v/clip.m3u8")), nullptr, 6000, "segment 4 of 6 failed: 404",
        "segment 4 of 6: 404 Not Found, 1.0 s missing at 0:03"},
       {"error page at an address", server.Url(QStringLiteral("/w/clip.m3u8")), nullptr, 6000,
-       "the output has a 1.0 s gap",
-       "segment 3 of 6 is damaged (not MPEG-TS data), 1.0 s missing at 0:02"},
+       "the output has a 1.0 s gap", "segment 3 of 6 is damaged (not MPEG-TS data), 1.0 s missing at 0:02"},
       {"missing local segment", QStringLiteral("playlist.m3u8"),
        [](const QDir& in) { ASSERT_TRUE(QFile::remove(in.filePath(QStringLiteral("seg001.ts")))); }, 4000,
        "segment missing: seg001.ts", "segment 2 of 4 (seg001.ts): file missing, 1.0 s missing at 0:01"},
@@ -119,6 +119,49 @@ TEST(AllowGapsCli, APlaylistLosingOnlySegmentsConvertsTheRestNamingEachGap)
     // The second is gone, not left as a hole: the file is that much shorter.
     const int64_t length = DurationMs(QDir(out).filePath(Files(out).first()));
     EXPECT_NEAR(length, c.wholeMs - 1000, 300) << with.out.toStdString();
+  }
+}
+
+// A segment cut mid-packet at 40 % of its bytes: joined over, to MPEG-TS (the
+// one-stream path) and to MP4 (the encoder's), with the time it lacks closed up.
+TEST(AllowGapsCli, AMergeOfASegmentCutShortJoinsTheRestNamingTheCut)
+{
+  for (const char* name : {"joined.ts", "joined.mp4"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir dir;
+    const QDir in(CopyFolder(FixturePath(QStringLiteral("hls")), dir.filePath(QStringLiteral("in"))));
+    {
+      QFile cut(in.filePath(QStringLiteral("seg001.ts")));
+      ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+      qint64 size = cut.size() * 2 / 5;
+      size -= size % 188 == 0 ? 1 : 0;
+      ASSERT_TRUE(cut.resize(size));
+    }
+    QStringList segments;
+    for (const QString& segment : in.entryList({QStringLiteral("seg*.ts")}, QDir::Files, QDir::Name))
+      segments << in.filePath(segment);
+    ASSERT_EQ(segments.size(), 4);
+    const QStringList common{QStringLiteral("merge"), QStringLiteral("--name"), QString::fromLatin1(name)};
+
+    const QString failed = dir.filePath(QStringLiteral("failed"));
+    const CliRun without = Cli(common + QStringList{QStringLiteral("--output"), failed} + segments);
+    EXPECT_EQ(without.exitCode, 1) << without.out.toStdString();
+    EXPECT_TRUE(without.out.contains(QStringLiteral("seg001.ts is cut short: "))) << without.out.toStdString();
+    EXPECT_TRUE(Files(failed).isEmpty()) << Files(failed).join(QLatin1Char(' ')).toStdString();
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const CliRun with =
+        Cli(common + QStringList{QStringLiteral("--allow-gaps"), QStringLiteral("--output"), out} + segments);
+    EXPECT_EQ(with.exitCode, 3) << with.out.toStdString();
+    const QRegularExpressionMatch gap =
+        QRegularExpression(QStringLiteral("Completed with gaps: seg001\\.ts is cut short: ([0-9.]+) s missing"))
+            .match(with.out);
+    ASSERT_TRUE(gap.hasMatch()) << with.out.toStdString();
+    ASSERT_EQ(Files(out), QStringList{QString::fromLatin1(name)});
+    const int64_t missingMs = static_cast<int64_t>(gap.captured(1).toDouble() * 1000);
+    EXPECT_GT(missingMs, 100);
+    EXPECT_NEAR(DurationMs(QDir(out).filePath(QString::fromLatin1(name))), 4000 - missingMs, 300)
+        << with.out.toStdString();
   }
 }
 
