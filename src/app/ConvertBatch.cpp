@@ -26,6 +26,30 @@ bool CConvertBatch::Start(const ConvertChoices& choices)
 {
   if (HasWorker())
     return false;
+  // A run of the whole list is as strict as ever, whatever a row was allowed before.
+  for (int row = 0; row < m_model.Count(); ++row)
+    m_model.Row(row)->task->allowGaps = false;
+  return StartRun(choices);
+}
+
+bool CConvertBatch::StartAllowingGaps(const ConvertChoices& choices, quint64 id)
+{
+  ConvertRow* entry = m_model.RowById(id);
+  if (HasWorker() || !entry)
+    return false;
+  entry->task->allowGaps = true;
+  // Every other row counts as done: the run takes this one alone.
+  m_doneIds.clear();
+  for (int row = 0; row < m_model.Count(); ++row) {
+    if (m_model.Row(row)->id != id)
+      m_doneIds.insert(m_model.Row(row)->id);
+  }
+  m_continuing = true;
+  return StartRun(choices);
+}
+
+bool CConvertBatch::StartRun(const ConvertChoices& choices)
+{
   m_choices = choices;
   const int simultaneous = m_settings.SimultaneousConversions();
   SetSimultaneousTasks(simultaneous > 0 ? simultaneous : kAutomaticTasks);

@@ -42,6 +42,8 @@ class CConvertBatch final : public QObject, public CTaskBatch, public ITaskObser
 
   // Starts the rows not run yet with the choices; false when nothing started.
   bool Start(const ConvertChoices& choices);
+  // Starts the row `id` alone, its missing or damaged segments left out.
+  bool StartAllowingGaps(const ConvertChoices& choices, quint64 id);
   // The choices of the current or last run.
   const ConvertChoices& Choices() const { return m_choices; }
   // Whether the row's task runs now (any thread).
@@ -89,6 +91,7 @@ class CConvertBatch final : public QObject, public CTaskBatch, public ITaskObser
   };
 
   // This object's thread.
+  bool StartRun(const ConvertChoices& choices);
   NextRow TakeNextRow();
   void PrepareRowTask(CConvertTask& task) const;
   void FinishRow(quint64 id);

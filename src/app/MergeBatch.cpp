@@ -64,6 +64,8 @@ void CMergeBatch::OnTaskChanged(CConvertTask& task)
                           task.subResult.load() == kSubResultOutputExists;
   change.output = task.OutputPath();
   change.status = task.GetStatus();
+  change.failedOnSegments =
+      change.state == kStateFinished && task.result.load() == kResultFailed && task.failedOnSegments.load();
   m_mailbox.Post([this, change] { emit taskChanged(change); });
 }
 

@@ -22,6 +22,8 @@ struct MergeTaskChange {
   bool existsCanceled = false;
   QString output;
   TaskStatus status;
+  // Failed on segments cut short alone: merging with gaps allowed would complete.
+  bool failedOnSegments = false;
 };
 
 // Runs the merge page's one merge task on the batch's worker, then moves the

@@ -293,7 +293,10 @@ int CCliBatch::Execute()
     if (entry->task->state.load() != kStateFinished || entry->task->result.load() != kResultCompleted)
       return 1;
   }
-  return 0;
+  // Done as asked, but not whole: a script must not take it for a clean run.
+  const bool gaps = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                [](const auto& entry) { return entry->task->CompletedWithGaps(); });
+  return gaps ? kExitCompletedWithGaps : 0;
 }
 
 namespace {

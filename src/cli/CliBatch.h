@@ -16,6 +16,9 @@
 
 class CConvertTask;
 
+// Exit status of a batch whose tasks all completed, some with gaps the user allowed.
+inline constexpr int kExitCompletedWithGaps = 3;
+
 // Runs the command line's tasks on the engine's worker, one status line per
 // task, and stops like the desktop's Stop button on Ctrl+C. Tasks that run
 // side by side share one redrawn line on a terminal; elsewhere each prints

@@ -213,6 +213,10 @@ void AddConvertOptions(CCliParser& parser)
          QStringLiteral("PERCENT"));
   option(QStringLiteral("no-copy"), QStringLiteral("Encode every stream, even one that could be copied as it is."));
   option(QStringLiteral("no-builtin-copy"), QStringLiteral("Let ffmpeg copy streams instead of the built-in copy."));
+  option(QStringLiteral("allow-gaps"),
+         QStringLiteral("When the only trouble is missing or damaged segments (a 404, an error page saved as a "
+                        "segment, a file cut short), convert the rest: the output closes up each gap, the status "
+                        "is \"Completed with gaps\" naming each one, and the exit status is 3."));
   option(QStringLiteral("overwrite"),
          QStringLiteral("When an output exists: prompt, rename, overwrite or skip (default: the stored setting; "
                         "prompt renames when standard input is not a terminal)."),
@@ -255,6 +259,7 @@ bool ReadConvertValues(const CCliParser& parser, ConvertCommandOptions& options,
   options.dryRun = has("dry-run");
   options.noCopy = has("no-copy");
   options.noBuiltInCopy = has("no-builtin-copy");
+  options.allowGaps = has("allow-gaps");
   options.sameFolder = has("same-folder");
   options.flipHorizontal = has("flip-h");
   options.flipVertical = has("flip-v");
@@ -390,6 +395,7 @@ std::unique_ptr<CConvertTask> MakeTask(const ConvertCommandOptions& options, con
   auto task = std::make_unique<CConvertTask>();
   task->inputPath = file;  // probed by the run, which reports an unreadable input
   task->takeThumbnails = false;
+  task->allowGaps = options.allowGaps;
   options.ApplyTo(task->options);
   if (IsWebAddress(file)) {
     task->requestHeaders = options.headers;

@@ -31,6 +31,7 @@ struct ConvertCommandOptions {
   bool streamCopy = true;      // the settings' "StreamCopy" unless --no-copy
   bool noBuiltInCopy = false;  // --no-builtin-copy: the encoder copies streams for this run
   int jobs = 0;                // --jobs: tasks at once; 0 automatic
+  bool allowGaps = false;      // --allow-gaps: leave out missing or damaged segments, naming each
   QStringList files;           // absolute paths and web addresses, in the order given
   // For web addresses: request headers, the variant and audio rendition of a
   // master playlist (-1: the playlist's best) and how long a live stream is

@@ -20,6 +20,7 @@ struct MergeCommandOptions {
   bool sameFolder = false;
   QString name;
   bool keepOrder = false;
+  bool allowGaps = false;
   int overwrite = -1;  // -1: the stored policy
 };
 
@@ -40,6 +41,10 @@ CliParseResult Parse(const QStringList& args, MergeCommandOptions& options, QStr
   parser.AddOption(QCommandLineOption(QStringLiteral("keep-order"),
                                       QStringLiteral("Join in the order given (default: sorted by name and number).")));
   parser.AddOption(QCommandLineOption(
+      QStringLiteral("allow-gaps"),
+      QStringLiteral("Join segments cut short anyway: the output closes up what each lacks, the status is "
+                     "\"Completed with gaps\" naming each one, and the exit status is 3.")));
+  parser.AddOption(QCommandLineOption(
       QStringLiteral("overwrite"),
       QStringLiteral("When the output exists: prompt, rename, overwrite or skip (default: the stored setting)."),
       QStringLiteral("MODE")));
@@ -55,6 +60,7 @@ CliParseResult Parse(const QStringList& args, MergeCommandOptions& options, QStr
     options.outputFolder = QDir::cleanPath(QFileInfo(parser.Value(QStringLiteral("output"))).absoluteFilePath());
   options.sameFolder = parser.IsSet(QStringLiteral("same-folder"));
   options.keepOrder = parser.IsSet(QStringLiteral("keep-order"));
+  options.allowGaps = parser.IsSet(QStringLiteral("allow-gaps"));
   if (parser.IsSet(QStringLiteral("name"))) {
     options.name = parser.Value(QStringLiteral("name"));
     if (options.name.isEmpty() || options.name.contains(QLatin1Char('/')) || options.name.contains(QLatin1Char('\\'))) {
@@ -93,6 +99,7 @@ int RunMergeCommand(const QStringList& args)
   auto task = std::make_unique<CConvertTask>();
   task->kind = kTaskMerge;
   task->segments = options.segments;
+  task->allowGaps = options.allowGaps;
   task->options.Reset();
   task->options.flags = options.sameFolder ? kOptionSameFolder : 0;
   task->options.outputFolder = options.outputFolder;
@@ -113,7 +120,8 @@ int RunMergeCommand(const QStringList& args)
 
 const CliCommandRegistration kRegistration({
     QStringLiteral("merge"),
-    QStringLiteral("merge [--output DIR | --same-folder] [--name NAME] [--keep-order] [--overwrite MODE] SEGMENT..."),
+    QStringLiteral("merge [--output DIR | --same-folder] [--name NAME] [--keep-order] [--allow-gaps] [--overwrite "
+                   "MODE] SEGMENT..."),
     QStringLiteral("Joins segment files (.ts) into one file."),
     RunMergeCommand,
 });

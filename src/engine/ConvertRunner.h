@@ -150,6 +150,14 @@ class CConvertRunner : public IEncoderProgressSink {
   // finished playlist, or marks a discontinuity where its times may jump.
   double LongestInputSegmentSeconds() const;
 
+  // With gaps allowed: the local playlist prepared again without its missing
+  // and damaged segments, each named in m_gaps; Failed when something else
+  // is wrong or nothing would be left.
+  RunOutcome LeaveOutDamagedSegments();
+  // The gaps named so far and how long they are in all.
+  QStringList AllGaps() const { return m_gaps + m_feedGaps; }
+  int64_t AllGapsUs() const { return m_gapsUs + m_feedGapsUs; }
+
   CConvertTask& m_task;
   ITaskObserver* m_observer;
   RunEnvironment m_environment;
@@ -207,6 +215,11 @@ class CConvertRunner : public IEncoderProgressSink {
   int64_t m_fedSeekShiftMs = 0;
   QString m_failedSegment;
   QString m_failedSegmentStatus;
+  // Segments left out of a local playlist, and those the last fed run left out.
+  QStringList m_gaps;
+  int64_t m_gapsUs = 0;
+  QStringList m_feedGaps;
+  int64_t m_feedGapsUs = 0;
   // The built-in copy's helper died during the run: the task fails, no encode is tried.
   bool m_copyHelperDied = false;
   // The encoder's own reading of the network stalled: asked again, it would stall again.

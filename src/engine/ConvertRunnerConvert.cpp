@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -68,15 +69,18 @@ bool WrittenLength(const QString& output, int64_t endOutTimeUs, int64_t endFrame
 
 // Whether a stream-copied output is shorter than its source by more than half
 // a second, or by more than a second's worth of frames.
-bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int64_t endOutTimeUs, int64_t endFrames,
-                            const std::atomic<int>* stopFlag)
+// `leftOutUs`: what the run left out of the source on purpose.
+bool CopiedOutputFallsShort(const QString& output, const CMediaInfo& source, int64_t leftOutUs, int64_t endOutTimeUs,
+                            int64_t endFrames, const std::atomic<int>* stopFlag)
 {
   int64_t duration = 0;
   int64_t frames = 0;
   if (!WrittenLength(output, endOutTimeUs, endFrames, stopFlag, duration, frames))
     return true;
-  if (source.duration > 0 && duration < source.duration - 500000)
+  if (source.duration > 0 && duration < source.duration - leftOutUs - 500000)
     return true;
+  if (leftOutUs > 0)
+    return false;  // the frames left out are not counted
   const CMediaStreamInfo* in = source.SelectedVideo();
   if (in && in->frameCount > 0 && frames > 0 && in->frameRateNum > 0 && in->frameRateDen > 0) {
     const int64_t framesPerSecond = (in->frameRateNum + in->frameRateDen - 1) / in->frameRateDen;
@@ -112,8 +116,10 @@ bool CConvertRunner::RunsBuiltIn(const CEncodeJob& pass) const
 {
   // A live stream is recorded by the encoder: only it can end a recording in order.
   // Nor a stream whose requests want different cookies: the helper's reader sends one set with all.
+  // Nor an input with parts left out: the encoder closes the jumps they leave.
   return m_environment.builtInCopy && !GetMediaTools().copyHelperPath.isEmpty() && !(m_web && m_web->IsLive()) &&
-         !(m_web && m_webCookiesDiffer) && m_environment.builtInCopy() && CBuiltInCopy::Fits(pass, m_task.inputInfo);
+         !pass.closeInputGaps && !(m_web && m_task.allowGaps) && !(m_web && m_webCookiesDiffer) &&
+         m_environment.builtInCopy() && CBuiltInCopy::Fits(pass, m_task.inputInfo);
 }
 
 RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJob& job)
@@ -167,6 +173,7 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
     if (pass.input1Path == QLatin1String(kFedWebInput)) {
       feed = std::make_unique<CLiveSegmentFeed>(*m_web, m_task.requestHeaders, limitUs);
       feed->StartAtSegment(m_fedFirstSegment);
+      feed->SetAllowGaps(m_task.allowGaps);
       process.SetInputFeed(feed.get());
     }
     std::unique_ptr<CLiveSegmentFeed> audioFeed;
@@ -179,6 +186,7 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       pass.input2Path = QStringLiteral("tcp://127.0.0.1:%1").arg(audioSocket.Port());
       audioFeed = std::make_unique<CLiveSegmentFeed>(*m_webAudioList, m_task.requestHeaders, limitUs);
       audioFeed->StartAtSegment(m_fedAudioFirstSegment);
+      audioFeed->SetAllowGaps(m_task.allowGaps);
       process.SetAudioFeed(audioFeed.get(), &audioSocket);
     }
     const int result = process.Run(pass, m_stopFlag);
@@ -195,7 +203,15 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       // A recording that ended because the stream could not be read further has ended early.
       m_feedFailure = cause.Failure();
       m_feedNote = feed->EndNote();
+      // Each run of the feed reads the whole stream again: its gaps are the last run's.
+      m_feedGaps = feed->Gaps();
+      m_feedGapsUs = feed->GapsUs();
+      if (audioFeed) {
+        m_feedGaps += audioFeed->Gaps();
+        m_feedGapsUs += audioFeed->GapsUs();
+      }
       if (failed(cause)) {
+        m_task.failedOnSegments = !m_web->IsLive() && cause.SegmentFault();
         m_logIssue = EncoderLogIssue::SegmentUnreadable;
         m_failedSegment = cause.FailedSegment();
         m_failedSegmentStatus = cause.FailedStatus();
@@ -210,12 +226,68 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
   return RunOutcome::Completed;
 }
 
+RunOutcome CConvertRunner::LeaveOutDamagedSegments()
+{
+  SegmentDamages damages;
+  damages.collect = true;
+  const std::vector<PlaylistSegment>& segments = m_playlist->Segments();
+  const QString failure = CheckPlaylistSegments(segments, m_stopFlag, damages);
+  if (Stopped())
+    return RunOutcome::Canceled;
+  if (!failure.isEmpty() || damages.found.size() >= segments.size()) {
+    m_task.SetFailureDetail(!failure.isEmpty() ? failure : QStringLiteral("no segment of the playlist can be read"));
+    SetError(kErrorInputUnsupported);
+    return RunOutcome::Failed;
+  }
+  if (damages.found.empty())
+    return RunOutcome::Completed;
+  // Named by their place in their own media playlist, timed on its clock.
+  std::set<size_t> leaveOut;
+  for (const SegmentDamage& damage : damages.found) {
+    leaveOut.insert(damage.index);
+    const PlaylistSegment& segment = segments[damage.index];
+    int place = 0;
+    int count = 0;
+    double at = 0;
+    for (size_t n = 0; n < segments.size(); ++n) {
+      if (segments[n].track != segment.track)
+        continue;
+      ++count;
+      if (n < damage.index) {
+        ++place;
+        at += std::max(0.0, segments[n].duration);
+      }
+    }
+    const double missing = std::max(0.0, segment.duration);
+    QString problem = damage.problem;
+    if (problem.startsWith(QLatin1String("is ")))
+      problem.remove(0, 3);
+    if (problem == QLatin1String("missing"))
+      problem = QStringLiteral("file missing");
+    m_gaps << DescribeSegmentGap(QStringLiteral("segment %1 of %2 (%3)")
+                                     .arg(place + 1)
+                                     .arg(count)
+                                     .arg(ShortenedForMessage(QFileInfo(segment.path).fileName())),
+                                 problem, missing, at);
+    m_gapsUs += static_cast<int64_t>(missing * 1e6);
+  }
+  auto reduced = std::make_unique<CPreparedPlaylist>();
+  if (reduced->Prepare(m_task.inputPath, leaveOut) != 0) {
+    m_task.SetFailureDetail(reduced->Error());
+    SetError(kErrorInputUnsupported);
+    return RunOutcome::Failed;
+  }
+  m_playlist = std::move(reduced);
+  return RunOutcome::Completed;
+}
+
 RunOutcome CConvertRunner::TakeReading(CInputReading& reading)
 {
   reading.Wait();
   if (Stopped())
     return RunOutcome::Canceled;
   if (!reading.damage.isEmpty()) {
+    m_task.failedOnSegments = reading.segmentDamage;
     m_task.SetFailureDetail(reading.damage);
     SetError(kErrorInputUnsupported);
     return RunOutcome::Failed;
@@ -264,6 +336,12 @@ RunOutcome CConvertRunner::RunConvert()
   m_inputStalled = false;
   m_feedFailure.clear();
   m_feedNote.clear();
+  m_gaps.clear();
+  m_gapsUs = 0;
+  m_feedGaps.clear();
+  m_feedGapsUs = 0;
+  m_task.failedOnSegments = false;
+  m_task.SetGaps({});
   // The audio rendition of a web input is the run's audio source, as long as the run lasts.
   struct WebAudioSource {
     CConvertTask& task;
@@ -288,10 +366,18 @@ RunOutcome CConvertRunner::RunConvert()
     }
   } else if (CPreparedPlaylist::IsPlaylistPath(m_task.inputPath)) {
     m_playlist = std::make_unique<CPreparedPlaylist>();
-    if (m_playlist->Prepare(m_task.inputPath) != 0) {
+    if (m_playlist->Prepare(m_task.inputPath) != 0 && !(m_task.allowGaps && m_playlist->OnlySegmentsUnusable())) {
+      m_task.failedOnSegments = m_playlist->OnlySegmentsUnusable();
       m_task.SetFailureDetail(m_playlist->Error());
       SetError(kErrorInputUnsupported);
       return RunOutcome::Failed;
+    }
+    if (m_task.allowGaps) {
+      if (const RunOutcome left = LeaveOutDamagedSegments(); left != RunOutcome::Completed)
+        return left;
+      // The probe taken of the whole playlist is not what is read now.
+      if (!m_gaps.isEmpty())
+        m_task.probeFlags &= ~kProbedInput;
     }
     m_inputs.Add(m_playlist->SegmentFiles());
   }
@@ -402,6 +488,7 @@ RunOutcome CConvertRunner::RunConvert()
     note =
         m_playlist ? AddPlaylistSubtitles(built, *format, *m_playlist, input ? *input : m_task.inputInfo) : QString();
     built.claimedOutputPath = temporaryPath;
+    built.closeInputGaps = !m_gaps.isEmpty();
     ApplyWebInput(built);
     // A tool known to lack the encoder or the container would only fail later, and less clearly.
     why = MissingForJob(built, CachedEncoderCapabilities(GetMediaTools().encoderPath));
@@ -512,8 +599,8 @@ RunOutcome CConvertRunner::RunConvert()
   if (job.AnyStreamCopied() && !Stopped() && m_logIssue == EncoderLogIssue::None && !m_recordingStopped &&
       !m_copyHelperDied && !m_inputStalled &&
       (result == RunOutcome::Failed ||
-       (result == RunOutcome::Completed &&
-        CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_endOutTimeUs, m_endFrames, m_stopFlag)))) {
+       (result == RunOutcome::Completed && CopiedOutputFallsShort(temporaryPath, m_task.inputInfo, m_feedGapsUs,
+                                                                  m_endOutTimeUs, m_endFrames, m_stopFlag)))) {
     m_task.SetFailureDetail({});
     if (segmentCleanup.active)
       segmentCleanup.Remove();
@@ -527,6 +614,7 @@ RunOutcome CConvertRunner::RunConvert()
       AddPlaylistSubtitles(job, *format, *m_playlist, m_task.inputInfo);
     // The encode starts from the empty file the claim made, as the copy did.
     job.claimedOutputPath = temporaryPath;
+    job.closeInputGaps = !m_gaps.isEmpty();
     if (!EmptyClaimedFile(temporaryPath)) {
       SetSubResult(kSubResultConvertFailed);
       m_task.SetFailureDetail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(temporaryPath)));
@@ -539,6 +627,8 @@ RunOutcome CConvertRunner::RunConvert()
   if (result == RunOutcome::Completed && (!Stopped() || m_recordingStopped) && IsInputDamage(m_logIssue)) {
     // The encoder went on past input it could not read: the output has a hole.
     SetSubResult(kSubResultConvertFailed);
+    m_task.failedOnSegments =
+        m_task.failedOnSegments.load() || (m_web && !m_web->IsLive() && !m_failedSegment.isEmpty());
     m_task.SetFailureDetail(!m_feedFailure.isEmpty() ? m_feedFailure
                             : m_failedSegment.isEmpty()
                                 ? DescribeEncoderLogIssue(m_logIssue, m_logIssueLine, temporaryPath)
@@ -568,8 +658,10 @@ RunOutcome CConvertRunner::RunConvert()
     // An encoder can end well and still have lost the end (a cut list, a
     // broken input): an output a second shorter than asked for is no result.
     const int64_t seekUs = job.input1Seek > 0 ? job.input1Seek * 1000 : 0;
-    const int64_t expected =
-        job.outputDuration > 0 ? job.outputDuration * 1000 : std::max<int64_t>(0, m_task.inputInfo.duration - seekUs);
+    // What a fed stream left out is no shortfall of the output.
+    const int64_t expected = job.outputDuration > 0
+                                 ? job.outputDuration * 1000
+                                 : std::max<int64_t>(0, m_task.inputInfo.duration - seekUs - m_feedGapsUs);
     int64_t written = 0;
     int64_t frames = 0;
     if (expected > 1'000'000 &&
@@ -587,7 +679,8 @@ RunOutcome CConvertRunner::RunConvert()
         // A stream the input itself ends early is kept as it is.
         const CMediaStreamInfo* source =
             track.video ? m_task.inputInfo.SelectedVideo() : m_task.inputInfo.SelectedAudio();
-        const int64_t due = source && source->duration > 0 ? std::min(expected, source->duration - seekUs) : expected;
+        const int64_t due =
+            source && source->duration > 0 ? std::min(expected, source->duration - seekUs - m_feedGapsUs) : expected;
         if (track.durationUs <= 0 || track.durationUs >= due - 1'000'000)
           continue;
         SetSubResult(kSubResultConvertFailed);
@@ -601,9 +694,12 @@ RunOutcome CConvertRunner::RunConvert()
     // The last guard: a hole no check before the run saw (a damaged segment
     // read over the network by the encoder itself) shows on the output's timeline.
     if (const double longest = LongestInputSegmentSeconds(); longest > 0) {
+      // A gap no longer than those named was left on purpose, where closing it failed.
       if (const OutputGap gap = FindOutputGap(temporaryPath, std::max(1.0, longest), kMaxSoundGapSeconds, m_stopFlag);
-          gap.found) {
+          gap.found && !(AllGapsUs() > 0 && gap.lengthSeconds <= AllGapsUs() / 1e6 + longest)) {
         SetSubResult(kSubResultConvertFailed);
+        // Only a lost part of the input leaves a hole: leaving it out would close it.
+        m_task.failedOnSegments = !m_task.allowGaps;
         m_task.SetFailureDetail(DescribeOutputGap(gap));
         return RunOutcome::Failed;
       }
@@ -630,6 +726,8 @@ RunOutcome CConvertRunner::RunConvert()
     notes << m_feedNote;
   if (!notes.isEmpty())
     m_task.SetResultNote(notes.join(QStringLiteral("; ")));
+  if (result == RunOutcome::Completed)
+    m_task.SetGaps(AllGaps());
   bool keep = false;
   const RunOutcome ended = EndRun(result, temporaryPath, outputPath, keep);
   if (keep) {

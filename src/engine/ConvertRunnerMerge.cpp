@@ -60,6 +60,10 @@ RunOutcome CConvertRunner::RunMerge()
 {
   m_task.ClearEncoderProgress();
   const QStringList segments = m_task.segments;
+  m_gaps.clear();
+  m_gapsUs = 0;
+  m_task.failedOnSegments = false;
+  m_task.SetGaps({});
   if (segments.isEmpty()) {
     SetError(kErrorInputMissing);
     return RunOutcome::Failed;
@@ -78,13 +82,18 @@ RunOutcome CConvertRunner::RunMerge()
   } else {
     // A set that would join into a broken file is refused before anything is
     // written; the headers also say how the set joins.
-    const SegmentSetCheck check = CheckSegmentSet(segments, m_stopFlag);
+    const SegmentSetCheck check = CheckSegmentSet(segments, m_stopFlag, m_task.allowGaps);
     if (Stopped())
       return RunOutcome::Canceled;
     if (!check.failure.isEmpty()) {
+      m_task.failedOnSegments = check.cutShort;
       m_task.SetFailureDetail(check.failure);
       return RunOutcome::Failed;
     }
+    m_gaps = check.gaps;
+    // Appended bytes would keep the broken packet at each cut: the encoder joins over it.
+    if (!m_gaps.isEmpty())
+      m_task.mergeMethod = kMergeEncoder;
     m_segmentsAreMpegTs = check.mpegTs;
     m_segmentsAreFragments = !check.mpegTs && check.method == kMergeBinary;
     if (m_task.mergeMethod.load() == kMergeUndecided && segments.size() >= 2)
@@ -152,6 +161,8 @@ RunOutcome CConvertRunner::RunMerge()
                                .arg(QFileInfo(outputPath).fileName(), askedExtension.isEmpty()
                                                                           ? QStringLiteral("a file without extension")
                                                                           : askedExtension));
+    if (result == RunOutcome::Completed)
+      m_task.SetGaps(m_gaps);
     bool keep = false;
     const RunOutcome ended = EndRun(result, temporaryPath, outputPath, keep);
     if (keep) {
@@ -209,13 +220,15 @@ RunOutcome CConvertRunner::AppendOneStream(const QString& output)
   }
   // Not plainly one stream: the whole check, then the encoder reads the set
   // as one byte stream and smooths what the bytes would keep.
-  const SegmentSetCheck check = CheckSegmentSet(m_task.segments, m_stopFlag);
+  const SegmentSetCheck check = CheckSegmentSet(m_task.segments, m_stopFlag, m_task.allowGaps);
   if (Stopped())
     return RunOutcome::Canceled;
   if (!check.failure.isEmpty()) {
+    m_task.failedOnSegments = check.cutShort;
     m_task.SetFailureDetail(check.failure);
     return RunOutcome::Failed;
   }
+  m_gaps = check.gaps;
   m_task.mergeMethod = kMergeEncoder;
   m_task.progressSource = 1;
   m_task.SetByteProgress(0, 0, 0);
@@ -253,6 +266,11 @@ RunOutcome CConvertRunner::ConcatSegments(const QString& output)
   if (job.outputFormat.isEmpty())
     job.outputFormat = QStringLiteral("mp4");
   job.outputCodec = QStringLiteral("copy");
+  // The time a cut-short segment lacks is closed up rather than kept as a
+  // hole, and the broken packet at the cut is dropped, not written.
+  job.closeInputGaps = !m_gaps.isEmpty();
+  if (job.closeInputGaps)
+    job.input1Options << QStringLiteral("-fflags") << QStringLiteral("+discardcorrupt");
   job.outputPath = output;
   job.claimedOutputPath = output;
   const int64_t total = SumFileSizes(m_task.segments);

@@ -82,8 +82,10 @@ bool CConvertRunner::FeedsWebInput() const
 
 bool CConvertRunner::FeedsFinishedWebInput() const
 {
-  return m_web && !m_web->IsLive() && m_task.HasRequestSecrets() && !m_web->Segments().isEmpty() &&
-         CLiveSegmentFeed::CanRead(*m_web, true) && (m_web->AudioAddress().isEmpty() || m_webAudioList);
+  // A run that leaves out what it cannot fetch must fetch each segment itself.
+  return m_web && !m_web->IsLive() && (m_task.HasRequestSecrets() || m_task.allowGaps) &&
+         !m_web->Segments().isEmpty() && CLiveSegmentFeed::CanRead(*m_web, true) &&
+         (m_web->AudioAddress().isEmpty() || m_webAudioList);
 }
 
 namespace {
@@ -127,6 +129,7 @@ void CConvertRunner::FeedFinishedWebInput(CEncodeJob& pass)
   pass.input1Path = QLatin1String(kFedWebInput);
   pass.input1Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe")};
   pass.input1Format = CLiveSegmentFeed::InputFormat(*m_web);
+  pass.closeInputGaps = m_task.allowGaps;
   if (pass.input1Seek > 0) {
     const FedCut cut = CutOfFedStream(*m_web, pass.input1Seek, m_task.inputInfo.startTime);
     m_fedFirstSegment = cut.firstSegment;

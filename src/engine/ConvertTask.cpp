@@ -85,12 +85,14 @@ void CConvertTask::ResetStatus()
   progressSource = 1;
   recording = false;
   recordedUs = -1;
+  failedOnSegments = false;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};
   m_encoderErrorTail.clear();
   m_failureDetail.clear();
   m_resultNote.clear();
+  m_gaps.clear();
 }
 
 void CConvertTask::ResetAll()
@@ -120,12 +122,14 @@ void CConvertTask::ResetForRun()
   audioHandling = kStreamAbsent;
   recording = false;
   recordedUs = -1;
+  failedOnSegments = false;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};
   m_encoderErrorTail.clear();
   m_failureDetail.clear();
   m_resultNote.clear();
+  m_gaps.clear();
 }
 
 void CConvertTask::SetByteProgress(int64_t done, int64_t total, int mode)
@@ -326,6 +330,11 @@ TaskStatus CConvertTask::GetStatus() const
       if (const int64_t recorded = recordedUs.load(); recorded >= 0)
         status.text += QStringLiteral(" (recorded %1)").arg(RecordedClock(recorded));
       status.detail = ResultNote();
+      if (const QStringList gaps = Gaps(); !gaps.isEmpty()) {
+        status.text += QStringLiteral(" with gaps");
+        status.detail = gaps.join(QStringLiteral("; ")) +
+                        (status.detail.isEmpty() ? QString() : QStringLiteral("; ") + status.detail);
+      }
       break;
     case kResultCanceled:
       status.text = QStringLiteral("Canceled");
@@ -596,4 +605,16 @@ void CConvertTask::SetResultNote(const QString& text)
 {
   std::lock_guard lock(m_mutex);
   m_resultNote = text;
+}
+
+QStringList CConvertTask::Gaps() const
+{
+  std::lock_guard lock(m_mutex);
+  return m_gaps;
+}
+
+void CConvertTask::SetGaps(const QStringList& gaps)
+{
+  std::lock_guard lock(m_mutex);
+  m_gaps = gaps;
 }

@@ -207,6 +207,12 @@ class CConvertTask {
   // tracks kept"); the status detail of a completed task.
   QString ResultNote() const;
   void SetResultNote(const QString& text);
+  // What a run that was allowed gaps left out ("segment 6 of 15: 404 Not
+  // Found, 4.0 s missing at 0:20"); a completed task with any is "Completed
+  // with gaps".
+  QStringList Gaps() const;
+  void SetGaps(const QStringList& gaps);
+  bool CompletedWithGaps() const { return result.load() == kResultCompleted && !Gaps().isEmpty(); }
 
   int kind = kTaskConvert;
   // Main input
@@ -236,6 +242,9 @@ class CConvertTask {
   int variantChoice = -1;
   int audioChoice = -1;
   int64_t recordForMs = 0;
+  // Missing or damaged segments are left out instead of failing the run; the
+  // gaps they leave are named (see Gaps()).
+  bool allowGaps = false;
 
   // Output; outputInfo is written by ProbeOutput on the worker and read once the task has finished.
   CMediaInfo outputInfo;
@@ -250,6 +259,9 @@ class CConvertTask {
   std::atomic<int> result{kResultNone};
   std::atomic<int> subResult{kSubResultNone};
   std::atomic<int> error{kErrorNone};
+  // The last run failed on missing or damaged segments alone: run again with
+  // gaps allowed, it would complete.
+  std::atomic<bool> failedOnSegments{false};
   std::atomic<int> progressSource{1};  // 1 encoder, 0 binary merge
   // A live stream is being recorded; how long the finished recording is (-1: no recording).
   std::atomic<bool> recording{false};
@@ -280,4 +292,5 @@ class CConvertTask {
   QString m_encoderErrorTail;
   QString m_failureDetail;
   QString m_resultNote;
+  QStringList m_gaps;
 };

@@ -9,6 +9,7 @@ void CInputReading::Start(const QString& path, const CPreparedPlaylist* playlist
 {
   Wait();
   damage.clear();
+  segmentDamage = false;
   probed = probe;
   probeResult = 0;
   info.Reset();
@@ -18,8 +19,11 @@ void CInputReading::Start(const QString& path, const CPreparedPlaylist* playlist
   m_done = false;
   m_thread = std::thread([this, path, playlist, probe, stopFlag] {
     // A damaged or cut-off download would leave a hole that the encoder passes over without a word.
-    if (playlist)
-      damage = CheckPlaylistSegments(playlist->Segments(), stopFlag);
+    if (playlist) {
+      SegmentDamages damages;
+      damage = CheckPlaylistSegments(playlist->Segments(), stopFlag, damages);
+      segmentDamage = !damage.isEmpty() && !damages.found.empty();
+    }
     if (probe && damage.isEmpty()) {
       identity = MediaIdentityOf(path);
       probeResult = playlist ? ProbeMedia(info, path, *playlist, stopFlag) : ProbeMedia(info, path, stopFlag);

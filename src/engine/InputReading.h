@@ -27,7 +27,8 @@ class CInputReading final {
   void Wait();
 
   // Once done:
-  QString damage;  // what the segment check found wrong
+  QString damage;              // what the segment check found wrong
+  bool segmentDamage = false;  // a segment's own damage, which leaving it out would mend
   bool probed = false;
   int probeResult = 0;
   CMediaInfo info;

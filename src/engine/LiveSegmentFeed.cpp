@@ -1,5 +1,6 @@
 #include "LiveSegmentFeed.h"
 
+#include "engine/PlaylistSegmentCheck.h"
 #include "engine/SegmentCipher.h"
 #include "engine/WebFetch.h"
 #include "media/WebAddress.h"
@@ -126,6 +127,22 @@ void CLiveSegmentFeed::Fail(const QString& segment, const QString& status, const
   m_failedSegment = segment;
   m_failedStatus = status;
   m_failure = failure;
+}
+
+QStringList CLiveSegmentFeed::Gaps() const
+{
+  const std::lock_guard lock(m_mutex);
+  return m_gaps;
+}
+
+void CLiveSegmentFeed::NoteGap(const QString& text, int64_t missingUs)
+{
+  const std::lock_guard lock(m_mutex);
+  m_failedSegment.clear();
+  m_failedStatus.clear();
+  m_failure.clear();
+  m_gaps << text;
+  m_gapsUs += missingUs;
 }
 
 bool CLiveSegmentFeed::TimeUp() const
@@ -327,21 +344,52 @@ void CLiveSegmentFeed::Loop()
         m_sentMap = source.mapAddress;
         Queue(std::move(init));
       }
+      const int64_t listedUs = i < static_cast<int64_t>(durations.size()) ? durations[i] : 0;
+      // Where the segment starts on the playlist's clock, for the gap it may leave.
+      int64_t atUs = 0;
+      for (int64_t before = 0; before < i && before < static_cast<int64_t>(durations.size()); ++before)
+        atUs += durations[before];
+      const QString which = m_playlist.DescribeSegment(segments[i]);
       QByteArray bytes;
-      if (FetchSegment(segments[i], bytes) != 0 || Decrypt(source.key, sequence + i, segments[i], bytes) != 0)
+      if (const int fetched = FetchSegment(segments[i], bytes); fetched != 0) {
+        if (fetched < 0)
+          m_segmentFault = true;
+        if (fetched > 0 || !m_allowGaps)
+          return;
+        const QString status = FailedStatus().isEmpty() ? QStringLiteral("no answer") : FailedStatus();
+        NoteGap(DescribeSegmentGap(which.isEmpty() ? QStringLiteral("a segment") : which, status, listedUs / 1e6,
+                                   atUs / 1e6),
+                listedUs);
+        m_afterGap = true;
+        continue;
+      }
+      if (Decrypt(source.key, sequence + i, segments[i], bytes) != 0)
         return;
       // Checked before the encoder sees it: a status 200 can still carry an
       // error page, nothing, or a body cut short. A live stream's joins are
       // left alone: its edge may jump where a finished list may not.
-      const double listed = i < static_cast<int64_t>(durations.size()) ? durations[i] / 1e6 : -1;
-      const QString name = SegmentName(segments[i]);
-      if (const QString damage =
-              m_check.Check(bytes, !source.mapAddress.isEmpty(), listed, source.exactDuration,
-                            m_live || source.discontinuity, !m_live && i + 1 == segments.size(), name, m_previousName);
+      const double listed = listedUs > 0 ? listedUs / 1e6 : -1;
+      // A gap's text names the segment by its place; the address is in the failure of a run without gaps.
+      const QString name = m_allowGaps && !which.isEmpty() ? which : SegmentName(segments[i]);
+      if (const QString damage = m_check.Check(bytes, !source.mapAddress.isEmpty(), listed, source.exactDuration,
+                                               m_live || source.discontinuity || m_afterGap,
+                                               !m_live && i + 1 == segments.size(), name, m_previousName);
           !damage.isEmpty()) {
-        Fail({}, {}, damage);
-        return;
+        if (!m_allowGaps) {
+          m_segmentFault = true;
+          Fail({}, {}, damage);
+          return;
+        }
+        // A segment cut short is fed for what it holds; a damaged one is left out.
+        const double shortfall = m_check.Shortfall();
+        NoteGap(DescribeSegmentGap(damage, {}, shortfall > 0 ? shortfall : listed, atUs / 1e6),
+                shortfall > 0 ? static_cast<int64_t>(shortfall * 1e6) : listedUs);
+        if (shortfall <= 0) {
+          m_afterGap = true;
+          continue;
+        }
       }
+      m_afterGap = false;
       m_previousName = name;
       Queue(std::move(bytes));
       ++m_sentSegments;

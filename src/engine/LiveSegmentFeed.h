@@ -41,6 +41,14 @@ class CLiveSegmentFeed final {
   // The container the encoder is told to read: "mp4" for fragments, else empty (found by probing).
   static QString InputFormat(const CWebPlaylist& playlist);
 
+  // A finished playlist's segment that cannot be fetched (an answer such as
+  // 404, or no answer after every try) or is damaged is left out and named
+  // in Gaps() instead of ending the feed. Set before Start.
+  void SetAllowGaps(bool allow) { m_allowGaps = allow && !m_live; }
+  // "segment 6 of 15: 404 Not Found, 4.0 s missing at 0:20", and how much is missing in all.
+  QStringList Gaps() const;
+  int64_t GapsUs() const { return m_gapsUs.load(); }
+
   // Where a finished playlist's feed starts (an index into its segments; 0 unless told).
   void StartAtSegment(int64_t index) { m_firstSegment = index; }
   bool IsLive() const { return m_live; }
@@ -61,6 +69,8 @@ class CLiveSegmentFeed final {
   QString FailedStatus() const;
   QString Failure() const;
   bool Failed() const { return !FailedSegment().isEmpty() || !Failure().isEmpty(); }
+  // The failure is a segment's own: it could not be fetched, or is damaged.
+  bool SegmentFault() const { return m_segmentFault.load(); }
   // Why a feed that ended well ended before it was told to (empty: it did not).
   QString EndNote() const;
 
@@ -89,6 +99,8 @@ class CLiveSegmentFeed final {
   bool Sleep(int64_t us);
   bool TimeUp() const;
   void Fail(const QString& segment, const QString& status, const QString& failure);
+  // Notes a gap and clears the failure that the segment had set.
+  void NoteGap(const QString& text, int64_t missingUs);
 
   CWebPlaylist m_playlist;
   RequestHeaders m_headers;
@@ -107,6 +119,10 @@ class CLiveSegmentFeed final {
   QString m_failedStatus;
   QString m_failure;
   QString m_endNote;
+  bool m_allowGaps = false;
+  std::atomic<bool> m_segmentFault{false};
+  QStringList m_gaps;
+  std::atomic<int64_t> m_gapsUs{0};
   // Read by the feed's thread alone.
   QString m_sentMap;
   int64_t m_sentSegments = 0;
@@ -114,5 +130,6 @@ class CLiveSegmentFeed final {
   QByteArray m_key;
   CSegmentRunCheck m_check;
   QString m_previousName;
+  bool m_afterGap = false;  // the segment before was left out
   std::thread m_thread;
 };

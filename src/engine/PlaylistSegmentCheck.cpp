@@ -114,9 +114,11 @@ class KeyFiles {
   std::map<QString, QByteArray> m_keys;
 };
 
-// Opens a segment as its playlist names it; false with the reason.
-bool OpenSegment(const PlaylistSegment& segment, KeyFiles& keys, CSegmentBytes& bytes, QString& failure)
+// Opens a segment as its playlist names it; false with the reason, and
+// `ownFault` when the segment's own file is at fault rather than its key.
+bool OpenSegment(const PlaylistSegment& segment, KeyFiles& keys, CSegmentBytes& bytes, QString& failure, bool& ownFault)
 {
+  ownFault = false;
   QByteArray key, iv;
   if (segment.keyMethod == QLatin1String("AES-128")) {
     QString problem;
@@ -133,22 +135,35 @@ bool OpenSegment(const PlaylistSegment& segment, KeyFiles& keys, CSegmentBytes& 
   }
   if (bytes.OpenSegment(segment.path, segment.rangeOffset, segment.rangeLength, key, iv))
     return true;
+  ownFault = true;
   failure = QStringLiteral("segment %1: %2").arg(bytes.Problem(), SegmentName(segment));
   if (!key.isEmpty() && bytes.Problem().startsWith(QLatin1String("does not decrypt")))
     failure += QStringLiteral(" (key %1)").arg(ShortName(segment.keyPath));
   return false;
 }
 
-// One media playlist's segments, in order.
-QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const std::atomic<int>* stopFlag)
+// One media playlist's segments, in order; `first` is where the checked
+// segments start, for the indexes of `damages`.
+QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const PlaylistSegment* first,
+                   const std::atomic<int>* stopFlag, SegmentDamages* damages)
 {
   std::vector<Read> reads;
   reads.reserve(track.size());
+  std::vector<bool> left(track.size(), false);  // noted as damaged and left out of the rest of the check
+  // A segment's own damage: the failure, or empty when the check goes on without it.
+  const auto damaged = [&](size_t n, const QString& problem, const QString& failure) {
+    if (!damages)
+      return failure;
+    damages->found.push_back({static_cast<size_t>(track[n] - first), problem});
+    left[n] = true;
+    return damages->collect ? QString() : failure;
+  };
   int mpegTs = 0;
   int mp4 = 0;
   KeyFiles keys;
   bool unreadableCipher = false;  // an encryption read here only as cipher text
-  for (const PlaylistSegment* segment : track) {
+  for (size_t n = 0; n < track.size(); ++n) {
+    const PlaylistSegment* segment = track[n];
     if (stopFlag && stopFlag->load() != 0)
       return {};
     Read read;
@@ -158,8 +173,15 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const std::
     } else {
       CSegmentBytes bytes;
       QString failure;
-      if (!OpenSegment(*segment, keys, bytes, failure))
-        return failure;
+      bool ownFault = false;
+      if (!OpenSegment(*segment, keys, bytes, failure, ownFault)) {
+        if (!ownFault)
+          return failure;
+        if (QString reason = damaged(n, bytes.Problem(), failure); !reason.isEmpty())
+          return reason;
+        reads.push_back(read);
+        continue;
+      }
       read.header = ReadSegmentHeader(bytes);
       // Each file's ends are read once, while it is open.
       if (FamilyOf(read.header.kind) == Family::MpegTs)
@@ -176,14 +198,20 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const std::
   const QString kindName = kind == Family::Mp4 ? QStringLiteral("MP4") : QStringLiteral("MPEG-TS");
   // The kind first: a damaged file says more than a gap it leaves.
   for (size_t n = 0; n < track.size(); ++n) {
+    if (left[n])
+      continue;
     const SegmentHeader& header = reads[n].header;
+    QString reason;
     if (header.kind == SegmentKind::Unreadable)
-      return QStringLiteral("segment %1: %2").arg(header.problem, SegmentName(*track[n]));
-    const Family here = FamilyOf(header.kind);
-    if (kind != Family::None && here != kind)
-      return QStringLiteral("segment is damaged: %1 (not %2 data)").arg(SegmentName(*track[n]), kindName);
-    if (kind == Family::None && header.kind == SegmentKind::Text)
-      return QStringLiteral("segment is damaged: %1 (not media data)").arg(SegmentName(*track[n]));
+      reason = damaged(n, header.problem, QStringLiteral("segment %1: %2").arg(header.problem, SegmentName(*track[n])));
+    else if (const Family here = FamilyOf(header.kind); kind != Family::None && here != kind)
+      reason = damaged(n, QStringLiteral("not %1 data").arg(kindName),
+                       QStringLiteral("segment is damaged: %1 (not %2 data)").arg(SegmentName(*track[n]), kindName));
+    else if (kind == Family::None && header.kind == SegmentKind::Text)
+      reason = damaged(n, QStringLiteral("not media data"),
+                       QStringLiteral("segment is damaged: %1 (not media data)").arg(SegmentName(*track[n])));
+    if (!reason.isEmpty())
+      return reason;
   }
   if (kind != Family::MpegTs)
     return {};
@@ -192,7 +220,7 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const std::
   int firstWithCodecs = -1;
   for (size_t n = 0; n < track.size(); ++n) {
     const QStringList& codecs = reads[n].header.codecs;
-    if (codecs.isEmpty() || reads[n].header.encrypted)
+    if (left[n] || codecs.isEmpty() || reads[n].header.encrypted)
       continue;
     if (firstWithCodecs < 0) {
       firstWithCodecs = static_cast<int>(n);
@@ -206,28 +234,44 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const std::
   }
 
   // Gaps: each segment's media must reach the next one's first frame, and the
-  // last of a run the length the playlist gives it.
+  // last of a run the length the playlist gives it. A segment left out ends
+  // the run before it.
   double position = 0;  // seconds of output before the segment
   for (size_t n = 0; n < track.size(); ++n) {
     const PlaylistSegment& segment = *track[n];
     const SegmentTimes& times = reads[n].times;
     const double listed = segment.duration;
+    if (left[n]) {
+      position += std::max(0.0, listed);
+      continue;
+    }
     // Packets in the right places with nothing of the streams in them.
-    if (times.first < 0)
-      return QStringLiteral("segment is damaged: %1 (no timestamps of the playlist's streams)")
-          .arg(SegmentName(segment));
+    if (times.first < 0) {
+      if (QString reason = damaged(n, QStringLiteral("no timestamps of the playlist's streams"),
+                                   QStringLiteral("segment is damaged: %1 (no timestamps of the playlist's streams)")
+                                       .arg(SegmentName(segment)));
+          !reason.isEmpty())
+        return reason;
+      position += std::max(0.0, listed);
+      continue;
+    }
     if (!times.known) {
       position += std::max(0.0, listed);
       continue;
     }
     const double span = PtsDelta(times.last, times.first) / kTicksPerSecond;
-    const bool nextJoins = n + 1 < track.size() && !track[n + 1]->discontinuity && reads[n + 1].times.known;
+    const bool nextJoins =
+        n + 1 < track.size() && !track[n + 1]->discontinuity && !left[n + 1] && reads[n + 1].times.known;
     const double missing =
         nextJoins ? PtsDelta(reads[n + 1].times.first, times.last) / kTicksPerSecond : (listed > 0 ? listed - span : 0);
     const double allowed = nextJoins || segment.exactDuration ? kMaxJoinGapSeconds : kMaxShortfallSeconds;
-    if (missing > allowed)
-      return QStringLiteral("%1 ends %2 s early: the output would have a gap at %3")
-          .arg(SegmentName(segment), Seconds(missing), Clock(position + span));
+    if (missing > allowed) {
+      if (QString reason = damaged(n, QStringLiteral("ends %1 s early").arg(Seconds(missing)),
+                                   QStringLiteral("%1 ends %2 s early: the output would have a gap at %3")
+                                       .arg(SegmentName(segment), Seconds(missing), Clock(position + span)));
+          !reason.isEmpty())
+        return reason;
+    }
     position += listed > 0 ? listed : span;
   }
   return {};
@@ -237,6 +281,13 @@ QString CheckTrack(const std::vector<const PlaylistSegment*>& track, const std::
 
 QString CheckPlaylistSegments(const std::vector<PlaylistSegment>& segments, const std::atomic<int>* stopFlag)
 {
+  SegmentDamages damages;
+  return CheckPlaylistSegments(segments, stopFlag, damages);
+}
+
+QString CheckPlaylistSegments(const std::vector<PlaylistSegment>& segments, const std::atomic<int>* stopFlag,
+                              SegmentDamages& damages)
+{
   std::vector<std::vector<const PlaylistSegment*>> tracks;
   for (const PlaylistSegment& segment : segments) {
     if (segment.track >= static_cast<int>(tracks.size()))
@@ -244,15 +295,23 @@ QString CheckPlaylistSegments(const std::vector<PlaylistSegment>& segments, cons
     tracks[segment.track].push_back(&segment);
   }
   for (const auto& track : tracks) {
-    if (QString failure = CheckTrack(track, stopFlag); !failure.isEmpty())
+    if (QString failure = CheckTrack(track, segments.data(), stopFlag, &damages); !failure.isEmpty())
       return failure;
   }
   return {};
 }
 
+QString DescribeSegmentGap(const QString& segment, const QString& problem, double missingSeconds, double atSeconds)
+{
+  const QString missing = QStringLiteral("%1 s missing at %2").arg(Seconds(missingSeconds), Clock(atSeconds));
+  return problem.isEmpty() ? QStringLiteral("%1, %2").arg(segment, missing)
+                           : QStringLiteral("%1: %2, %3").arg(segment, problem, missing);
+}
+
 QString CSegmentRunCheck::Check(const QByteArray& bytes, bool fragment, double listedSeconds, bool exactDuration,
                                 bool discontinuity, bool last, const QString& name, const QString& previousName)
 {
+  m_shortfall = 0;
   if (bytes.isEmpty())
     return QStringLiteral("%1 is empty").arg(name);
   QBuffer buffer;
@@ -287,16 +346,23 @@ QString CSegmentRunCheck::Check(const QByteArray& bytes, bool fragment, double l
     m_havePrevious = false;
   if (m_havePrevious) {
     // The one before ended early: its end never reaches this one's start.
-    if (const double missing = PtsDelta(times.first, m_previousLast) / kTicksPerSecond; missing > kMaxJoinGapSeconds)
+    if (const double missing = PtsDelta(times.first, m_previousLast) / kTicksPerSecond; missing > kMaxJoinGapSeconds) {
+      m_shortfall = missing;
+      // This one is sound: it starts the next run.
+      m_previousLast = times.last;
+      m_havePrevious = times.known;
       return QStringLiteral("%1 ends %2 s early").arg(previousName, Seconds(missing));
+    }
   }
   if (times.known) {
     m_havePrevious = true;
     m_previousLast = times.last;
     const double span = PtsDelta(times.last, times.first) / kTicksPerSecond;
     const double allowed = exactDuration ? kMaxJoinGapSeconds : kMaxShortfallSeconds;
-    if (last && listedSeconds > 0 && listedSeconds - span > allowed)
+    if (last && listedSeconds > 0 && listedSeconds - span > allowed) {
+      m_shortfall = listedSeconds - span;
       return QStringLiteral("%1 ends %2 s early").arg(name, Seconds(listedSeconds - span));
+    }
   } else {
     m_havePrevious = false;
   }

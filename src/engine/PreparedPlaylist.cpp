@@ -96,8 +96,9 @@ QStringList CPreparedPlaylist::InputOptions(bool toolHasExtensionPicky) const
   return options;
 }
 
-int CPreparedPlaylist::Prepare(const QString& path)
+int CPreparedPlaylist::Prepare(const QString& path, const std::set<size_t>& leaveOut)
 {
+  m_leaveOut = leaveOut;
   const QFileInfo info(path);
   m_sourcePath = info.absoluteFilePath();
   m_root = info.absoluteDir().canonicalPath();
@@ -230,9 +231,24 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
   const int track = m_mediaPlaylists++;
   bool initSegment = false;
   QString currentInit;
+  bool afterLeftOut = false;
   for (const HlsReference& reference : playlist.references) {
     initSegment = initSegment || reference.kind == HlsReference::Kind::InitSegment;
     const Resolved resolved = Resolve(reference.uri, folder);
+    // Numbered as Segments() lists them.
+    if (resolved.local && reference.kind == HlsReference::Kind::Segment && m_leaveOut.count(m_segmentOrdinal++) > 0) {
+      // Its line and the tags that describe it alone go; the tools read on with the next one.
+      lines[reference.line].clear();
+      for (int line = reference.line - 1; line >= 0; --line) {
+        const QString tag = lines[line].trimmed();
+        if (!tag.startsWith(QLatin1String("#EXTINF")) && !tag.startsWith(QLatin1String("#EXT-X-BYTERANGE")) &&
+            !tag.startsWith(QLatin1String("#EXT-X-PROGRAM-DATE-TIME")))
+          break;
+        lines[line].clear();
+      }
+      afterLeftOut = true;
+      continue;
+    }
     if (!resolved.local) {
       m_selfContained = false;
       // The tools refuse remote files inside a local playlist and leave a hole.
@@ -248,9 +264,10 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
       if (!m_countedFiles.contains(resolved.path)) {
         m_countedFiles.insert(resolved.path);
         ++m_fileCount;
-        if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty())
+        if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty()) {
+          m_unusableSegmentCount += reference.kind == HlsReference::Kind::Segment;
           NoteMissing(KindWord(reference.kind), reference.uri, problem);
-        else if (media)
+        } else if (media)
           m_mediaBytes += QFileInfo(resolved.path).size();
       }
       if (reference.kind == HlsReference::Kind::InitSegment)
@@ -274,6 +291,8 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
         }
         segment.keyIv = reference.keyIv;
         segment.sequence = reference.sequence;
+        segment.discontinuity = segment.discontinuity || afterLeftOut;
+        afterLeftOut = false;
       }
     }
     lines[reference.line] =

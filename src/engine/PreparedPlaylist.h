@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CEncodeJob;
@@ -57,8 +58,14 @@ class CPreparedPlaylist final {
   // Whether a path is an HLS playlist (by extension ".m3u8"/".hls", or by content).
   static bool IsPlaylistPath(const QString& path);
 
-  // 0 when the copy is ready; -1 with Error() set otherwise.
-  int Prepare(const QString& path);
+  // 0 when the copy is ready; -1 with Error() set otherwise. The segments
+  // numbered in `leaveOut` (indexes into Segments() of the playlist prepared
+  // whole) are left out of the copy and of Segments(), each with the segment
+  // after it marked as starting a new run.
+  int Prepare(const QString& path, const std::set<size_t>& leaveOut = {});
+  // Every file Prepare found unusable is a segment: leaving those out would
+  // make the playlist usable.
+  bool OnlySegmentsUnusable() const { return m_missingCount > 0 && m_missingCount == m_unusableSegmentCount; }
 
   const QString& SourcePath() const { return m_sourcePath; }
   // The normalised copy to give the tools.
@@ -126,6 +133,9 @@ class CPreparedPlaylist final {
   bool m_encrypted = false;
   int m_fileCount = 0;
   int m_missingCount = 0;
+  int m_unusableSegmentCount = 0;
+  std::set<size_t> m_leaveOut;
+  size_t m_segmentOrdinal = 0;
   QString m_firstMissingKind;
   QString m_firstMissing;
   QString m_firstProblem;

@@ -411,8 +411,9 @@ QStringList ProbedCodecs(const CMediaInfo& info)
 
 // An MPEG-TS segment whose last packet is cut off was cut short on its way:
 // the encoder would join the rest over the hole. Named with the time it
-// lacks where the next segment tells; empty when none is cut.
-QString CutShortSegment(const QStringList& segments, const std::atomic<int>* stopFlag)
+// lacks where the next segment tells; empty when none is cut. With `all`
+// every such segment is named there and the result is empty.
+QString CutShortSegment(const QStringList& segments, const std::atomic<int>* stopFlag, QStringList* all = nullptr)
 {
   for (qsizetype n = 0; n < segments.size(); ++n) {
     if (stopFlag && stopFlag->load() != 0)
@@ -428,11 +429,20 @@ QString CutShortSegment(const QStringList& segments, const std::atomic<int>* sto
       const SegmentTimes next = ReadSegmentTimes(segments[n + 1], nextHeader);
       if (times.known && next.first >= 0) {
         const double missing = PtsDelta(next.first, times.last) / 90000.0;
-        if (missing > 0.1 && missing < 3600)
-          return QStringLiteral("%1 is cut short: %2 s missing").arg(ShortName(segments[n])).arg(missing, 0, 'f', 1);
+        if (missing > 0.1 && missing < 3600) {
+          const QString cut =
+              QStringLiteral("%1 is cut short: %2 s missing").arg(ShortName(segments[n])).arg(missing, 0, 'f', 1);
+          if (!all)
+            return cut;
+          *all << cut;
+          continue;
+        }
       }
     }
-    return QStringLiteral("%1 is cut short: its last packet is incomplete").arg(ShortName(segments[n]));
+    const QString cut = QStringLiteral("%1 is cut short: its last packet is incomplete").arg(ShortName(segments[n]));
+    if (!all)
+      return cut;
+    *all << cut;
   }
   return {};
 }
@@ -484,7 +494,7 @@ SegmentHeader ReadTsSegmentHeader(const QByteArray& head)
   return header;
 }
 
-SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<int>* stopFlag)
+SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<int>* stopFlag, bool allowCutShort)
 {
   SegmentSetCheck check;
   const auto stopped = [stopFlag] { return stopFlag && stopFlag->load() != 0; };
@@ -570,7 +580,8 @@ SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<i
   }
   check.mpegTs = family == Family::MpegTs;
   if (check.mpegTs) {
-    check.failure = CutShortSegment(segments, stopFlag);
+    check.failure = CutShortSegment(segments, stopFlag, allowCutShort ? &check.gaps : nullptr);
+    check.cutShort = !check.failure.isEmpty();
     if (!check.failure.isEmpty() || stopped())
       return check.failure.isEmpty() ? SegmentSetCheck() : check;
   }

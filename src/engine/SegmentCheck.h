@@ -35,6 +35,11 @@ struct SegmentSetCheck {
   QString failure;      // empty when the set can be merged
   int method = 0;       // MergeMethod the set calls for; kMergeUndecided when it does not decide
   bool mpegTs = false;  // every segment is MPEG-TS
+  // The failure is a segment cut short ("seg003.ts is cut short: 2.4 s
+  // missing"); with cut-short segments allowed there is no failure and each
+  // is named here instead.
+  bool cutShort = false;
+  QStringList gaps;
 };
 
 // Reads every segment's header (and probes those whose header says nothing)
@@ -42,4 +47,6 @@ struct SegmentSetCheck {
 // media, encrypted segments, fragments without their init segment, or
 // segments of different kinds or codecs. Different resolutions of one codec
 // may join. A stop ends the check with an empty failure and method 0.
-SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<int>* stopFlag);
+// With `allowCutShort`, segments cut short are named in `gaps` and the rest joins.
+SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<int>* stopFlag,
+                                bool allowCutShort = false);

@@ -182,6 +182,10 @@ void AddInputOptions(TokenList& t, const QStringList& options)
 void AddInputs(TokenList& t, const CEncodeJob& job)
 {
   if (!job.input1Path.isEmpty()) {
+    // A jump of more than half a second is taken for a part left out: the
+    // next packets follow on from the last. Joins within a stream are far closer.
+    if (job.closeInputGaps)
+      t.AddPair("-dts_delta_threshold", QStringLiteral("0.5"));
     AddInputOptions(t, job.input1Options);
     t.AddPair("-f", job.input1Format);
     if (job.input1Safe != 1)

@@ -123,6 +123,10 @@ class CEncodeJob {
   QStringList input1Options;
   // The same for input 2 (an address's separate audio).
   QStringList input2Options;
+  // Input 1 leaves out parts of its stream (segments left out of a playlist):
+  // its timestamps jump there, and the output closes each jump instead of
+  // keeping a hole.
+  bool closeInputGaps = false;
   // Streams may be copied instead of encoded (the user's setting, and an input
   // that allows it); set before the preset is applied.
   bool streamCopyAllowed = false;

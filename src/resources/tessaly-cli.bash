@@ -86,9 +86,9 @@ _tessaly_cli()
     case $command in
         convert)
             options="--format --preset --output --same-folder --cut --rotate --flip-h --flip-v --grayscale
-                --negate --volume --no-copy --no-builtin-copy --overwrite --jobs --dry-run --header --cookies --variant --audio --record-for --help"
+                --negate --volume --no-copy --no-builtin-copy --allow-gaps --overwrite --jobs --dry-run --header --cookies --variant --audio --record-for --help"
             ;;
-        merge) options="--output --same-folder --name --keep-order --overwrite --help" ;;
+        merge) options="--output --same-folder --name --keep-order --allow-gaps --overwrite --help" ;;
         probe) options="--help" ;;
         formats)
             COMPREPLY=($(compgen -W "--all --names" -- "$cur"))

@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -416,6 +417,41 @@ TEST_F(ConvertPageTest, AFailedRowShowsWhy)
   EXPECT_TRUE(Row(0).view.statusText.contains(QStringLiteral(": "))) << Row(0).view.statusText.toStdString();
   EXPECT_EQ(page->Model()->data(page->Model()->index(0, 3), Qt::ToolTipRole).toString().left(6),
             QStringLiteral("Failed"));
+}
+
+// A row that failed on a missing segment alone offers "Convert Anyway", which
+// runs that row again, and only that row, with the segment left out.
+TEST_F(ConvertPageTest, ARowFailedOnItsSegmentsOffersConvertAnyway)
+{
+  const QString whole = CopyPlaylist(dir.filePath(QStringLiteral("in/whole")), QStringLiteral("whole.m3u8"));
+  const QString holed = CopyPlaylist(dir.filePath(QStringLiteral("in/holed")), QStringLiteral("holed.m3u8"));
+  page->AddPaths({whole, holed}, QString(), false);
+  ASSERT_TRUE(WaitFor([this] { return AllRead() && Rows() == 2; }));
+  ASSERT_TRUE(QFile::remove(QDir(dir.filePath(QStringLiteral("in/holed"))).filePath(QStringLiteral("seg001.ts"))));
+  ASSERT_TRUE(page->SelectFormat(QStringLiteral("AF_mp3"), QString()));
+  ASSERT_TRUE(page->Start());
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  ASSERT_TRUE(Row(1).view.statusText.startsWith(QStringLiteral("Failed"))) << Row(1).view.statusText.toStdString();
+
+  QAction* anyway = page->CommandAction(CConvertPage::kCmdConvertAnyway);
+  ASSERT_NE(anyway, nullptr);
+  EXPECT_TRUE(page->RowMenu()->actions().contains(anyway));
+  page->List()->SelectRow(0);
+  page->UpdateCommands();
+  EXPECT_FALSE(anyway->isEnabled());
+  page->List()->SelectRow(1);
+  page->UpdateCommands();
+  ASSERT_TRUE(anyway->isEnabled());
+  anyway->trigger();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(Row(1).view.statusText.startsWith(QStringLiteral("Completed with gaps: segment 2 of 4 (seg001.ts)")))
+      << Row(1).view.statusText.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("holed.mp3"))));
+  // The row that had completed was not run again (it would have written "whole (1).mp3").
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{QStringLiteral("holed.mp3"), QStringLiteral("whole.mp3")}));
+  page->UpdateCommands();
+  EXPECT_FALSE(anyway->isEnabled());
 }
 
 // The check box follows its label: converted sources go to the trash, failed ones stay.

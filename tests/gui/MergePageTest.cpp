@@ -308,6 +308,40 @@ TEST_F(MergePage, NothingIsDeletedUnlessTheMergeCompleted)
 }
 
 // A segment that is not media: the merge is refused, the reason is read whole.
+// A merge failed on a segment cut short offers "Merge Anyway", which joins the
+// rest and names the cut; a merge that completes offers it no more.
+TEST_F(MergePage, ASegmentCutShortOffersMergeAnyway)
+{
+  CMergePage& page = Page();
+  const QStringList segments = CopySegments(m_dir.filePath(u"in"_s), {u"p0.ts"_s, u"p1.ts"_s, u"p2.ts"_s, u"p3.ts"_s});
+  {
+    QFile cut(segments[1]);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    qint64 size = cut.size() * 2 / 5;
+    size -= size % 188 == 0 ? 1 : 0;
+    ASSERT_TRUE(cut.resize(size));
+  }
+  page.AddPaths(segments);
+  page.Destination()->SetText(m_dir.filePath(u"out"_s), false);
+  EXPECT_TRUE(page.MergeAnywayButton()->isHidden());
+  ASSERT_TRUE(RunMerge());
+  EXPECT_EQ(page.Task()->result.load(), int(kResultFailed));
+  EXPECT_TRUE(page.Status()->Text().contains(u"p1.ts is cut short: "_s)) << page.Status()->Text().toStdString();
+  ASSERT_FALSE(page.MergeAnywayButton()->isHidden());
+  EXPECT_EQ(page.MergeAnywayButton()->accessibleName(), u"Merge Anyway"_s);
+
+  bool finished = false;
+  const auto connection = QObject::connect(&page, &CMergePage::mergeFinished, [&] { finished = true; });
+  page.MergeAnywayButton()->click();
+  ASSERT_TRUE(WaitFor([&] { return finished || (!page.IsRunning() && !page.Batch().HasWorker()); }));
+  QObject::disconnect(connection);
+  QApplication::processEvents();
+  EXPECT_EQ(page.Task()->result.load(), int(kResultCompleted));
+  EXPECT_TRUE(page.Status()->Text().startsWith(u"Completed with gaps: p1.ts is cut short: "_s))
+      << page.Status()->Text().toStdString();
+  EXPECT_TRUE(page.MergeAnywayButton()->isHidden());
+}
+
 TEST_F(MergePage, ARefusedMergeShowsItsReason)
 {
   CMergePage& page = Page();

@@ -38,6 +38,7 @@ class CConvertPage final : public CFormatChoice {
     kCmdConversionSettings = 32820,
     kCmdAddUrl = 32846,
     kCmdPasteAddresses = 32847,
+    kCmdConvertAnyway = 32848,
   };
 
   CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWidget* parent = nullptr);
@@ -65,6 +66,9 @@ class CConvertPage final : public CFormatChoice {
 
   // Start as the button does; false when nothing started.
   bool Start();
+  // Runs the focused row again with its missing or damaged segments left out
+  // (offered when those alone failed it); false when nothing started.
+  bool ConvertAnyway();
   void Stop();
   void AddFilesFromDialog();
   void AddFolderFromDialog();
@@ -105,6 +109,8 @@ class CConvertPage final : public CFormatChoice {
   void EnterRunningState(bool running);
   // Says why the chosen preset cannot be written, when it cannot; true then.
   bool RefuseUnavailablePreset();
+  // Start, of every row, or of the row `anywayId` alone with gaps allowed.
+  bool StartRun(quint64 anywayId);
   void CommitControls();
   void ApplyColumnWidths();
   void ShowListMenu(const QPoint& globalPos, int row);

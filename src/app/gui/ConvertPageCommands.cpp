@@ -119,6 +119,14 @@ void CConvertPage::CreateCommands()
       // The worker reads a row's edits while it runs: they change between batches only.
       [this, selected] { return selected() && !IsRunning() && static_cast<bool>(openConversionSettings); });
 
+  AddCommand(
+      kCmdConvertAnyway, QStringLiteral("Convert Anyway"), [this] { ConvertAnyway(); },
+      [this, selected] {
+        const ConvertRow* row = m_model->Row(FocusedRow());
+        return selected() && !IsRunning() && row && !row->reading && row->task->failedOnSegments.load() &&
+               row->task->state.load() == kStateFinished && row->task->result.load() == kResultFailed;
+      });
+
   // Keys of the page; the list's own keys act only while the list has the focus.
   selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
   play->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -180,6 +188,7 @@ void CConvertPage::CreateMenus()
                              0,
                              kCmdMediaInfo,
                              kCmdConversionSettings,
+                             kCmdConvertAnyway,
                              0,
                              kCmdAddFiles,
                              kCmdAddFolder,

@@ -1,9 +1,11 @@
 // The convert page's batch: starting and stopping it from the page's controls.
 #include "ConvertPage.h"
 
+#include "app/ConvertBatch.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/DestinationGroup.h"
 #include "desktop/UserMessage.h"
+#include "engine/ConvertTask.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -35,6 +37,19 @@ void CConvertPage::CommitControls()
 
 bool CConvertPage::Start()
 {
+  return StartRun(0);
+}
+
+bool CConvertPage::ConvertAnyway()
+{
+  const ConvertRow* row = m_model->Row(FocusedRow());
+  if (!row || row->reading || !row->task->failedOnSegments.load())
+    return false;
+  return StartRun(row->id);
+}
+
+bool CConvertPage::StartRun(quint64 anywayId)
+{
   if (IsRunning())
     return false;
   CommitControls();
@@ -53,7 +68,7 @@ bool CConvertPage::Start()
     return false;
   m_start->setEnabled(false);
   EnterRunningState(true);
-  const bool started = Batch().Start(m_committed);
+  const bool started = anywayId != 0 ? Batch().StartAllowingGaps(m_committed, anywayId) : Batch().Start(m_committed);
   m_start->setEnabled(true);
   if (!started)
     EnterRunningState(false);

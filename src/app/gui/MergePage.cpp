@@ -62,8 +62,8 @@ CMergePage::CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWi
     if (!action->isSeparator())
       chain << m_toolbar->widgetForAction(action);
   }
-  chain << m_list << m_nameEdit << m_play << m_destination->TabStops() << m_deleteSources << m_start << m_stop
-        << m_close;
+  chain << m_list << m_nameEdit << m_play << m_destination->TabStops() << m_deleteSources << m_mergeAnyway << m_start
+        << m_stop << m_close;
   SetTabChain(chain);
   SetRunningState(false);
   // Shown from the first merge on.
@@ -268,6 +268,12 @@ void CMergePage::CreateControls()
   m_start->setToolTip(QStringLiteral("Start merging"));
   m_start->setDefault(true);
   m_start->setFont(CUiResources::Instance().BoldFont());
+  m_mergeAnyway = new QPushButton(QStringLiteral("Merge Anyway"), this);
+  m_mergeAnyway->setObjectName(QStringLiteral("mergeAnywayButton"));
+  m_mergeAnyway->setAccessibleName(QStringLiteral("Merge Anyway"));
+  m_mergeAnyway->setToolTip(QStringLiteral("Join the segments cut short anyway, naming each gap"));
+  m_mergeAnyway->hide();
+  connect(m_mergeAnyway, &QPushButton::clicked, this, &CMergePage::MergeAnyway);
   m_stop = new QPushButton(QStringLiteral("Stop"), this);
   m_stop->setObjectName(QStringLiteral("stopButton"));
   m_stop->setAccessibleName(QStringLiteral("Stop"));
@@ -320,6 +326,7 @@ void CMergePage::CreateLayout()
   bottom->setContentsMargins(kMargin, 0, kMargin, 0);
   bottom->addWidget(m_deleteSources);
   bottom->addStretch(1);
+  bottom->addWidget(m_mergeAnyway);
   bottom->addWidget(m_start);
   bottom->addWidget(m_stop);
   bottom->addSpacing(4);
@@ -400,6 +407,8 @@ void CMergePage::SetRunningState(bool running)
   m_destination->SetRunning(running);
   m_nameEdit->setEnabled(!running);
   m_start->setVisible(!running);
+  if (running)
+    m_mergeAnyway->hide();
   m_stop->setVisible(running);
   if (running) {
     m_statusIcon->show();

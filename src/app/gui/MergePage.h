@@ -72,6 +72,8 @@ class CMergePage final : public CCXDialog {
   void MoveUp();
   void MoveDown();
   void Start();
+  // Start with segments cut short joined anyway; offered when they alone failed the last merge.
+  void MergeAnyway();
   void Stop();
   void Play();
 
@@ -86,6 +88,7 @@ class CMergePage final : public CCXDialog {
   QLineEdit* NameEdit() const { return m_nameEdit; }
   QCheckBox* DeleteSourcesCheck() const { return m_deleteSources; }
   QPushButton* StartButton() const { return m_start; }
+  QPushButton* MergeAnywayButton() const { return m_mergeAnyway; }
   QPushButton* StopButton() const { return m_stop; }
   QPushButton* CloseButton() const { return m_close; }
   QPushButton* PlayButton() const { return m_play; }
@@ -161,6 +164,8 @@ class CMergePage final : public CCXDialog {
   CDestinationGroup* m_destination = nullptr;
   QCheckBox* m_deleteSources = nullptr;
   QPushButton* m_start = nullptr;
+  QPushButton* m_mergeAnyway = nullptr;
+  bool m_allowGaps = false;  // the next Start joins segments cut short
   QPushButton* m_stop = nullptr;
   QPushButton* m_close = nullptr;
   QMenu* m_rowMenu = nullptr;

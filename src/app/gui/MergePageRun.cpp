@@ -31,6 +31,13 @@ void CMergePage::SetStatusLine(const QString& text)
   m_status->SetText(text);
 }
 
+void CMergePage::MergeAnyway()
+{
+  m_allowGaps = true;
+  Start();
+  m_allowGaps = false;
+}
+
 void CMergePage::Start()
 {
   if (m_running || m_batch.HasWorker())
@@ -47,6 +54,7 @@ void CMergePage::Start()
   auto task = std::make_unique<CConvertTask>();
   task->kind = kTaskMerge;
   task->segments = m_model->Paths();
+  task->allowGaps = m_allowGaps;
   task->options.Reset();
   task->options.flags = m_destination->SameAsInput() ? kOptionSameFolder : 0;
   task->options.outputFolder = QDir::fromNativeSeparators(m_destination->Text());
@@ -179,6 +187,8 @@ void CMergePage::ShowTaskChange(const MergeTaskChange& change)
     m_status->SetProgressColor(ProgressModeColor(status.progressMode));
   if (!status.text.isEmpty())
     SetStatusLine(MergeStatusLine(status));
+  if (state == kStateFinished)
+    m_mergeAnyway->setVisible(change.failedOnSegments);
 }
 
 void CMergePage::ShowMergeEnded(bool completed, const QString& output)
