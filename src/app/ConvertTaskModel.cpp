@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSize>
 
+#include <algorithm>
+
 CConvertTaskModel::CConvertTaskModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 CConvertTaskModel::~CConvertTaskModel() = default;
@@ -102,6 +104,12 @@ const ConvertRow* CConvertTaskModel::Row(int row) const
 ConvertRow* CConvertTaskModel::RowById(quint64 id)
 {
   return Row(RowOfId(id));
+}
+
+int CConvertTaskModel::AddressCount() const
+{
+  return static_cast<int>(
+      std::count_if(m_rows.begin(), m_rows.end(), [](const auto& row) { return IsWebAddress(row->path); }));
 }
 
 int CConvertTaskModel::ReadingCount() const
