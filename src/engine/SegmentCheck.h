@@ -43,3 +43,8 @@ struct SegmentSetCheck {
 // segments of different kinds or codecs. Different resolutions of one codec
 // may join. A stop ends the check with an empty failure and method 0.
 SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<int>* stopFlag);
+
+// Why one file cannot be a segment of a merge, in a few words for a list of
+// left-out files ("not media", "a playlist", "is empty"); empty when it is
+// media. Files whose header says nothing are probed. Off the user-interface thread.
+QString SegmentFileProblem(const QString& path, const std::atomic<int>* stopFlag);
