@@ -85,6 +85,8 @@ void CConvertTask::ResetStatus()
   progressSource = 1;
   recording = false;
   recordedUs = -1;
+  pass = 0;
+  passCount = 0;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};
