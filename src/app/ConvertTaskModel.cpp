@@ -164,6 +164,9 @@ QVariant CConvertTaskModel::data(const QModelIndex& index, int role) const
   if (role == Qt::SizeHintRole)
     return QSize(-1, kRowHeight);
   const TaskRowView& view = row->view;
+  // The picture cell is read out by what it shows.
+  if (role == Qt::AccessibleTextRole && index.column() == kColumnIcon)
+    return view.inputName;
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
     switch (index.column()) {
       case kColumnInput:
