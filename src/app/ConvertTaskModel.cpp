@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSize>
 
+#include <algorithm>
+
 CConvertTaskModel::CConvertTaskModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 CConvertTaskModel::~CConvertTaskModel() = default;
@@ -104,6 +106,12 @@ ConvertRow* CConvertTaskModel::RowById(quint64 id)
   return Row(RowOfId(id));
 }
 
+int CConvertTaskModel::AddressCount() const
+{
+  return static_cast<int>(
+      std::count_if(m_rows.begin(), m_rows.end(), [](const auto& row) { return IsWebAddress(row->path); }));
+}
+
 int CConvertTaskModel::ReadingCount() const
 {
   int count = 0;
@@ -156,6 +164,9 @@ QVariant CConvertTaskModel::data(const QModelIndex& index, int role) const
   if (role == Qt::SizeHintRole)
     return QSize(-1, kRowHeight);
   const TaskRowView& view = row->view;
+  // The picture cell is read out by what it shows.
+  if (role == Qt::AccessibleTextRole && index.column() == kColumnIcon)
+    return view.inputName;
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
     switch (index.column()) {
       case kColumnInput:

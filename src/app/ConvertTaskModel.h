@@ -57,6 +57,8 @@ class CConvertTaskModel final : public QAbstractTableModel {
   ConvertRow* RowById(quint64 id);
   int Count() const { return static_cast<int>(m_rows.size()); }
   int ReadingCount() const;
+  // Rows whose input is a web address.
+  int AddressCount() const;
   void RemoveRowAt(int row);
   void RemoveAll();
   // The row's texts changed: redraw it.

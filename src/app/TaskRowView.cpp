@@ -178,15 +178,30 @@ void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elap
                       : QStringLiteral("%1 / %2").arg(current.isEmpty() ? QStringLiteral("0:00") : current, total);
   if (progress.currentSize > 0)
     view.outputSize = FormatKBSize(progress.currentSize);
-  if (task.state.load() == kStateRunning && task.stage.load() == kStageConverting && task.recording.load()) {
-    // A live stream has no end to measure against: what is recorded so far.
+  const bool converting = task.state.load() == kStateRunning && task.stage.load() == kStageConverting;
+  const int passes = task.passCount.load();
+  const int pass = task.pass.load();
+  const QString passText = passes > 1 ? QStringLiteral(" \u00b7 pass %1 of %2").arg(pass).arg(passes) : QString();
+  if (converting && task.recording.load()) {
+    // A live stream has no end to measure against: a busy bar and what is recorded so far.
+    view.progressMode = kProgressBusy;
     QString text = QStringLiteral("Recording %1").arg(current.isEmpty() ? QStringLiteral("0:00") : current);
     if (progress.currentSize > 0)
       text += QStringLiteral(" \u00b7 ") + FormatKBSize(progress.currentSize);
     view.statusText = text;
     view.statusToolTip = text;
-  } else if (task.state.load() == kStateRunning && task.stage.load() == kStageConverting && percent >= 0) {
-    QString text = QStringLiteral("Converting %1%").arg(percent);
+  } else if (converting && passes > 1 && pass < passes && progress.currentTime <= 0) {
+    // A pass before the last that measures nothing until its end (a palette) still moves.
+    view.progressMode = kProgressBusy;
+    view.percentText.clear();
+    view.statusText = QStringLiteral("Converting") + passText;
+    view.statusToolTip = view.statusText;
+  } else if (converting && percent >= 0) {
+    if (view.timeLeftPass != pass) {
+      view.timeLeft.Reset();
+      view.timeLeftPass = pass;
+    }
+    QString text = QStringLiteral("Converting %1%").arg(percent) + passText;
     view.timeLeft.Add(elapsedMs, progress.currentTime);
     const QString left = view.timeLeft.Text(progress.totalDuration);
     if (!left.isEmpty())
@@ -199,6 +214,7 @@ void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elap
 void ResetTaskProgress(TaskRowView& view)
 {
   view.timeLeft.Reset();
+  view.timeLeftPass = 0;
   view.progressDone = 0;
   view.progressTotal = 100;
   view.progressMode = 0;

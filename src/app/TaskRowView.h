@@ -62,6 +62,7 @@ struct TaskRowView {
   int64_t progressTotal = 100;
   QString percentText;
   CTimeLeftEstimate timeLeft;
+  int timeLeftPass = 0;  // the encoder pass the estimate measures
 };
 
 // Shows a thumbnail as the engine keeps it (the encoder's picture): decoded

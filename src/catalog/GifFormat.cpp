@@ -9,17 +9,6 @@
 
 CGifFormat::~CGifFormat() = default;
 
-QSize FitInsideBox(const QSize& source, const QSize& box)
-{
-  if (source.width() <= 0 || source.height() <= 0)
-    return box;
-  const auto even = [](double value) { return std::max(2, static_cast<int>(std::floor(value / 2.0)) * 2); };
-  const double scale =
-      std::min(static_cast<double>(box.width()) / source.width(), static_cast<double>(box.height()) / source.height());
-  // Rounded down to even so that the result never leaves the box.
-  return QSize(even(source.width() * scale + 1e-9), even(source.height() * scale + 1e-9));
-}
-
 int CGifFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const CMediaInfo& input,
                             const CMediaInfo* secondInput)
 {
@@ -31,7 +20,8 @@ int CGifFormat::PrepareTask(CEncodeJob& job, const CMediaPreset& preset, const C
   job.outputFormat = QStringLiteral("gif");
   job.videoCodec = QStringLiteral("gif");
   const bool presetSize = record.width > 0 && record.height > 0;
-  QSize size(video->width, video->height);
+  // GIF has no pixel aspect: the frame is drawn at the picture's displayed shape.
+  QSize size(video->DisplayWidth(), video->height);
   if (presetSize)
     size = FitInsideBox(size, QSize(record.width, record.height));
   job.width = size.width();

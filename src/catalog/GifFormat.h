@@ -20,7 +20,3 @@ class CGifFormat : public CMediaFormat {
   std::vector<CEncodeJob> Passes(const CEncodeJob& job, const QString& scratchPath) const override;
   QString ScratchSuffix() const override { return QStringLiteral(".bmp"); }
 };
-
-// GIF has no pixel aspect ratio, so a preset's size is a box: the largest
-// size inside it with the source's shape, both sides even and at least 2.
-QSize FitInsideBox(const QSize& source, const QSize& box);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string_view>
 
 namespace {
@@ -94,6 +95,17 @@ CMediaFormat::CMediaFormat(const MediaFormatRow& row)
 }
 
 CMediaFormat::~CMediaFormat() = default;
+
+QSize FitInsideBox(const QSize& source, const QSize& box)
+{
+  if (source.width() <= 0 || source.height() <= 0)
+    return box;
+  const auto even = [](double value) { return std::max(2, static_cast<int>(std::floor(value / 2.0)) * 2); };
+  const double scale =
+      std::min(static_cast<double>(box.width()) / source.width(), static_cast<double>(box.height()) / source.height());
+  // Rounded down to even so that the result never leaves the box.
+  return QSize(even(source.width() * scale + 1e-9), even(source.height() * scale + 1e-9));
+}
 
 void CMediaFormat::LoadBuiltInPresets()
 {
@@ -219,8 +231,26 @@ int CMediaFormat::ApplyToTask(CEncodeJob& job, const CMediaPreset& preset, const
     if (!r.videoCodec.isEmpty())
       job.videoCodec = r.videoCodec;
     if (r.width > 0 && r.height > 0) {
-      job.width = r.width;
-      job.height = r.height;
+      QSize size(r.width, r.height);
+      // A preset's own size is a box the picture fits in keeping its shape, with square pixels;
+      // codecs bound to fixed frame sizes and presets with their own aspect keep the frame as set.
+      const CVideoCodec* codec = preset.videoCodec;
+      if (codec && (codec->flags & CODEC_ANY_SIZE) && preset.record.width > 0 && preset.record.height > 0 &&
+          !(r.aspectNum > 0 && r.aspectDen > 0) && videoSource->width > 0 && videoSource->height > 0) {
+        QSize source(videoSource->DisplayWidth(), videoSource->height);
+        if (job.rotate == 90 || job.rotate == 270 || job.rotate == 1 || job.rotate == 3)
+          source.transpose();
+        const QSize fitted = FitInsideBox(source, size);
+        if (fitted != size) {
+          size = fitted;
+          // The stated aspect is the frame's own: the encoder writes square pixels.
+          const int divisor = std::gcd(size.width(), size.height());
+          job.aspectNum = size.width() / divisor;
+          job.aspectDen = size.height() / divisor;
+        }
+      }
+      job.width = size.width();
+      job.height = size.height();
     }
     if (r.aspectNum > 0 && r.aspectDen > 0) {
       job.aspectNum = r.aspectNum;

@@ -5,6 +5,7 @@
 #include "catalog/MediaTypes.h"
 #include "media/EncodeJob.h"
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -19,6 +20,9 @@ struct MediaFormatRow;
 
 // One output format: its container, the codecs it accepts, its presets and
 // its Custom preset. It turns a preset into the settings of an encoder run.
+// The largest size of the source's shape inside the box, with even sides.
+QSize FitInsideBox(const QSize& source, const QSize& box);
+
 class CMediaFormat : public CMediaItem {
  public:
   // Sets the identity and codec lists from the row and creates the Custom

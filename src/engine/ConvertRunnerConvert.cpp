@@ -128,9 +128,16 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
   CTempFileGuard scratch;
   if (const QString suffix = format.ScratchSuffix(); !suffix.isEmpty())
     scratch.Reset(MakeOwnedTempPath(suffix), TempFileRemoval::WaitForHolder);
-  for (CEncodeJob& pass : format.Passes(job, scratch.Path())) {
+  std::vector<CEncodeJob> passes = format.Passes(job, scratch.Path());
+  const int passCount = static_cast<int>(passes.size());
+  int passNumber = 0;
+  for (CEncodeJob& pass : passes) {
     if (Stopped())
       return RunOutcome::Canceled;
+    // A pass that writes nothing to measure until its end still shows that the run moves on.
+    ++passNumber;
+    m_task.passCount = passCount > 1 ? passCount : 0;
+    m_task.pass = passCount > 1 ? passNumber : 0;
     pass.Normalize();
     const bool builtIn = RunsBuiltIn(pass);
     // The built-in copy gets the headers over its own channel; the encoder never on its command line.

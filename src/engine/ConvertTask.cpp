@@ -86,6 +86,8 @@ void CConvertTask::ResetStatus()
   recording = false;
   recordedUs = -1;
   failedOnSegments = false;
+  pass = 0;
+  passCount = 0;
   std::lock_guard lock(m_mutex);
   m_encoderProgress = {};
   m_byteProgress = {};

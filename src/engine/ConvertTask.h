@@ -266,6 +266,9 @@ class CConvertTask {
   // A live stream is being recorded; how long the finished recording is (-1: no recording).
   std::atomic<bool> recording{false};
   std::atomic<int64_t> recordedUs{-1};
+  // The encoder pass that runs (from 1) of how many; 0 and 0 for a run of one pass.
+  std::atomic<int> pass{0};
+  std::atomic<int> passCount{0};
   // Pictures of input and output for the lists; a front end without a list
   // (the command line) turns them off and saves two encoder runs.
   bool takeThumbnails = true;

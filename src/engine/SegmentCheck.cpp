@@ -593,3 +593,22 @@ SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<i
     check.method = kMergeEncoder;
   return check;
 }
+
+QString SegmentFileProblem(const QString& path, const std::atomic<int>* stopFlag)
+{
+  const SegmentHeader header = ReadSegmentHeader(path);
+  if (header.kind == SegmentKind::Unreadable)
+    return header.problem;
+  if (header.kind == SegmentKind::Text) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(16).trimmed().startsWith("#EXTM3U"))
+      return QStringLiteral("a playlist");
+    return QStringLiteral("not media");
+  }
+  if (header.kind != SegmentKind::Other)
+    return {};
+  CMediaInfo probed;
+  if (ProbeMedia(probed, path, stopFlag) != 0 || (probed.videoStreams.empty() && probed.audioStreams.empty()))
+    return QStringLiteral("not media");
+  return {};
+}

@@ -50,3 +50,8 @@ struct SegmentSetCheck {
 // With `allowCutShort`, segments cut short are named in `gaps` and the rest joins.
 SegmentSetCheck CheckSegmentSet(const QStringList& segments, const std::atomic<int>* stopFlag,
                                 bool allowCutShort = false);
+
+// Why one file cannot be a segment of a merge, in a few words for a list of
+// left-out files ("not media", "a playlist", "is empty"); empty when it is
+// media. Files whose header says nothing are probed. Off the user-interface thread.
+QString SegmentFileProblem(const QString& path, const std::atomic<int>* stopFlag);

@@ -147,6 +147,13 @@ const CMediaStreamInfo* Selected(const std::vector<CMediaStreamInfo*>& list, int
 
 }  // namespace
 
+int CMediaStreamInfo::DisplayWidth() const
+{
+  if (sarNum <= 0 || sarDen <= 0 || sarNum == sarDen)
+    return width;
+  return static_cast<int>((static_cast<int64_t>(width) * sarNum + sarDen / 2) / sarDen);
+}
+
 CMediaInfo& CMediaInfo::operator=(const CMediaInfo& other)
 {
   if (this == &other)
@@ -327,6 +334,14 @@ int CMediaInfo::FillFromJson(const Json::Value& root)
       stream->pixelFormat = JsonString(item, "pix_fmt");
       stream->width = JsonInt(item, "width");
       stream->height = JsonInt(item, "height");
+      QString sar = JsonString(item, "sample_aspect_ratio");
+      sar.replace(QLatin1Char(':'), QLatin1Char('/'));
+      int sarNum = 0;
+      int sarDen = 0;
+      if (ReadRatio(sar, sarNum, sarDen) && sarNum > 0 && sarDen > 0) {
+        stream->sarNum = sarNum;
+        stream->sarDen = sarDen;
+      }
       QString rate = JsonString(item, "avg_frame_rate");
       if (rate.isEmpty())
         rate = JsonString(item, "r_frame_rate");

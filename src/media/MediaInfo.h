@@ -39,12 +39,17 @@ class CMediaStreamInfo {
   QString pixelFormat;
   int width = 0;
   int height = 0;
+  int sarNum = 0;  // pixel aspect; 0 when the stream does not state one
+  int sarDen = 0;
   int frameRateNum = 0;
   int frameRateDen = 0;
   // Audio
   QString sampleFormat;
   int channels = 0;
   int sampleRate = 0;
+
+  // The picture's size as shown: the width stretched by the pixel aspect.
+  int DisplayWidth() const;
 
   int position = 0;      // in CMediaInfo::streams
   int typePosition = 0;  // in its type's list

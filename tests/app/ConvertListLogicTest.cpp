@@ -152,6 +152,44 @@ TEST(TaskRowView, TimeLeftWaitsForASteadyRate)
   EXPECT_EQ(estimate.Text(60'000'000), QString());
 }
 
+// A running row always shows that it moves: a first pass that measures nothing
+// until its end and a recording, which has no end, get a busy bar.
+TEST(TaskRowView, PassesAndRecordingsShowThatTheyMove)
+{
+  const struct {
+    int pass;
+    int passCount;
+    bool recording;
+    int64_t currentUs;
+    const char* text;
+    int progressMode;
+  } cases[] = {
+      {1, 2, false, 0, "Converting \u00b7 pass 1 of 2", kProgressBusy},
+      {1, 2, false, 15'000'000, "Converting 25% \u00b7 pass 1 of 2", kProgressConverting},
+      {2, 2, false, 30'000'000, "Converting 50% \u00b7 pass 2 of 2", kProgressConverting},
+      {0, 0, false, 0, "Converting 0%", kProgressConverting},
+      {0, 0, false, 30'000'000, "Converting 50%", kProgressConverting},
+      {0, 0, true, 25'000'000, "Recording 0:25", kProgressBusy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CConvertTask task;
+    task.state = kStateRunning;
+    task.stage = kStageConverting;
+    task.pass = c.pass;
+    task.passCount = c.passCount;
+    task.recording = c.recording;
+    EncoderProgress progress;
+    progress.totalDuration = c.recording ? 0 : 60'000'000;
+    progress.currentTime = c.currentUs;
+    task.SetEncoderProgress(progress);
+    TaskRowView view;
+    ApplyTaskProgress(view, task, 1'000);
+    EXPECT_EQ(view.statusText, QString::fromUtf8(c.text));
+    EXPECT_EQ(view.progressMode, c.progressMode);
+  }
+}
+
 TEST(TaskRowView, FailedTaskShowsItsReason)
 {
   CConvertTask task;

@@ -116,9 +116,50 @@ TEST(ApplyToTask, DefaultMp4PresetWithSourceStreams)
 
   CEncodeJob hd;
   ASSERT_EQ(mp4.ApplyToTask(hd, Preset(mp4, "H.264 - HD 720p"), &video, &audio), 0);
-  EXPECT_EQ(hd.width, 1280);
+  // The 720p box holds the source's shape: the height fills it, the width is rounded down to even.
+  EXPECT_EQ(hd.width, 1278);
   EXPECT_EQ(hd.height, 720);
   EXPECT_EQ(hd.videoProfile, QStringLiteral("main"));
+}
+
+// The box takes the picture as shown: stretched by its pixel aspect, turned by the rotation.
+// Codecs bound to fixed frame sizes keep the frame.
+TEST(ApplyToTask, PresetSizeIsABoxForThePictureAsShown)
+{
+  auto catalog = BuiltInCatalog();
+  const CMediaStreamInfo audio = AudioStream(2, 48000);
+  const struct {
+    const char* format;
+    const char* preset;
+    int width;
+    int height;
+    int sarNum;
+    int sarDen;
+    int rotate;
+    int expectedWidth;
+    int expectedHeight;
+  } cases[] = {
+      {"VF_mp4", "H.264 - HD 720p", 720, 576, 16, 15, 0, 960, 720},  // PAL 4:3 with wide pixels
+      {"VF_mp4", "H.264 - HD 720p", 1280, 720, 0, 0, 90, 404, 720},  // turned upright
+      {"VF_mp4", "H.264 - HD 720p", 1920, 1080, 1, 1, 0, 1280, 720},
+      {"VF_DVD", "PAL - High Quality", 1920, 1080, 0, 0, 0, 720, 576},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    CMediaFormat& format = Format(*catalog, c.format);
+    CMediaStreamInfo video = VideoStream(c.width, c.height);
+    video.sarNum = c.sarNum;
+    video.sarDen = c.sarDen;
+    CEncodeJob job;
+    job.rotate = c.rotate;
+    ASSERT_EQ(format.ApplyToTask(job, Preset(format, c.preset), &video, &audio), 0);
+    EXPECT_EQ(job.width, c.expectedWidth);
+    EXPECT_EQ(job.height, c.expectedHeight);
+    // A frame of another shape than the box states its own shape, so the pixels stay square.
+    if (job.aspectNum > 0) {
+      EXPECT_EQ(job.aspectNum * job.height, job.aspectDen * job.width);
+    }
+  }
 }
 
 TEST(ApplyToTask, StreamsThatAreNotProduced)

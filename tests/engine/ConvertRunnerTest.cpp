@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace tessaly::test;
 
@@ -215,6 +216,47 @@ TEST_F(RunnerTest, GoldenPresetsConvert)
     ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
     EXPECT_EQ(!output.videoStreams.empty(), c.video);
     EXPECT_FALSE(output.audioStreams.empty());
+  }
+}
+
+// A preset's size is a box: the picture keeps its shape inside it, with square
+// pixels and even sides, whatever the input's shape.
+TEST_F(RunnerTest, PresetSizesFitThePictureInsideTheBox)
+{
+  const struct {
+    const char* source;
+    const char* preset;
+    int width;
+    int height;
+  } cases[] = {
+      {"720x1280", "H.264 - HD 720p", 404, 720},
+      {"1920x1080", "H.264 - 480p", 640, 360},
+      {"320x240", "H.264 - HD 720p", 960, 720},
+      {"1280x720", "H.264 - HD 720p", 1280, 720},
+  };
+  const QString folder = dir.filePath(QStringLiteral("sources"));
+  QDir().mkpath(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " / " + c.preset);
+    const QString input = folder + QStringLiteral("/%1.mp4").arg(QString::fromLatin1(c.source));
+    QProcess make;
+    make.start(GetMediaTools().encoderPath,
+               {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=size=%1:rate=10:duration=0.5").arg(QString::fromLatin1(c.source)),
+                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), input});
+    ASSERT_TRUE(make.waitForFinished(-1) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+    auto task = ConvertTask(input, "VF_mp4", c.preset);
+    ASSERT_EQ(Run(*task), RunOutcome::Completed) << task->EncoderErrorTail().toStdString();
+    CMediaInfo output;
+    ASSERT_EQ(ProbeMedia(output, task->OutputPath(), nullptr), 0);
+    ASSERT_FALSE(output.videoStreams.empty());
+    const CMediaStreamInfo& video = *output.videoStreams.front();
+    EXPECT_EQ(video.width, c.width);
+    EXPECT_EQ(video.height, c.height);
+    // Square pixels: stated as 1:1, or not stated at all.
+    EXPECT_EQ(video.sarNum, video.sarDen) << video.sarNum << ":" << video.sarDen;
   }
 }
 

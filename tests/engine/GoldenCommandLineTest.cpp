@@ -58,7 +58,7 @@ TEST(GoldenCommandLine, BuiltInPresetsOnThePlaylist)
        PLAYLIST_INPUT " -codec:v libx264 -q:v 0 -codec:a aac -q:a 0 -f mp4 "
                       "-truncate 0 \"/out/[converting] playlist.mp4\" -y"},
       {"VF_mp4", "H.264 - HD 720p",
-       PLAYLIST_INPUT " -codec:v libx264 -s 1280x720 -q:v 0 -profile:v \"main\" -codec:a aac -q:a 0 "
+       PLAYLIST_INPUT " -codec:v libx264 -s 960x720 -aspect 4:3 -q:v 0 -profile:v \"main\" -codec:a aac -q:a 0 "
                       "-f mp4 -truncate 0 \"/out/[converting] playlist.mp4\" -y"},
       {"AF_mp3", "High Quality",
        PLAYLIST_INPUT " -vn -codec:a libmp3lame -b:a 256000 -f mp3 -truncate 0 \"/out/[converting] playlist.mp3\" -y"},
@@ -84,7 +84,7 @@ TEST(GoldenCommandLine, HlsPresetsOnThePlaylist)
   } cases[] = {
       {"VF_hls", "720p (HD)",
        PLAYLIST_INPUT
-       " -codec:v libx264 -s 1280x720 -codec:a aac -hls_list_size 0 "
+       " -codec:v libx264 -s 960x720 -aspect 4:3 -codec:a aac -hls_list_size 0 "
        "-hls_segment_filename \"/out/[converting] playlist-%04d.ts\" -f hls \"/out/[converting] playlist.m3u8\" -y"},
       {"VF_hls", "Audio Only",
        PLAYLIST_INPUT

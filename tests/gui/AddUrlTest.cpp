@@ -9,6 +9,7 @@
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/TaskListCtrl.h"
 #include "catalog/MediaFormatCatalog.h"
+#include "desktop/UserMessage.h"
 #include "engine/ConvertTask.h"
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -385,6 +387,40 @@ TEST_F(AddUrlTest, DroppedTextWithAddressesOpensTheDialogWithThem)
     EXPECT_EQ(page->LeftOutNotice(), c.notice);
   }
   EXPECT_EQ(Rows(), 3) << page->LeftOutNotice().toStdString();
+}
+
+// An address has no folder to save beside: Start says so before anything runs
+// and switches to "Save to folder" with the most recent folder in it.
+TEST_F(AddUrlTest, SameAsInputWithAnAddressIsRefusedAtStartAndAFolderOffered)
+{
+  tessaly::test::ServeSegments(server, QStringLiteral("/s/"), 120);
+  server.SetReply(QStringLiteral("/s/show.m3u8"), 200, tessaly::test::MediaPlaylist(0, 3, true));
+  page->AddAddresses({server.Url(QStringLiteral("/s/show.m3u8"))}, {}, 0);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  settings->AddRecentFolder(out);
+  page->Destination()->Combo()->setEditText(QString());
+  page->Destination()->SameAsInputCheck()->setFocus();
+  QTest::keyClick(page->Destination()->SameAsInputCheck(), Qt::Key_Space);
+  ASSERT_TRUE(page->Destination()->SameAsInput());
+
+  QStringList messages;
+  const MessageSink previous = SetMessageSink([&](QWidget*, const QString& text) { messages << text; });
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  SetMessageSink(previous);
+  EXPECT_EQ(messages, QStringList{CDestinationGroup::AddressesWithoutFolderMessage(1)});
+  EXPECT_TRUE(messages.value(0).contains(QStringLiteral("\"Save to folder\"")));
+  EXPECT_FALSE(page->IsRunning());
+  EXPECT_EQ(Row(0).view.statusText, QString());
+  EXPECT_FALSE(page->Destination()->SameAsInput());
+  EXPECT_TRUE(page->Destination()->Combo()->isEnabled());
+  EXPECT_EQ(page->Destination()->Text(), out);
+  EXPECT_TRUE(page->Destination()->Combo()->hasFocus());
+
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 120000));
+  EXPECT_EQ(Row(0).view.statusText, QStringLiteral("Completed"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("show.mp4"))));
 }
 
 TEST_F(AddUrlTest, ConversionSettingsPicksAnotherVariantOfTheMaster)

@@ -1,12 +1,16 @@
 #include "app/AppInfo.h"
+#include "app/ConvertTaskModel.h"
 #include "app/gui/AboutDlg.h"
 #include "app/gui/MainDlg.h"
+#include "app/gui/SegmentListModel.h"
 #include "app/gui/SettingsDlg.h"
+#include "engine/ConvertTask.h"
 #include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "ui/LinkButton.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -68,6 +72,35 @@ TEST_F(MainWindow, FirstStart)
             QStringLiteral("Merge M3U8 segment files (.ts) into a single file (if you don't have a .m3u8 file)"));
   EXPECT_EQ(dlg.MenuButton()->toolTip(), QStringLiteral("Main Menu (F10)"));
   EXPECT_FALSE(dlg.IsAlwaysOnTop());
+}
+
+// Screen readers are told the main window is a frame, and read the list cells by their text.
+TEST_F(MainWindow, ScreenReadersSeeAFrameAndNamedCells)
+{
+  CMainDlg dlg(Load());
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dlg);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Tessaly"));
+
+  CSegmentListModel segments;
+  segments.Append({QStringLiteral("/media/show/s1.ts")});
+  EXPECT_EQ(segments.index(0, CSegmentListModel::kRemoveColumn).data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("Remove s1.ts"));
+  EXPECT_EQ(segments.index(0, CSegmentListModel::kNameColumn).data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("s1.ts"));
+
+  CConvertTaskModel rows;
+  rows.AppendReading(QStringLiteral("/media/show/a.m3u8"), std::make_shared<CConvertTask>());
+  ConvertRow& row = *rows.Row(0);
+  row.view.inputName = QStringLiteral("a.m3u8");
+  row.view.outputName = QStringLiteral("a.mp4");
+  row.view.statusText = QStringLiteral("Converting 40%");
+  const auto name = [&](int column) { return rows.index(0, column).data(Qt::AccessibleTextRole).toString(); };
+  EXPECT_EQ(name(CConvertTaskModel::kColumnIcon), QStringLiteral("a.m3u8"));
+  EXPECT_EQ(name(CConvertTaskModel::kColumnInput), QStringLiteral("a.m3u8"));
+  EXPECT_EQ(name(CConvertTaskModel::kColumnOutput), QStringLiteral("a.mp4"));
+  EXPECT_EQ(name(CConvertTaskModel::kColumnStatus), QStringLiteral("Converting 40%"));
 }
 
 TEST_F(MainWindow, StoredPlacementAndPage)

@@ -21,10 +21,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -369,6 +371,46 @@ TEST_F(MergePage, ARefusedMergeShowsItsReason)
   EXPECT_GT(status.heightForWidth(280), oneLine);
   EXPECT_LE(status.heightForWidth(280), oneLine + 2 * status.fontMetrics().lineSpacing());
   EXPECT_EQ(status.toolTip(), reason);
+}
+
+// Dropped files are read off the user-interface thread: those that are not
+// media leave the list and the notice names them; Remove All clears it.
+TEST_F(MergePage, DroppedFilesThatAreNotMediaAreLeftOutAndNamed)
+{
+  CMergePage& page = Page();
+  page.show();
+  QStringList dropped = CopySegments(m_dir.filePath(u"in"_s), {u"s1.ts"_s, u"s2.ts"_s});
+  const struct {
+    QString name;
+    QByteArray bytes;
+  } others[] = {{u"notes.txt"_s, "notes, not video\n"}, {u"empty.ts"_s, {}}, {u"noise.dat"_s, QByteArray(5000, 'x')}};
+  for (const auto& other : others) {
+    QFile file(m_dir.filePath(u"in/"_s + other.name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(other.bytes);
+    dropped << file.fileName();
+  }
+  bool checked = false;
+  QObject::connect(&page, &CMergePage::filesChecked, [&] { checked = true; });
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& path : dropped)
+    urls << QUrl::fromLocalFile(path);
+  data->setUrls(urls);
+  const QPoint where(page.width() / 2, page.height() / 2);
+  QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&page, &enter);
+  QDropEvent drop(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&page, &drop);
+  delete data;
+  ASSERT_TRUE(WaitFor([&] { return checked; }));
+  EXPECT_EQ(Names(), (QStringList{u"s1.ts"_s, u"s2.ts"_s}));
+  EXPECT_EQ(page.LeftOut(),
+            (QStringList{u"notes.txt (not media)"_s, u"empty.ts (is empty)"_s, u"noise.dat (not media)"_s}));
+  EXPECT_TRUE(page.LeftOutNotice().startsWith(u"3 files were left out"_s)) << page.LeftOutNotice().toStdString();
+  EXPECT_TRUE(page.LeftOutNotice().contains(u"notes.txt (not media)"_s));
+  page.RemoveAll();
+  EXPECT_EQ(page.LeftOutNotice(), QString());
 }
 
 TEST_F(MergePage, PlayNeedsTheMergedFile)

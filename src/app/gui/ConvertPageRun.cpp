@@ -64,6 +64,14 @@ bool CConvertPage::StartRun(quint64 anywayId)
   }
   if (RefuseUnavailablePreset())
     return false;
+  // Said before anything runs rather than as each address fails.
+  if (m_destination->SameAsInput()) {
+    if (const int addresses = m_model->AddressCount(); addresses > 0) {
+      ShowMessage(this, CDestinationGroup::AddressesWithoutFolderMessage(addresses));
+      m_destination->OfferFolder();
+      return false;
+    }
+  }
   if (m_destination->CheckDestination(this) != 0)
     return false;
   m_start->setEnabled(false);

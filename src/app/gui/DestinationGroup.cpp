@@ -232,6 +232,28 @@ int CDestinationGroup::CheckDestination(QWidget* parent)
   return 0;
 }
 
+QString CDestinationGroup::AddressesWithoutFolderMessage(int addresses)
+{
+  const QString subject = addresses == 1 ? QStringLiteral("An address in the list has")
+                                         : QStringLiteral("%1 addresses in the list have").arg(addresses);
+  return QStringLiteral(
+             "%1 no folder to save beside, so \"Same as input folder\" cannot be used.\n"
+             "Please choose a folder in \"Save to folder\".")
+      .arg(subject);
+}
+
+void CDestinationGroup::OfferFolder()
+{
+  SetSameAsInput(false);
+  if (Text().trimmed().isEmpty()) {
+    QString folder = m_settings.RecentFolders().Entry(0);
+    if (folder.isEmpty())
+      folder = GetMyVideosFolder(false);
+    m_combo->SetText(folder, false);
+  }
+  m_combo->setFocus(Qt::OtherFocusReason);
+}
+
 void CDestinationGroup::AddToRecent()
 {
   const QString folder = Text();

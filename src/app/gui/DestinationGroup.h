@@ -64,6 +64,9 @@ class CDestinationGroup final : public QWidget {
   // and exists (created when missing); else a message box and -1. Nothing is
   // examined when same-as-input is checked. 0 or -1.
   int CheckDestination(QWidget* parent);
+  // Switches to "Save to folder" with a folder in it (the one shown, else the
+  // most recent, else the videos folder) and gives the folder box the focus.
+  void OfferFolder();
   // The batch ended: the destination goes to the top of the recent folders
   // (not when same-as-input is checked or the text is empty).
   void AddToRecent();
@@ -82,6 +85,8 @@ class CDestinationGroup final : public QWidget {
   // The texts of the checks' messages.
   static QString EmptyDestinationMessage(bool mergePage);
   static QString FolderFailedMessage(const QString& folder);
+  // Same-as-input with addresses in the list: they have no folder to write beside.
+  static QString AddressesWithoutFolderMessage(int addresses);
 
  signals:
   void sameAsInputToggled(bool on);

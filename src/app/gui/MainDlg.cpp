@@ -7,6 +7,8 @@
 #include "ui/MenuKeyWatcher.h"
 #include "ui/UiResources.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,6 +25,17 @@
 #include <QWindow>
 
 namespace {
+
+// The program's main window is a dialog only to Qt: screen readers are told
+// it is a frame, the role of an application's main window.
+QAccessibleInterface* MainWindowFactory(const QString& key, QObject* object)
+{
+  if (key == QLatin1String("CMainDlg")) {
+    if (auto* window = qobject_cast<QWidget*>(object))
+      return new QAccessibleWidget(window, QAccessible::Window);
+  }
+  return nullptr;
+}
 
 constexpr QColor kBandColor(64, 64, 64);
 constexpr int kToolbarMargin = 4;
@@ -71,6 +84,11 @@ CMainDlg::CMainDlg(CAppSettings& settings, QWidget* parent)
                             Qt::WindowCloseButtonHint),
       m_settings(settings)
 {
+  static const bool accessibleFrame = [] {
+    QAccessible::installFactory(MainWindowFactory);
+    return true;
+  }();
+  (void)accessibleFrame;
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(AppTitle());
   setWindowIcon(CUiResources::Instance().AppIcon());

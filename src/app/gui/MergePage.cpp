@@ -80,6 +80,7 @@ CMergePage::~CMergePage()
   if (!m_shutDown)
     Shutdown();
   m_scanCancel = true;
+  m_checkStop.store(1);
   m_pictureStop.store(2);
   m_background.waitForDone();
 }
@@ -170,6 +171,18 @@ void CMergePage::CreateActions()
 
 void CMergePage::CreateControls()
 {
+  // Names the files an add left out; the same band as the convert page's.
+  m_notice = new QLabel(this);
+  m_notice->setObjectName(QStringLiteral("mergeLeftOutNotice"));
+  m_notice->setAccessibleName(QStringLiteral("Files left out"));
+  m_notice->setStyleSheet(
+      QStringLiteral("#mergeLeftOutNotice { background: rgb(255, 244, 214); "
+                     "border-bottom: 1px solid rgb(232, 208, 150); padding: 5px 10px; }"));
+  m_notice->setWordWrap(true);
+  m_notice->setTextFormat(Qt::PlainText);
+  m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_notice->hide();
+
   m_toolbar = new QToolBar(this);
   m_toolbar->setObjectName(QStringLiteral("mergeToolbar"));
   m_toolbar->setAccessibleName(QStringLiteral("Merge commands"));
@@ -355,6 +368,7 @@ void CMergePage::CreateLayout()
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
   page->addWidget(topBand);
+  page->addWidget(m_notice);
   page->addLayout(middle, 1);
   page->addLayout(controls);
   page->addWidget(bottomBand);

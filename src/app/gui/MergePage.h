@@ -62,6 +62,9 @@ class CMergePage final : public CCXDialog {
   void AddPaths(const QStringList& paths);
   // Scans the folder off this thread, then adds what it found; foldersScanned follows.
   void AddFolderContents(const QString& folder, const QString& filter, bool subfolders);
+  // What the last add left out, "name (reason)" each, in the order added; its notice shows above the list.
+  const QStringList& LeftOut() const { return m_leftOut; }
+  QString LeftOutNotice() const;
   void RemoveSelected();
   void RemoveRow(int row);
   void RemoveAll();
@@ -111,6 +114,8 @@ class CMergePage final : public CCXDialog {
   void pictureSettled();
   // A folder scan has been added.
   void folderScanned(int added);
+  // The files of an add have been checked and those that are not media left out.
+  void filesChecked();
 
  public slots:
   void reject() override;
@@ -129,6 +134,10 @@ class CMergePage final : public CCXDialog {
   void UpdateCommands();
   void SetRunningState(bool running);
   void AfterAdding();
+  // Reads the kind of every added file off this thread; rows that are not media leave the list.
+  void CheckAddedFiles(const QStringList& files);
+  void OnFilesChecked(const QList<QPair<QString, QString>>& problems);
+  void SetLeftOut(const QStringList& leftOut);
   void FollowUp();
   void OnCountChanged(int count);
   // The merged file "Play" would play: the last merge's, else the one the
@@ -168,6 +177,8 @@ class CMergePage final : public CCXDialog {
   bool m_allowGaps = false;  // the next Start joins segments cut short
   QPushButton* m_stop = nullptr;
   QPushButton* m_close = nullptr;
+  QLabel* m_notice = nullptr;
+  QStringList m_leftOut;
   QMenu* m_rowMenu = nullptr;
   QMenu* m_listMenu = nullptr;
   QTimer* m_animation = nullptr;
@@ -182,6 +193,7 @@ class CMergePage final : public CCXDialog {
   QString m_pictureRequest;
   std::atomic<int> m_pictureStop{0};
   std::atomic<bool> m_scanCancel{false};
+  std::atomic<int> m_checkStop{0};
   QThreadPool m_background;
   // Declared last: goes first, so that nothing it signals reaches a half-destroyed page.
   CMergeBatch m_batch;

@@ -5,9 +5,11 @@
 #include "MergeStatusWindow.h"
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
+#include "app/PageTexts.h"
 #include "desktop/FileSelectDlg.h"
 #include "desktop/FolderSelectDlg.h"
 #include "engine/MediaProbe.h"
+#include "engine/SegmentCheck.h"
 #include "engine/Thumbnail.h"
 #include "media/MediaInfo.h"
 #include "services/FolderScan.h"
@@ -64,6 +66,58 @@ void CMergePage::AddPaths(const QStringList& paths)
     return;
   m_model->Append(files);
   AfterAdding();
+  CheckAddedFiles(files);
+}
+
+void CMergePage::CheckAddedFiles(const QStringList& files)
+{
+  m_background.start([this, files] {
+    QList<QPair<QString, QString>> problems;
+    for (const QString& file : files) {
+      if (m_checkStop.load() != 0)
+        return;
+      const QString problem = SegmentFileProblem(file, &m_checkStop);
+      if (!problem.isEmpty())
+        problems.append({file, problem});
+    }
+    QMetaObject::invokeMethod(
+        this, [this, problems] { OnFilesChecked(problems); }, Qt::QueuedConnection);
+  });
+}
+
+void CMergePage::OnFilesChecked(const QList<QPair<QString, QString>>& problems)
+{
+  QStringList leftOut;
+  QList<int> rows;
+  const QStringList listed = m_model->Paths();
+  for (const auto& [path, problem] : problems) {
+    leftOut << QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), problem);
+    // A running merge has taken its rows already; its own check names them.
+    if (m_running)
+      continue;
+    for (qsizetype row = listed.indexOf(path); row >= 0; row = listed.indexOf(path, row + 1))
+      rows << static_cast<int>(row);
+  }
+  if (!rows.isEmpty()) {
+    m_model->RemoveRowList(rows);
+    RefreshPicture();
+    UpdateCommands();
+  }
+  SetLeftOut(leftOut);
+  emit filesChecked();
+}
+
+void CMergePage::SetLeftOut(const QStringList& leftOut)
+{
+  m_leftOut = leftOut;
+  m_notice->setText(LeftOutLine(m_leftOut, 3));
+  m_notice->setToolTip(m_leftOut.join(QLatin1Char('\n')));
+  m_notice->setVisible(!m_leftOut.isEmpty());
+}
+
+QString CMergePage::LeftOutNotice() const
+{
+  return m_notice->isHidden() ? QString() : m_notice->text();
 }
 
 void CMergePage::AddFolderContents(const QString& folder, const QString& filter, bool subfolders)
@@ -137,6 +191,7 @@ void CMergePage::RemoveAll()
   if (m_running)
     return;
   m_model->Clear();
+  SetLeftOut({});
   RefreshPicture();
   UpdateCommands();
 }

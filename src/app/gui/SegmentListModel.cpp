@@ -27,6 +27,11 @@ QVariant CSegmentListModel::data(const QModelIndex& index, int role) const
     return {};
   const Row& row = m_rows[size_t(index.row())];
   switch (role) {
+    case Qt::AccessibleTextRole:
+      // The remove column is a button drawn in the cell: named for what it does.
+      if (index.column() == kRemoveColumn)
+        return QStringLiteral("Remove %1").arg(row.name);
+      [[fallthrough]];
     case Qt::DisplayRole:
       if (index.column() == kNameColumn)
         return row.name;
