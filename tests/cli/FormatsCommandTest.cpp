@@ -97,7 +97,8 @@ TEST(FormatsCommand, NamesListsEveryPresetAsConvertTakesIt)
                                 QStringLiteral("--preset"), QStringLiteral("H.264 - HD 720p"),
                                 tessaly::test::FixturePath(QStringLiteral("hls/playlist.m3u8"))});
   EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
-  EXPECT_TRUE(dry.out.contains(QStringLiteral("1280")));
+  // The 720p box holds the 4:3 fixture at its own shape.
+  EXPECT_TRUE(dry.out.contains(QStringLiteral("-s 960x720"))) << dry.out.toStdString();
 }
 
 TEST(FormatsCommand, AnUnreadableCatalogueIsKeptAsideWithOneMessage)
