@@ -20,6 +20,11 @@ struct ConvertRow {
   bool reading = true;  // the input is still being probed
   TaskRowView view;
   QElapsedTimer runClock;  // since the row's run began
+  // A row brought back from the kept list without its request headers or
+  // cookies (their values are never kept on disk): what it needs again.
+  QStringList missingHeaders;
+  bool missingCookies = false;
+  bool NeedsSecrets() const { return !missingHeaders.isEmpty() || missingCookies; }
 };
 
 // The convert page's rows in list order. Lives on the user-interface thread;

@@ -1,6 +1,10 @@
 #include "PageTexts.h"
 
 #include "AppInfo.h"
+#include "engine/ConvertTask.h"
+#include "media/WebAddress.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -41,4 +45,20 @@ QString LeftOutLine(const QStringList& leftOut, int shown)
   if (count > shown)
     text += QStringLiteral("; and %1 more").arg(count - shown);
   return text;
+}
+
+QString ReadFailureReason(const QString& path, const CConvertTask& task)
+{
+  if (IsWebAddress(path))
+    return task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("cannot be read") : task.inputInfo.failureDetail;
+  const QFileInfo info(path);
+  if (!info.exists())
+    return QStringLiteral("file not found");
+  if (!info.isFile())
+    return QStringLiteral("not a file");
+  if (!task.inputInfo.failureDetail.isEmpty())
+    return task.inputInfo.failureDetail;
+  if (task.inputInfo.mediaSubtype == kSubtypeStillImage)
+    return QStringLiteral("a still picture cannot be converted");
+  return QStringLiteral("not a media file");
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class CConvertTask;
+
 // Texts the pages and the main window compose from counts and names.
 
 // The question Escape asks before it closes an idle window whose lists still
@@ -16,3 +18,6 @@ QString AlreadyListedNote(int count);
 // the count and the first `shown` of them; "and N more" says what the full
 // list (behind the notice's "Show all") adds.
 QString LeftOutLine(const QStringList& leftOut, int shown);
+
+// Why an input could not be read, in a few words ("file not found").
+QString ReadFailureReason(const QString& path, const CConvertTask& task);

@@ -42,11 +42,12 @@ void IsolateUserFolders()
     return;
   root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tessaly-test-XXXXXX"));
   const QByteArray base = root->path().toLocal8Bit();
-  for (const char* sub : {"config", "data", "cache", "tmp"})
+  for (const char* sub : {"config", "data", "cache", "state", "tmp"})
     QDir().mkpath(QString::fromLocal8Bit(base + "/" + sub));
   ::setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
   ::setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
   ::setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+  ::setenv("XDG_STATE_HOME", (base + "/state").constData(), 1);
   ::setenv("TMPDIR", (base + "/tmp").constData(), 1);
   // Anything that looks under the home folder directly lands here too.
   ::setenv("HOME", base.constData(), 1);

@@ -37,6 +37,7 @@ void IsolateUserFolders(const QString& root)
   set("XDG_CONFIG_HOME", "config");
   set("XDG_DATA_HOME", "data");
   set("XDG_CACHE_HOME", "cache");
+  set("XDG_STATE_HOME", "state");
   set("TMPDIR", "tmp");
   ::setenv("HOME", root.toLocal8Bit().constData(), 1);
   QFile dirs(base.filePath(QStringLiteral("config/user-dirs.dirs")));

@@ -76,6 +76,9 @@ class CConvertPage final : public CFormatChoice {
   void AddUrlFromDialog(const QString& text = {});
   // Ctrl+V over the list: text with addresses opens "Add URL" with them.
   void PasteAddresses();
+  // A row brought back without the header or cookie values its address
+  // needs: the Add URL dialog asks for them, and the row is read with them.
+  void AskRequestHeadersAgain(int row);
 
   QToolBar* ToolBar() const { return m_toolBar; }
   CDestinationGroup* Destination() const { return m_destination; }

@@ -113,7 +113,9 @@ void CConvertPage::CreateCommands()
       kCmdConversionSettings, QStringLiteral("Conversion Settings..."),
       [this] {
         const ConvertRow* row = m_model->Row(FocusedRow());
-        if (row && !row->reading && openConversionSettings)
+        if (row && row->NeedsSecrets())
+          AskRequestHeadersAgain(FocusedRow());
+        else if (row && !row->reading && openConversionSettings)
           openConversionSettings(*row->task, this);
       },
       // The worker reads a row's edits while it runs: they change between batches only.
@@ -320,6 +322,32 @@ void CConvertPage::AddUrlFromDialog(const QString& text)
   if (dialog.exec() != QDialog::Accepted)
     return;
   AddAddresses(dialog.Addresses(), dialog.Headers(), dialog.RecordForMs(), dialog.Cookies());
+}
+
+void CConvertPage::AskRequestHeadersAgain(int row)
+{
+  ConvertRow* entry = m_model->Row(row);
+  if (!entry)
+    return;
+  CAddUrlDlg dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Request Headers"));
+  dialog.SetAddressText(entry->path);
+  if (dialog.exec() != QDialog::Accepted || !m_model->Row(row) || m_model->Row(row)->id != entry->id)
+    return;
+  CConvertTask& task = *entry->task;
+  task.requestHeaders = dialog.Headers();
+  task.requestCookies = dialog.Cookies();
+  if (!dialog.Addresses().isEmpty() && dialog.Addresses().front() != entry->path) {
+    // Another address typed over it: the row takes it, as an added one would.
+    entry->path = dialog.Addresses().front();
+    task.inputPath = entry->path;
+  }
+  entry->missingHeaders.clear();
+  entry->missingCookies = false;
+  task.state = kStateIdle;
+  task.result = kResultNone;
+  entry->view.image = 0;
+  RereadRow(row);
 }
 
 void CConvertPage::PasteAddresses()

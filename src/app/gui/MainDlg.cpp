@@ -371,6 +371,8 @@ QString CMainDlg::QuitQuestion() const
 
 QString CMainDlg::EscapeQuestion() const
 {
+  if (m_listsKept)
+    return {};
   int rows[2] = {};
   for (int page : {kConvertPage, kMergePage}) {
     QWidget* widget = m_pages[page];

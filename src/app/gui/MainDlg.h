@@ -71,9 +71,11 @@ class CMainDlg final : public CCXDialog {
  public:
   // The question asked then; empty while nothing runs.
   QString QuitQuestion() const;
-  // The question Escape asks while idle with rows in a list (they are not
-  // kept); empty when the lists are empty.
+  // The question Escape asks while idle with rows in a list that is not
+  // kept; empty when the lists are empty or kept.
   QString EscapeQuestion() const;
+  // The lists come back at the next start.
+  void SetListsKept(bool kept) { m_listsKept = kept; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -103,4 +105,5 @@ class CMainDlg final : public CCXDialog {
   QTimer* m_idleTimer = nullptr;
   int m_tabsWidth = 0;
   bool m_stateStored = false;
+  bool m_listsKept = false;
 };

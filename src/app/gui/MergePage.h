@@ -60,6 +60,9 @@ class CMergePage final : public CCXDialog {
   // Adds the files (playlists give their entries) at the end, then sorts and
   // runs the follow-up steps.
   void AddPaths(const QStringList& paths);
+  // The kept list of the last session, in its order: not sorted again, and
+  // missing segments stay listed (Start names them).
+  void RestoreSegments(const QStringList& paths);
   // Scans the folder off this thread, then adds what it found; foldersScanned follows.
   void AddFolderContents(const QString& folder, const QString& filter, bool subfolders);
   // What the last add left out, "name (reason)" each, in the order added; its notice shows above the list.

@@ -138,6 +138,12 @@ void CMergePage::AddFolderContents(const QString& folder, const QString& filter,
   });
 }
 
+void CMergePage::RestoreSegments(const QStringList& paths)
+{
+  m_model->Append(paths);
+  FollowUp();
+}
+
 void CMergePage::AfterAdding()
 {
   AutoSort();

@@ -32,23 +32,6 @@ namespace {
 
 constexpr int kNoticeNames = 3;
 
-// Why a file could not be added, in a few words.
-QString ReadFailureReason(const QString& path, const CConvertTask& task)
-{
-  if (IsWebAddress(path))
-    return task.inputInfo.failureDetail.isEmpty() ? QStringLiteral("cannot be read") : task.inputInfo.failureDetail;
-  const QFileInfo info(path);
-  if (!info.exists())
-    return QStringLiteral("file not found");
-  if (!info.isFile())
-    return QStringLiteral("not a file");
-  if (!task.inputInfo.failureDetail.isEmpty())
-    return task.inputInfo.failureDetail;
-  if (task.inputInfo.mediaSubtype == kSubtypeStillImage)
-    return QStringLiteral("a still picture cannot be converted");
-  return QStringLiteral("not a media file");
-}
-
 bool HasLocalFiles(const QMimeData* data)
 {
   if (!data || !data->hasUrls())

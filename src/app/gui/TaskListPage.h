@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CAppSettings;
 class CConvertBatch;
@@ -18,6 +19,8 @@ struct OutputReading;
 class CConvertTaskModel;
 class CMediaFormatCatalog;
 class CTaskListCtrl;
+struct ConvertRow;
+struct QueuedRow;
 class QLabel;
 class QMimeData;
 class QToolButton;
@@ -68,6 +71,15 @@ class CTaskListPage : public CCXDialog {
   // Runs the rows.
   CConvertBatch& Batch() { return *m_batch; }
 
+  // Rows of the kept list, below those there: each is read again as an added
+  // row is, then shows how it had ended. A row whose input has gone stays,
+  // marked; an address whose headers or cookies were not kept waits for them.
+  void RestoreRows(const std::vector<QueuedRow>& rows);
+  // The rows as the kept list keeps them.
+  std::vector<QueuedRow> QueuedRows() const;
+  // A line of its own in the notice above the list.
+  void AddNote(const QString& text);
+
  signals:
   // The rows or their states changed: commands may need updating.
   void rowsChanged();
@@ -112,6 +124,9 @@ class CTaskListPage : public CCXDialog {
   // addresses) and reads each on the reader pool.
   void ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks, bool localFiles);
   void OnRowRead(quint64 id, bool ok, const QString& reason);
+  void OnRestoredRowRead(quint64 id, bool ok, const QString& reason, const QueuedRow& kept);
+  // The status a kept row had ended with, over its read input.
+  void ShowKeptResult(ConvertRow& entry, const QueuedRow& kept);
   // A new add starts a notice of its own, unless the last one is still being read.
   void BeginAdd();
   // Rows for files of the current add; those already listed are counted, not added.

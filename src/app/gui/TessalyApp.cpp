@@ -4,6 +4,7 @@
 #include "ConvertPage.h"
 #include "MainDlg.h"
 #include "MergePage.h"
+#include "QueueKeeper.h"
 #include "SettingsDlg.h"
 #include "UpdateChecker.h"
 #include "app/AppCommandLine.h"
@@ -77,7 +78,14 @@ CMainDlg* CTessalyApp::CreateMainWindow()
   window.SetPageWidget(CMainDlg::kConvertPage, m_convertPage);
   connect(&window, &CMainDlg::idleUpdate, m_convertPage, &CConvertPage::UpdateCommands);
   connect(this, &CTessalyApp::catalogChanged, m_convertPage, &CFormatChoice::RefillFormats);
-  window.SetPageWidget(CMainDlg::kMergePage, new CMergePage(m_settings, m_catalog));
+  auto* merge = new CMergePage(m_settings, m_catalog);
+  window.SetPageWidget(CMainDlg::kMergePage, merge);
+  if (!queueFile.isEmpty()) {
+    m_queue = std::make_unique<CQueueKeeper>(queueFile, *m_convertPage, *merge);
+    m_queue->Restore();
+    // Escape closes without asking: the rows come back.
+    window.SetListsKept(true);
+  }
   const struct {
     int command;
     void (CTessalyApp::*handler)();
@@ -99,6 +107,10 @@ CMainDlg* CTessalyApp::CreateMainWindow()
 
 void CTessalyApp::ExitInstance()
 {
+  // Kept as they are now: a row that runs comes back waiting, not stopped.
+  if (m_queue)
+    m_queue->Writer().Save(m_queue->Snapshot());
+  m_queue.reset();
   // The pages write their choices into the settings before they go.
   if (m_convertPage)
     m_convertPage->Shutdown();

@@ -14,6 +14,7 @@ class CAppSettings;
 class CConvertPage;
 class CMainDlg;
 class CMediaFormatCatalog;
+class CQueueKeeper;
 
 // The application object: brings the process up in a fixed order (shared
 // UI resources, settings, folders and tools, catalogue, main window), runs
@@ -33,6 +34,9 @@ class CTessalyApp final : public QObject {
   // The user's application-data folder; empty: the desktop's. Tests point it
   // elsewhere.
   QString dataLocation;
+  // Where both pages' lists are kept between sessions; empty: not kept (a
+  // second window, tests that do not ask for it).
+  QString queueFile;
 
   // Everything up to the main window. 0, or -1 when the program must end.
   int InitInstance();
@@ -40,6 +44,7 @@ class CTessalyApp final : public QObject {
   CMainDlg* CreateMainWindow();
   CMainDlg* MainWindow() const { return m_mainWindow.get(); }
   CConvertPage* ConvertPage() const { return m_convertPage; }
+  CQueueKeeper* Queue() const { return m_queue.get(); }
   // Saves the catalogue (when modified) and the settings; closes the main
   // window's resources.
   void ExitInstance();
@@ -86,6 +91,7 @@ class CTessalyApp final : public QObject {
   CMediaFormatCatalog& m_catalog;
   std::unique_ptr<CMainDlg> m_mainWindow;
   CConvertPage* m_convertPage = nullptr;  // owned by the main window
+  std::unique_ptr<CQueueKeeper> m_queue;  // goes before the window whose pages it reads
   QString m_programFolder;
   QString m_toolFolder;
   QString m_userDataFolder;

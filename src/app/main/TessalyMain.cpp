@@ -1,5 +1,6 @@
 #include "app/AppCommandLine.h"
 #include "app/AppInfo.h"
+#include "app/QueueFile.h"
 #include "app/gui/AppInstance.h"
 #include "app/gui/TessalyApp.h"
 #include "catalog/MediaFormatCatalog.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv)
 
   CMediaFormatCatalog catalog;
   CTessalyApp tessaly(AppSettings(), catalog);
+  // A window opened beside the running one is a scratch list: it must not
+  // write over the kept one.
+  if (!line.newWindow)
+    tessaly.queueFile = DefaultQueueFilePath();
   QObject::connect(&instance, &CAppInstance::openRequested, &tessaly, &CTessalyApp::OpenFiles);
   tessaly.OpenFiles(line.files);
   return tessaly.Run();
