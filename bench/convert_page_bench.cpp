@@ -1,7 +1,9 @@
 // Adds many playlists to the convert page under the offscreen platform and
 // prints the longest stall of the event loop while the rows are read, the
-// time until every row is read, and the peak memory.
-//   convert_page_bench [COUNT]     default 1000
+// time until every row is read (and until every row shows its picture), the
+// peak memory, and the time of ffprobe run on the same playlists one after
+// another, for comparison.
+//   convert_page_bench [COUNT] [--no-ffprobe]     default 1000
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "catalog/MediaFormatCatalog.h"
@@ -39,7 +41,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   // Private settings and data: the benchmark never touches the user's own.
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
     qputenv(name, home.path().toLocal8Bit());
   QApplication app(argc, argv);
   const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
@@ -108,17 +110,41 @@ int main(int argc, char** argv)
   QElapsedTimer addClock;
   addClock.start();
   page.AddPaths(playlists, QString(), false);
+  qint64 readMs = -1;
   QTimer done;
-  done.setInterval(50);
+  done.setInterval(20);
   QObject::connect(&done, &QTimer::timeout, [&] {
+    if (readMs < 0 && page.Model()->Count() > 0 && page.Model()->ReadingCount() == 0)
+      readMs = total.elapsed();
     if (page.PendingWork() == 0)
       QCoreApplication::exit(0);
   });
   done.start();
   app.exec();
+  const qint64 allMs = total.elapsed();
+  heart.stop();
+
+  // The tool a user would run by hand, on the same playlists one after another.
+  qint64 probeMs = -1;
+  if (!QCoreApplication::arguments().contains(QStringLiteral("--no-ffprobe"))) {
+    QElapsedTimer probeClock;
+    probeClock.start();
+    for (const QString& playlist : playlists) {
+      QProcess probe;
+      probe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
+                   QStringLiteral("-show_streams"), playlist});
+      probe.waitForFinished(60000);
+    }
+    probeMs = probeClock.elapsed();
+  }
 
   std::printf("rows added:               %d (%d left out)\n", page.Model()->Count(), count - page.Model()->Count());
-  std::printf("time until every row read: %.1f s\n", total.elapsed() / 1000.0);
+  std::printf("time until every row read: %.1f s\n", readMs / 1000.0);
+  std::printf("time until every picture:  %.1f s\n", allMs / 1000.0);
+  if (probeMs >= 0)
+    std::printf("ffprobe one after another: %.1f s (rows read in %.2f of it; target: 0.5)\n", probeMs / 1000.0,
+                double(readMs) / double(probeMs));
   std::printf("longest event-loop stall:  %lld ms (target: 50 ms)\n", static_cast<long long>(longest));
   std::printf("peak memory:               %.1f MB (%.1f MB before adding; target: 150 MB)\n", PeakKiB() / 1024.0,
               baseKiB / 1024.0);

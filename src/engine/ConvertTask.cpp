@@ -209,14 +209,22 @@ int CConvertTask::SetInput(const QString& path, const std::atomic<int>* stopFlag
 {
   if (ProbeInput(path, stopFlag) != 0)
     return -1;
+  TakeInputThumbnail(stopFlag);
+  return 0;
+}
+
+int CConvertTask::TakeInputThumbnail(const std::atomic<int>* stopFlag)
+{
   // The picture tool reads without the network's safeguards: an address gets no thumbnail.
-  if (takeThumbnails && !IsWebAddress(path) && !(probeFlags & kThumbnailInput) && !inputInfo.videoStreams.empty()) {
-    QByteArray picture;
-    if (MakeThumbnail(path, picture, ThumbnailTime(inputInfo), stopFlag) == 0) {
-      SetInputThumbnail(picture);
-      probeFlags |= kThumbnailInput;
-    }
-  }
+  if (!takeThumbnails || IsWebAddress(inputPath) || !(probeFlags & kProbedInput) || inputInfo.videoStreams.empty())
+    return -1;
+  if (probeFlags & kThumbnailInput)
+    return 0;
+  QByteArray picture;
+  if (MakeThumbnail(inputPath, picture, ThumbnailTime(inputInfo), stopFlag) != 0)
+    return -1;
+  SetInputThumbnail(picture);
+  probeFlags |= kThumbnailInput;
   return 0;
 }
 

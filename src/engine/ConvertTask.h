@@ -135,6 +135,9 @@ class CConvertTask {
   // Stores and probes the input and takes its thumbnail. -1 when the probe
   // fails or the input is a still picture.
   int SetInput(const QString& path, const std::atomic<int>* stopFlag);
+  // The thumbnail part of SetInput, for an input already probed: a list reads
+  // every row first and takes their pictures after. -1 when none was taken.
+  int TakeInputThumbnail(const std::atomic<int>* stopFlag);
   // Optional audio source: -1 when the probe fails or it has no audio.
   int SetSecondInput(const QString& path, const std::atomic<int>* stopFlag);
   // Optional subtitle source: -1 when the probe fails or it has no subtitles.

@@ -71,7 +71,7 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, const CMediaFormatCatalog& 
   });
 
   // Probes and thumbnails are tool runs: a few at a time keeps the machine responsive.
-  m_readers.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+  m_readers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
   m_scanner.setMaxThreadCount(1);
 
   m_notice = new QWidget(this);
@@ -89,19 +89,27 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, const CMediaFormatCatalog& 
   m_noticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // The full list is one click away; the notice itself names a few.
   // A button drawn as a link: Tab reaches it, Space follows it.
-  m_showAll = new QToolButton(m_notice);
-  m_showAll->setObjectName(QStringLiteral("leftOutShowAll"));
-  m_showAll->setText(QStringLiteral("Show all"));
-  m_showAll->setAccessibleName(QStringLiteral("Show all"));
+  const auto linkButton = [this](const QString& name, const QString& text, const QString& accessible) {
+    auto* button = new QToolButton(m_notice);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAccessibleName(accessible);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid transparent; color: palette(link); "
+                       "text-decoration: underline; padding: 0px 2px; background: transparent; }"
+                       "QToolButton:focus { border-color: palette(highlight); }"));
+    button->hide();
+    return button;
+  };
+  m_showAll = linkButton(QStringLiteral("leftOutShowAll"), QStringLiteral("Show all"), QStringLiteral("Show all"));
   m_showAll->setToolTip(QStringLiteral("Everything this add left out"));
-  m_showAll->setCursor(Qt::PointingHandCursor);
-  m_showAll->setFocusPolicy(Qt::StrongFocus);
-  m_showAll->setStyleSheet(
-      QStringLiteral("QToolButton { border: 1px solid transparent; color: palette(link); "
-                     "text-decoration: underline; padding: 0px 2px; background: transparent; }"
-                     "QToolButton:focus { border-color: palette(highlight); }"));
-  m_showAll->hide();
   connect(m_showAll, &QToolButton::clicked, this, [this] { ShowAllLeftOut(); });
+  m_cancelReading =
+      linkButton(QStringLiteral("cancelReading"), QStringLiteral("Cancel"), QStringLiteral("Cancel reading"));
+  m_cancelReading->setToolTip(QStringLiteral("The rows not read yet leave the list"));
+  connect(m_cancelReading, &QToolButton::clicked, this, [this] { CancelReading(); });
   auto* dismiss = m_noticeDismiss = new QToolButton(m_notice);
   dismiss->setObjectName(QStringLiteral("leftOutDismiss"));
   dismiss->setText(QStringLiteral("\u2715"));
@@ -110,6 +118,7 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, const CMediaFormatCatalog& 
   dismiss->setAccessibleName(QStringLiteral("Dismiss"));
   noticeLayout->addWidget(m_noticeText, 1);
   noticeLayout->addWidget(m_showAll, 0, Qt::AlignTop);
+  noticeLayout->addWidget(m_cancelReading, 0, Qt::AlignTop);
   noticeLayout->addWidget(dismiss, 0, Qt::AlignTop);
   connect(dismiss, &QToolButton::clicked, this, [this] {
     m_leftOut.clear();
@@ -139,7 +148,7 @@ void CTaskListPage::StopEverything()
 
 QList<QWidget*> CTaskListPage::NoticeTabStops() const
 {
-  return {m_showAll, m_noticeDismiss};
+  return {m_showAll, m_cancelReading, m_noticeDismiss};
 }
 
 bool CTaskListPage::IsRunning() const
@@ -149,7 +158,7 @@ bool CTaskListPage::IsRunning() const
 
 int CTaskListPage::PendingWork() const
 {
-  return m_model->ReadingCount() + m_pendingScans;
+  return m_model->ReadingCount() + m_pendingScans + m_pendingPictures;
 }
 
 void CTaskListPage::AddFile(const QString& path)
@@ -214,48 +223,6 @@ void CTaskListPage::AppendFiles(const QStringList& paths)
   ReadNewRows(absolute, tasks, true);
 }
 
-void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks,
-                                bool localFiles)
-{
-  const std::vector<quint64> ids = m_model->AppendReadingRows(inputs, tasks);
-  if (ids.empty())
-    return;
-  m_batch->JoinRows(ids);
-  m_list->scrollToBottom();
-  m_list->setFocus();
-  QObject* guard = &m_readGuard;
-  std::atomic<int>* stop = &m_readStop;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    // Files are probed and addresses fetched here, never on this thread.
-    m_readers.start(QRunnable::create([this, guard, stop, localFiles, task = tasks[i], input = inputs[i], id = ids[i]] {
-      const bool ok = (!localFiles || QFileInfo(input).isFile()) && task->SetInput(input, stop) == 0;
-      if (ok)
-        DecodeThumbnailAhead(task->InputThumbnail());
-      const QString reason = ok ? QString() : ReadFailureReason(input, *task);
-      // Dropped unrun when the page is gone.
-      QMetaObject::invokeMethod(
-          guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
-    }));
-  }
-}
-
-void CTaskListPage::RereadRow(int row)
-{
-  ConvertRow* entry = m_model->Row(row);
-  if (!entry || entry->reading || entry->view.running)
-    return;
-  m_model->StartReading(row);
-  QObject* guard = &m_readGuard;
-  std::atomic<int>* stop = &m_readStop;
-  m_readers.start(QRunnable::create([this, guard, stop, task = entry->task, input = entry->path, id = entry->id] {
-    // A row that cannot be read now keeps its place: the run reads it again and says why.
-    task->SetInput(input, stop);
-    DecodeThumbnailAhead(task->InputThumbnail());
-    QMetaObject::invokeMethod(
-        guard, [this, id] { m_model->FinishReading(id); }, Qt::QueuedConnection);
-  }));
-}
-
 void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHeaders& headers, int64_t recordForMs,
                                  const WebCookies& cookies)
 {
@@ -279,20 +246,6 @@ void CTaskListPage::AddAddresses(const QStringList& addresses, const RequestHead
     taken << address.trimmed();
   }
   ReadNewRows(taken, tasks, false);
-}
-
-void CTaskListPage::OnRowRead(quint64 id, bool ok, const QString& reason)
-{
-  const int row = m_model->RowOfId(id);
-  if (row < 0)
-    return;  // removed while it was read
-  if (ok) {
-    m_model->FinishReading(id);
-    m_batch->ShowJoining(id);
-    return;
-  }
-  NoteLeftOut(id, m_model->Row(row)->path, reason);
-  m_model->RemoveRowAt(row);
 }
 
 void CTaskListPage::NoteLeftOut(quint64 id, const QString& path, const QString& reason)
@@ -323,6 +276,10 @@ QString CTaskListPage::LeftOutNotice() const
 void CTaskListPage::UpdateNotice()
 {
   QStringList lines = m_runNotes + m_emptyFolderNotes;
+  const QString reading = ReadingLine();
+  if (!reading.isEmpty())
+    lines.prepend(reading);
+  m_cancelReading->setVisible(!reading.isEmpty());
   if (!m_noAddressNote.isEmpty())
     lines << m_noAddressNote;
   if (!m_leftOut.isEmpty())
@@ -393,8 +350,12 @@ void CTaskListPage::AddPaths(const QStringList& paths, const QString& folderFilt
     }
     QMetaObject::invokeMethod(
         guard,
-        [this, files, emptyFolders, folderFilter] {
+        [this, cancel, files, emptyFolders, folderFilter] {
           --m_pendingScans;
+          if (cancel->load()) {
+            emit rowsChanged();
+            return;  // canceled: what it found is not added
+          }
           // A folder that gave nothing says why, so the drop is not silently lost.
           if (!emptyFolders.isEmpty())
             NoteEmptyFolders(emptyFolders, folderFilter);

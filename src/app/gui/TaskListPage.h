@@ -67,6 +67,9 @@ class CTaskListPage : public CCXDialog {
   QStringList AllLeftOut() const { return m_leftOut; }
   // Opens the full list of what was left out ("Show all" in the notice).
   void ShowAllLeftOut();
+  // "Cancel" beside "Reading 120 of 500...": the rows not read yet leave the
+  // list, and folder scans under way stop.
+  void CancelReading();
 
   // Runs the rows.
   CConvertBatch& Batch() { return *m_batch; }
@@ -124,6 +127,12 @@ class CTaskListPage : public CCXDialog {
   // addresses) and reads each on the reader pool.
   void ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks, bool localFiles);
   void OnRowRead(quint64 id, bool ok, const QString& reason);
+  // Rows appended for their first read: the notice counts them.
+  void CountNewReads(const std::vector<quint64>& ids);
+  // "Reading 120 of 500..." while more than one row is read; empty otherwise.
+  QString ReadingLine() const;
+  // The row's picture, taken once no probe waits.
+  void TakePicture(quint64 id, const std::shared_ptr<CConvertTask>& task);
   void OnRestoredRowRead(quint64 id, bool ok, const QString& reason, const QueuedRow& kept);
   // The status a kept row had ended with, over its read input.
   void ShowKeptResult(ConvertRow& entry, const QueuedRow& kept);
@@ -150,6 +159,12 @@ class CTaskListPage : public CCXDialog {
   std::atomic<int> m_readStop{0};
   std::shared_ptr<std::atomic<bool>> m_scanCancel = std::make_shared<std::atomic<bool>>(false);
   int m_pendingScans = 0;
+  int m_pendingPictures = 0;
+  // Skips the reads not begun when the user cancels them.
+  std::shared_ptr<std::atomic<bool>> m_readCancel = std::make_shared<std::atomic<bool>>(false);
+  // Rows waiting for their first read, and how many the current burst of adds brought.
+  QSet<quint64> m_unread;
+  int m_readTotal = 0;
   QStringList m_leftOut;
   QList<quint64> m_leftOutIds;  // the rows they were, in the order added
   QStringList m_emptyFolderNotes;
@@ -159,4 +174,5 @@ class CTaskListPage : public CCXDialog {
   QLabel* m_noticeText = nullptr;
   QToolButton* m_noticeDismiss = nullptr;
   QToolButton* m_showAll = nullptr;
+  QToolButton* m_cancelReading = nullptr;
 };

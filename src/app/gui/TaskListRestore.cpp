@@ -42,6 +42,7 @@ void CTaskListPage::RestoreRows(const std::vector<QueuedRow>& rows)
     tasks.push_back(std::move(task));
   }
   const std::vector<quint64> ids = m_model->AppendReadingRows(inputs, tasks);
+  std::vector<quint64> toRead;
   QObject* guard = &m_readGuard;
   std::atomic<int>* stop = &m_readStop;
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -69,15 +70,20 @@ void CTaskListPage::RestoreRows(const std::vector<QueuedRow>& rows)
           guard, [this, id, ok, reason, kept] { OnRestoredRowRead(id, ok, reason, kept); }, Qt::QueuedConnection);
     }));
   }
+  CountNewReads(toRead);
   emit rowsChanged();
 }
 
 void CTaskListPage::OnRestoredRowRead(quint64 id, bool ok, const QString& reason, const QueuedRow& kept)
 {
+  m_unread.remove(id);
+  UpdateNotice();
   ConvertRow* entry = m_model->RowById(id);
   if (!entry)
     return;  // removed while it was read
   m_model->FinishReading(id);
+  if (ok)
+    TakePicture(id, entry->task);
   if (!ok) {
     // Kept in its place: the input may come back (a drive plugged in again).
     entry->view.image = kImageFailed;
