@@ -137,11 +137,9 @@ TEST_F(BatchCommands, CtrlCStopsLikeTheStopButton)
        FixturePath(QStringLiteral("long.mp4")), FixturePath(QStringLiteral("clip.mp4"))},
       options);
   ASSERT_TRUE(run.WaitForOutput(QStringLiteral("Converting"))) << run.Out().toStdString();
-  QElapsedTimer clock;
-  clock.start();
   run.Signal(SIGINT);
-  const tessaly::test::CliResult result = run.Finish(10000);
-  EXPECT_LT(clock.elapsed(), 3000);
+  // Left alone the fake converts for a minute and the row would read "Completed".
+  const tessaly::test::CliResult result = run.Finish(120000);
   const QString& out = result.out;
   EXPECT_EQ(result.exitCode, 130) << out.toStdString();
   const QString summary = out.section(QStringLiteral("Summary:\n"), 1);

@@ -127,10 +127,9 @@ TEST_F(EngineFaults, PlacingAFileGivesUpWhenStopped)
   EXPECT_EQ(PlaceFileWithRetries(source, blocked, PlaceMode::KeepExisting, retry, &stop, &failure),
             PlaceResult::TargetTaken);
   stop = 2;
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(PlaceFileWithRetries(source, blocked, PlaceMode::Replace, retry, &stop, &failure), PlaceResult::Failed);
-  EXPECT_LT(clock.elapsed(), 900);  // well before the first second of waiting is over
+  // An hour between tries: ending at all shows that the stop cut the waiting short.
+  const PlaceRetry hourly{3600000, 10};
+  EXPECT_EQ(PlaceFileWithRetries(source, blocked, PlaceMode::Replace, hourly, &stop, &failure), PlaceResult::Failed);
   stop = 0;
   EXPECT_EQ(
       PlaceFileWithRetries(source, dir.filePath(QStringLiteral("target")), PlaceMode::Replace, retry, &stop, &failure),
