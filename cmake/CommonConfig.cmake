@@ -2,6 +2,9 @@
 add_library(tessaly_common INTERFACE)
 target_compile_features(tessaly_common INTERFACE cxx_std_20)
 target_compile_options(tessaly_common INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+if(TESSALY_WERROR)
+  target_compile_options(tessaly_common INTERFACE -Werror)
+endif()
 target_compile_definitions(tessaly_common INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_URL_CAST_FROM_STRING
