@@ -123,8 +123,8 @@ TEST(QueueFile, AFileThatCannotBeReadIsMovedAside)
   const QString path = dir.filePath(u"q/queue.json"_s);
   EXPECT_TRUE(LoadQueueFile(path).problem.isEmpty());  // none yet: an empty list
 
-  for (const QByteArray& damaged : {QByteArray("\x00\x01garbage", 9), QByteArray("{\"version\":99}"),
-                                    QByteArray("[1,2,3]")}) {
+  for (const QByteArray& damaged :
+       {QByteArray("\x00\x01garbage", 9), QByteArray("{\"version\":99}"), QByteArray("[1,2,3]")}) {
     QString error;
     ASSERT_TRUE(WriteQueueFile(path, damaged, error)) << error.toStdString();
     const QueueLoad load = LoadQueueFile(path);
