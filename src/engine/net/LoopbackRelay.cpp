@@ -127,6 +127,8 @@ class CLoopbackRelay final : public ILoopbackRelay {
     std::shared_ptr<std::atomic<bool>> done;
   };
 
+  static constexpr size_t kMaxConnections = 32;
+
   bool Closing() const { return m_closing.load() != 0; }
 
   void AcceptLoop(std::promise<quint16>& listening)
@@ -146,6 +148,13 @@ class CLoopbackRelay final : public ILoopbackRelay {
         return true;
       });
       for (const qintptr descriptor : server.Take()) {
+        // A tool opens a few connections at most; beyond that, something else is knocking.
+        if (m_connections.size() >= kMaxConnections) {
+          QTcpSocket refused;
+          if (refused.setSocketDescriptor(descriptor))
+            refused.abort();
+          continue;
+        }
         auto done = std::make_shared<std::atomic<bool>>(false);
         m_connections.push_back({std::thread([this, descriptor, done] {
                                    Serve(descriptor);
