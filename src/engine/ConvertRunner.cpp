@@ -4,6 +4,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/ITaskObserver.h"
 #include "engine/WebPlaylist.h"
+#include "engine/WebRelay.h"
 
 #include <algorithm>
 #include <thread>
@@ -61,6 +62,8 @@ RunOutcome CConvertRunner::Run()
     result = RunConvert();
   else if (m_task.kind == kTaskMerge)
     result = RunMerge();
+  // Nothing reads the web input any more: its relay closes with the run.
+  m_relay.reset();
   if (result == RunOutcome::Failed && Stopped())
     result = RunOutcome::Canceled;
 
@@ -111,7 +114,7 @@ void CConvertRunner::NotifyEncoderProgress()
 
 int64_t CConvertRunner::KnownDuration(const QString& path) const
 {
-  const bool input = path == m_task.inputPath || (m_web && path == m_web->MediaAddress());
+  const bool input = path == m_task.inputPath || (m_web && WebAddressRead(path) == m_web->MediaAddress());
   const bool fed = m_web && path == QLatin1String(kFedWebInput);
   if (!(input || fed) || !(m_task.probeFlags.load() & kProbedInput))
     return 0;
@@ -124,7 +127,7 @@ void CConvertRunner::OnEncoderEnded(int result, const QString& errorTail, const 
   if (m_logIssue == EncoderLogIssue::None && log.Worst() != EncoderLogIssue::None) {
     m_logIssue = log.Worst();
     m_logIssueLine = log.WorstLine();
-    m_failedSegment = log.FailedSegment();
+    m_failedSegment = WebAddressRead(log.FailedSegment());
     m_failedSegmentStatus = log.FailedSegmentStatus();
     // The encoder's reader says nothing of a refused redirection: asked once more, the answer tells.
     if (m_failedSegmentStatus.isEmpty() && !m_failedSegment.isEmpty() && m_web)

@@ -19,6 +19,7 @@ class CInputReading;
 class CMediaFormat;
 class CPreparedPlaylist;
 class CWebPlaylist;
+class CWebRelay;
 class CMediaFormatCatalog;
 class ITaskObserver;
 
@@ -132,6 +133,8 @@ class CConvertRunner : public IEncoderProgressSink {
   RunOutcome ReadWebInput();
   // A job reads the chosen media of a web input over the network only.
   void ApplyWebInput(CEncodeJob& job) const;
+  // The web address a tool read (a relayed one is named by what it stands for).
+  QString WebAddressRead(const QString& address) const;
   // An encoder run of a finished stream that needs request headers reads it
   // through the run's feed, so that no header value reaches a command line;
   // a cut starts the feed at the segment that holds its start.
@@ -195,6 +198,9 @@ class CConvertRunner : public IEncoderProgressSink {
   // only: a tool that reads them itself sends one Cookie header with all.
   RequestHeaders m_webAudioHeaders;
   bool m_webCookiesDiffer = false;
+  // What a tool reads of a web input that needs headers or cookies, unless
+  // the run feeds it: served from 127.0.0.1 for the run's length.
+  std::unique_ptr<CWebRelay> m_relay;
   bool m_recordingStopped = false;
   // Why the run's own reading of a live stream ended it early.
   QString m_feedFailure;

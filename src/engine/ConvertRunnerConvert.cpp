@@ -25,6 +25,7 @@
 #include "engine/SegmentCheck.h"
 #include "engine/SegmentFiles.h"
 #include "engine/WebPlaylist.h"
+#include "engine/WebRelay.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "media/StreamCopy.h"
@@ -148,6 +149,10 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
       shown.runsBuiltIn = builtIn;
       if (m_playlist && ApplyPreparedPlaylist(shown, *m_playlist))
         shown.input1Path = pass.input1Path;
+      if (m_relay) {
+        shown.input1Path = m_relay->Shown(shown.input1Path);
+        shown.input2Path = m_relay->Shown(shown.input2Path);
+      }
       m_environment.dryRun(shown);
       continue;
     }
@@ -199,7 +204,8 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
     const int result = process.Run(pass, m_stopFlag);
     if (process.EndedSilent() && !Stopped()) {
       m_inputStalled = true;
-      m_task.SetFailureDetail(StalledWebFailure(process.Log().LastOpened(), process.LastProgress().currentTime));
+      m_task.SetFailureDetail(
+          StalledWebFailure(WebAddressRead(process.Log().LastOpened()), process.LastProgress().currentTime));
     }
     if (feed) {
       // The audio's failure is the recording's when the picture's feed had none.
@@ -337,6 +343,7 @@ RunOutcome CConvertRunner::RunConvert()
   // encoder writes a file with holes. The one normalised copy serves the
   // probe and every encoder run.
   m_playlist.reset();
+  m_relay.reset();
   m_web.reset();
   m_recordingStopped = false;
   m_copyHelperDied = false;

@@ -9,6 +9,7 @@
 #include "engine/SegmentFiles.h"
 #include "engine/WebFetch.h"
 #include "engine/WebPlaylist.h"
+#include "engine/WebRelay.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
@@ -28,6 +29,15 @@ RunOutcome CConvertRunner::ReadWebInput()
     m_task.SetFailureDetail(loaded < 0 ? m_web->Error() : m_task.inputInfo.failureDetail);
     SetError(kErrorInputUnsupported);
     return RunOutcome::Failed;
+  }
+  if (m_task.HasRequestSecrets()) {
+    m_relay = std::make_unique<CWebRelay>(m_task.requestHeaders, m_task.requestCookies);
+    QString failure;
+    if (!m_relay->Start(&failure)) {
+      m_task.SetFailureDetail(failure);
+      SetError(kErrorInputUnsupported);
+      return RunOutcome::Failed;
+    }
   }
   m_webAudio = CMediaInfo();
   m_webAudioList.reset();
@@ -59,7 +69,9 @@ RunOutcome CConvertRunner::ReadWebInput()
   }
   CProbeRequest request;
   request.timeoutMs = kWebProbeTimeoutMs;
-  if (RunProbe(m_webAudio, m_web->AudioAddress(), request, m_stopFlag, WebInputOptions(m_webAudioHeaders)) != 0) {
+  const QString audioInput = m_relay ? m_relay->Serve(m_web->AudioAddress(), true) : m_web->AudioAddress();
+  if (RunProbe(m_webAudio, audioInput, request, m_stopFlag,
+               WebInputOptions(m_relay ? RequestHeaders() : m_webAudioHeaders)) != 0) {
     if (Stopped())
       return RunOutcome::Canceled;
     m_task.SetFailureDetail(
@@ -156,6 +168,8 @@ void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
 {
   if (!m_web)
     return;
+  // A finished stream the run feeds the encoder is left to FeedFinishedWebInput.
+  const bool relayed = m_relay && !FeedsFinishedWebInput();
   if (FeedsWebInput()) {
     // The run reads the stream itself and pipes it to the encoder, so that a
     // stop ends the input and the encoder finishes the file even when the
@@ -163,6 +177,10 @@ void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
     job.input1Path = QLatin1String(kFedWebInput);
     job.input1Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe")};
     job.input1Format = CLiveSegmentFeed::InputFormat(*m_web);
+  } else if (relayed) {
+    // The headers stay with the relay: the tool reads the media from it.
+    job.input1Path = m_relay->Serve(m_web->MediaAddress(), !m_web->IsPlainMedia());
+    job.input1Options = WebInputOptions({});
   } else {
     job.input1Path = m_web->MediaAddress();
     job.input1Options = WebInputOptions(m_web->ToolHeaders(m_task.requestHeaders));
@@ -170,11 +188,19 @@ void CConvertRunner::ApplyWebInput(CEncodeJob& job) const
   if (FeedsWebInput() && m_webAudioList && job.input2Path == m_web->AudioAddress()) {
     job.input2Path = QLatin1String(kFedAudioInput);
     job.input2Options = QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("tcp")};
+  } else if (relayed && IsWebAddress(job.input2Path)) {
+    job.input2Path = m_relay->Serve(job.input2Path, true);
+    job.input2Options = WebInputOptions({});
   } else if (IsWebAddress(job.input2Path)) {
     job.input2Options = WebInputOptions(m_webAudioHeaders);
   }
   if (m_web->IsLive() && m_task.recordForMs > 0)
     job.outputDuration = m_task.recordForMs;
+}
+
+QString CConvertRunner::WebAddressRead(const QString& address) const
+{
+  return m_relay ? m_relay->Original(address) : address;
 }
 
 QString CConvertRunner::WebSegmentFailure() const

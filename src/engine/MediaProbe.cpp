@@ -5,6 +5,7 @@
 #include "engine/MediaTools.h"
 #include "engine/PreparedPlaylist.h"
 #include "engine/WebPlaylist.h"
+#include "engine/WebRelay.h"
 #include "services/Process.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -367,9 +369,18 @@ int ProbeWebMedia(CMediaInfo& info, const CWebPlaylist& web, const RequestHeader
   // A stream whose requests want different cookies is probed as the run will read it: fed.
   const bool fed =
       CLiveSegmentFeed::CanFeed(web, true) || (web.CookiesDifferByRequest() && CLiveSegmentFeed::CanRead(web, true));
-  const int result =
-      fed ? ProbeFedLiveMedia(info, web, headers, stopFlag)
-          : RunProbe(info, web.MediaAddress(), request, stopFlag, WebInputOptions(web.ToolHeaders(headers)));
+  // A probe that needs headers or cookies reads through a relay of its own: they stay off its command line.
+  std::unique_ptr<CWebRelay> relay;
+  QString input = web.MediaAddress();
+  if (!fed && (!headers.isEmpty() || !web.Cookies().isEmpty())) {
+    relay = std::make_unique<CWebRelay>(headers, web.Cookies());
+    if (!relay->Start(&info.failureDetail))
+      return -1;
+    input = relay->Serve(web.MediaAddress(), !web.IsPlainMedia());
+  }
+  const int result = fed ? ProbeFedLiveMedia(info, web, headers, stopFlag)
+                         : RunProbe(info, input, request, stopFlag, WebInputOptions({}));
+  relay.reset();
   if (result != 0) {
     if (info.failureDetail.isEmpty() && result < 0)
       info.failureDetail = DiagnoseWebStream(web, headers, stopFlag);

@@ -3,6 +3,8 @@
 #include "media/WebAddress.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
@@ -13,6 +15,9 @@
 // (libtessaly-net) that is loaded on first use: a run that reads no web
 // address does not load Qt Network and the libraries under it. The module is
 // built with the engine and never mixed with another build's.
+
+// An answer's header fields, names as the server wrote them.
+using HttpFields = QList<QPair<QByteArray, QByteArray>>;
 
 // One GET, as CWebFetch describes it.
 struct WebGetRequest {
@@ -29,6 +34,12 @@ struct WebGetRequest {
   int stallSeconds = 20;
   int slowBytesPerSecond = 2048;
   int slowWindowSeconds = 30;
+  // Set: the body is handed on in parts as it comes rather than kept, with
+  // no cap and no slow-transfer limit (the reader sets the pace): onHead has
+  // the final answer's status, reason and fields first, once; onBody false
+  // ends the request.
+  std::function<void(unsigned status, const QByteArray& reason, const HttpFields& fields)> onHead;
+  std::function<bool(const QByteArray& part)> onBody;
 };
 
 struct WebGetReply {
@@ -62,9 +73,35 @@ class ILoopbackPort {
   virtual void Close() = 0;
 };
 
+// What a loopback relay serves: paths it is asked for stand for web
+// addresses, which it reads with the request headers and cookies itself.
+struct LoopbackRelayRoutes {
+  // The web address a request's path stands for, and whether it is a
+  // playlist; false when it stands for none. Asked on the relay's threads.
+  std::function<bool(const QByteArray& path, QString& address, bool& playlist)> route;
+  // A playlist's text as the tool is to read it, given the address it came
+  // from after redirections.
+  std::function<QByteArray(const QByteArray& text, const QString& address)> rewrite;
+  RequestHeaders headers;
+  std::function<QString(const QString& address)> cookiesFor;
+};
+
+// An HTTP server on 127.0.0.1 that a tool reads web addresses through, so
+// that no request header reaches the tool's command line. It answers on
+// threads of its own from its creation until it is deleted, passes a
+// reader's byte ranges on (the tool can seek) and follows redirections
+// itself, under CWebFetch's rules.
+class ILoopbackRelay {
+ public:
+  virtual ~ILoopbackRelay() = default;
+  // 0 when it could not listen.
+  virtual quint16 Port() const = 0;
+};
+
 struct NetworkModule {
   int (*get)(const WebGetRequest& request, WebGetReply& reply);
   ILoopbackPort* (*makeLoopbackPort)();
+  ILoopbackRelay* (*startLoopbackRelay)(const LoopbackRelayRoutes& routes);
 };
 
 // The module's one entry point, a C function of this name.

@@ -22,7 +22,12 @@ int CWebFetch::Get(const QString& address, qint64 maxBytes, QByteArray& body)
   body.clear();
   m_reply = WebGetReply();
   if (const NetworkModule* network = LoadNetworkModule(&m_moduleFailure)) {
-    WebGetRequest request{address, maxBytes, m_timeoutSeconds, m_headers, {}, m_cancel};
+    WebGetRequest request;
+    request.address = address;
+    request.maxBytes = maxBytes;
+    request.timeoutSeconds = m_timeoutSeconds;
+    request.headers = m_headers;
+    request.cancel = m_cancel;
     request.stallSeconds = g_stallSeconds.load();
     request.slowBytesPerSecond = g_slowBytesPerSecond.load();
     request.slowWindowSeconds = g_slowWindowSeconds.load();

@@ -306,6 +306,39 @@ TEST(WebAddressCli, SecretsGivenOffTheCommandLineReachTheSiteUnseen)
     EXPECT_EQ(request.headers.value("cookie"), "token=s3cr3t") << request.target.toStdString();
 }
 
+// A single media file at an address, encoded: the encoder reads it through
+// the run's relay, which sends the cookie, and seeks in it there.
+TEST(WebAddressCli, AFileAtAnAddressIsEncodedWithItsCookieOffEveryCommandLine)
+{
+  CLoopbackHttpServer server;
+  CLoopbackHttpServer::Reply model = tessaly::test::CookieRequired("token=s3cr3t");
+  model.ranges = true;
+  QFile clip(tessaly::test::FixturePath(QStringLiteral("clip.mp4")));
+  ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+  model.body = clip.readAll();
+  server.SetReply(QStringLiteral("/f/clip.mp4"), model);
+  QTemporaryDir dir;
+  const QString headerFile =
+      WriteFile(dir.filePath(QStringLiteral("headers.txt")), "Cookie: token=s3cr3t\n", kOwnerOnly);
+  ASSERT_FALSE(headerFile.isEmpty());
+  const QString out = dir.filePath(QStringLiteral("out"));
+  const WatchedRun run =
+      RunWatched({QStringLiteral("--output"), out, QStringLiteral("--no-copy"), QStringLiteral("--header"),
+                  QLatin1Char('@') + headerFile, server.Url(QStringLiteral("/f/clip.mp4"))},
+                 tessaly::test::CliRunOptions());
+  const QString printed = run.result.out + run.result.err;
+  EXPECT_EQ(run.result.exitCode, 0) << printed.toStdString();
+  CMediaInfo info;
+  ASSERT_EQ(ProbeMedia(info, QDir(out).filePath(QStringLiteral("clip.mp4")), nullptr), 0) << printed.toStdString();
+  EXPECT_GT(info.duration, 0);
+  EXPECT_FALSE(printed.contains(QStringLiteral("s3cr3t")));
+  ASSERT_FALSE(run.commandLines.isEmpty());
+  for (const QString& line : run.commandLines)
+    EXPECT_FALSE(line.contains(QStringLiteral("s3cr3t"))) << line.toStdString();
+  for (const CLoopbackHttpServer::Request& request : server.Requests())
+    EXPECT_EQ(request.headers.value("cookie"), "token=s3cr3t") << request.target.toStdString();
+}
+
 // The playlist and its segments live under paths that want cookies of their
 // own: each request gets only its own, never one of another site, a secure
 // one over http, or an expired one. The run reads such a stream itself.

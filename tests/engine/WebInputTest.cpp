@@ -9,10 +9,10 @@
 #include "engine/WebPlaylist.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
-#include "support/FakeEncoder.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
+#include "support/ToolArgumentLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -716,45 +716,7 @@ TEST_F(WebInput, LiveSegmentThatCannotBeFetchedEndsTheRecordingNamingIt)
   EXPECT_LE(ms, 4500);
 }
 
-// The real encoder behind a stand-in that first writes down the arguments of
-// every run: what any local user could have read of its command line.
-class EncoderArgumentLog {
- public:
-  EncoderArgumentLog()
-  {
-    ::setenv("FAKE_ENCODER_MODE", "through", 1);
-    ::setenv("FAKE_ENCODER_REAL", m_real.toLocal8Bit().constData(), 1);
-    ::setenv("FAKE_ENCODER_LOG", m_log.toLocal8Bit().constData(), 1);
-  }
-  ~EncoderArgumentLog()
-  {
-    ::unsetenv("FAKE_ENCODER_MODE");
-    ::unsetenv("FAKE_ENCODER_REAL");
-    ::unsetenv("FAKE_ENCODER_LOG");
-  }
-  EncoderArgumentLog(const EncoderArgumentLog&) = delete;
-  EncoderArgumentLog& operator=(const EncoderArgumentLog&) = delete;
-
-  const QString& RealEncoder() const { return m_real; }
-  // The runs that wrote a file (the encoder asked for its abilities writes none), and then none.
-  QStringList TakeRuns()
-  {
-    QFile file(m_log);
-    QStringList runs;
-    if (file.open(QIODevice::ReadOnly))
-      runs = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    file.close();
-    file.remove();
-    runs.removeIf([](const QString& run) { return !run.contains(QStringLiteral("-progress")); });
-    return runs;
-  }
-
- private:
-  QTemporaryDir m_dir;
-  QString m_log = m_dir.filePath(QStringLiteral("arguments.log"));
-  QString m_real = GetMediaTools().encoderPath;
-  ScopedEncoder m_encoder{TestToolPath(QStringLiteral("fake_encoder"))};
-};
+using EncoderArgumentLog = ToolArgumentLog;
 
 // The picture of the first frame, decoded: two outputs that start at the same frame give the same.
 QByteArray FirstFrame(const QString& encoder, const QString& path)
@@ -917,9 +879,9 @@ TEST_F(WebInput, CutOfAFedStreamStartsAtTheFrameTheEncodersOwnReaderStartsAt)
     EXPECT_NEAR(ProbedDurationMs(fed->OutputPath()), expectedMs, 300);
     EXPECT_NEAR(ProbedDurationMs(fed->OutputPath()), ProbedDurationMs(own->OutputPath()), 100);
     EXPECT_NEAR(fed->GetEncoderProgress().totalDuration / 1000, expectedMs, 300);
-    const QByteArray first = FirstFrame(arguments.RealEncoder(), fed->OutputPath());
+    const QByteArray first = FirstFrame(arguments.RealTool(), fed->OutputPath());
     EXPECT_FALSE(first.isEmpty());
-    EXPECT_EQ(first, FirstFrame(arguments.RealEncoder(), own->OutputPath()));
+    EXPECT_EQ(first, FirstFrame(arguments.RealTool(), own->OutputPath()));
     QFile::remove(own->OutputPath());
     QFile::remove(fed->OutputPath());
   }

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tessaly::test {
@@ -62,6 +63,8 @@ class LoopbackHttpWorker final : public QObject {
       reply.status = 403;
       reply.body = "forbidden";
     }
+    if (reply.ranges && reply.status == 200)
+      AnswerRange(request.headers.value("range"), reply);
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\n";
     if (reply.stall)
@@ -90,6 +93,29 @@ class LoopbackHttpWorker final : public QObject {
       socket->write(reply.body);
     if (!reply.stall)
       socket->disconnectFromHost();
+  }
+
+  static void AnswerRange(const QByteArray& range, CLoopbackHttpServer::Reply& reply)
+  {
+    reply.headers << qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes"));
+    if (!range.startsWith("bytes="))
+      return;
+    const QList<QByteArray> ends = range.mid(6).split('-');
+    const qsizetype size = reply.body.size();
+    bool ok = false;
+    const qsizetype from = ends.value(0).toLongLong(&ok);
+    const qsizetype to = ends.value(1).isEmpty() ? size - 1 : std::min(ends.value(1).toLongLong(), size - 1);
+    if (!ok || from >= size || to < from) {
+      reply.status = 416;
+      reply.headers << qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(size));
+      reply.body.clear();
+      return;
+    }
+    reply.status = 206;
+    reply.headers << qMakePair(
+        QByteArray("Content-Range"),
+        "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/' + QByteArray::number(size));
+    reply.body = reply.body.mid(from, to - from + 1);
   }
 
   CLoopbackHttpServer& m_owner;

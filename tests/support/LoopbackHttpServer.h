@@ -41,6 +41,9 @@ class CLoopbackHttpServer final {
     // When set, the body of every request after the first: a file that
     // changes once it has been looked at.
     QByteArray laterBody;
+    // Answer a request for a byte range ("bytes=A-", "bytes=A-B") with 206
+    // and that part, and say that ranges are taken: a file a reader can seek in.
+    bool ranges = false;
   };
   struct Request {
     QByteArray method;

@@ -1,5 +1,8 @@
 // The engine's work over Qt Network, loaded only by a run that needs it: the
-// GET of web inputs and the loopback port a fed input goes through.
+// GET of web inputs, the loopback port a fed input goes through and the relay
+// a tool reads web addresses through.
+#include "NetParts.h"
+
 #include "engine/NetworkModule.h"
 #include "engine/WebFetch.h"
 
@@ -21,6 +24,8 @@ namespace {
 
 // How often a fetch looks at its cancel flag.
 constexpr int kCancelPollMs = 50;
+// What a streamed answer keeps of the server's bytes before the reader takes them.
+constexpr qint64 kStreamBufferBytes = 1 << 20;
 
 // The proxy the environment names, asked per request and never set for the
 // whole process.
@@ -81,7 +86,9 @@ QNetworkRequest MakeRequest(const QUrl& url, const WebGetRequest& get)
   return request;
 }
 
-int Fetch(const WebGetRequest& request, WebGetReply& out)
+}  // namespace
+
+int FetchOverNetwork(const WebGetRequest& request, WebGetReply& out)
 {
   const qint64 maxBytes = request.maxBytes;
   QByteArray& body = out.body;
@@ -134,13 +141,19 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
       end(Ended::TimedOut);
     windowBytes = 0;
   });
-  slow.start();
+  const bool streaming = bool(request.onBody);
+  if (!streaming)
+    slow.start();
+  bool headGiven = false;
 
   for (int redirects = 0;; ++redirects) {
     out.effectiveUrl = url.toString(QUrl::FullyEncoded);
     QByteArray received;
     reply = manager.get(MakeRequest(url, request));
     const std::unique_ptr<QNetworkReply> owner(reply);
+    // What the reader has not taken yet stays with the server.
+    if (streaming)
+      reply->setReadBufferSize(kStreamBufferBytes);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, [&] {
       stall.start();
       const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -149,7 +162,7 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
       const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
       contentLength = length.isValid() ? std::max<qint64>(0, length.toLongLong()) : 0;
       // Refused before a byte of it is read.
-      if (statusCode < 300 && contentLength > maxBytes)
+      if (!streaming && statusCode < 300 && contentLength > maxBytes)
         end(Ended::TooLarge);
     });
     // The body of a redirection that is followed is not the answer: it is read and dropped.
@@ -157,12 +170,33 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
       return statusCode >= 300 && statusCode < 400 &&
              !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().isEmpty();
     };
+    auto giveHead = [&] {
+      if (headGiven || !request.onHead)
+        return;
+      headGiven = true;
+      HttpFields fields;
+      for (const QNetworkReply::RawHeaderPair& pair : reply->rawHeaderPairs())
+        fields << qMakePair(pair.first, pair.second);
+      request.onHead(statusCode, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(), fields);
+    };
+    auto giveBody = [&](const QByteArray& part) {
+      giveHead();
+      if (!part.isEmpty() && !request.onBody(part))
+        end(Ended::Cancelled);
+      // A reader that paused is no stalled server.
+      if (ended == Ended::No)
+        stall.start();
+    };
     QObject::connect(reply, &QNetworkReply::readyRead, [&] {
       stall.start();
       const QByteArray part = reply->readAll();
       windowBytes += part.size();
       if (redirecting())
         return;
+      if (streaming) {
+        giveBody(part);
+        return;
+      }
       if (received.size() + part.size() > maxBytes) {
         end(Ended::TooLarge);
         return;
@@ -176,11 +210,16 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
     stall.stop();
     if (ended == Ended::No && reply->bytesAvailable() > 0 && !redirecting()) {
       const QByteArray rest = reply->readAll();
-      if (received.size() + rest.size() > maxBytes)
+      if (streaming)
+        giveBody(rest);
+      else if (received.size() + rest.size() > maxBytes)
         ended = Ended::TooLarge;
       else
         received += rest;
     }
+    // An answer without a body still has its head passed on.
+    if (streaming && ended == Ended::No && statusCode > 0 && !redirecting())
+      giveHead();
     reply->disconnect();
     reply = nullptr;
     if (const QVariant status = owner->attribute(QNetworkRequest::HttpStatusCodeAttribute); status.isValid())
@@ -238,9 +277,11 @@ int Fetch(const WebGetRequest& request, WebGetReply& out)
   }
 }
 
+namespace {
+
 int Get(const WebGetRequest& request, WebGetReply& reply)
 {
-  reply.result = Fetch(request, reply);
+  reply.result = FetchOverNetwork(request, reply);
   return reply.result;
 }
 
@@ -311,6 +352,6 @@ ILoopbackPort* MakeLoopbackPort()
 
 extern "C" Q_DECL_EXPORT const NetworkModule* tessaly_network_module()
 {
-  static const NetworkModule module{&Get, &MakeLoopbackPort};
+  static const NetworkModule module{&Get, &MakeLoopbackPort, &StartLoopbackRelay};
   return &module;
 }
