@@ -112,13 +112,18 @@ TEST_F(PageLook, StoredColumnWidthsFitASmallWindow)
   m_settings->Convert().SetColumnWidth(3, 900);
   // The smallest window, as a small screen or a large scale leaves it.
   Open(QSize(1, 1));
-  for (const int page : {CMainDlg::kMergePage, CMainDlg::kConvertPage}) {
-    m_window->ShowPage(page);
-    QApplication::processEvents();
-    const auto* list = m_window->PageWidget(page)->findChild<CCXListCtrl*>();
-    ASSERT_NE(list, nullptr);
-    EXPECT_LE(list->header()->length(), list->viewport()->width() + 1) << "page " << page;
-    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "page " << page;
+  const QSize smallest = m_window->size();
+  // Then made wider and narrower again by the user: the columns follow.
+  for (const QSize& size : {smallest, QSize(1400, 560), smallest}) {
+    m_window->resize(size);
+    for (const int page : {CMainDlg::kMergePage, CMainDlg::kConvertPage}) {
+      m_window->ShowPage(page);
+      QApplication::processEvents();
+      const auto* list = m_window->PageWidget(page)->findChild<CCXListCtrl*>();
+      ASSERT_NE(list, nullptr);
+      EXPECT_LE(list->header()->length(), list->viewport()->width() + 1) << "page " << page << " " << size.width();
+      EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "page " << page << " " << size.width();
+    }
   }
   // The stored widths stay for a larger window.
   EXPECT_EQ(m_settings->Merge().ColumnWidth(2), 700);

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -255,24 +256,20 @@ void CConvertPage::ApplyColumnWidths()
 {
   CConvertSettings& page = m_settings.Convert();
   QHeaderView* header = m_list->Header();
+  const QScopedValueRollback<bool> applying(m_applyingColumns, true);
   const int statusWidth = page.ColumnWidth(4) > 0 ? page.ColumnWidth(4) : 160;
   int input = page.ColumnWidth(2);
   int output = page.ColumnWidth(3);
   const int scrollBar = m_list->verticalScrollBar()->sizeHint().width();
   if (input == -1 || output == -1)
     input = output = SharedColumnWidth(m_list->width(), CTaskListCtrl::kIconColumnWidth, statusWidth, scrollBar);
-  // Widths kept from a larger screen or scale fit this list; the stored ones stay.
+  // Widths kept from a larger window, screen or scale fit this one; the stored ones stay.
   const int available = m_list->width() - CTaskListCtrl::kIconColumnWidth - scrollBar - 2;
   const std::vector<int> fitted =
       FitColumnWidths({std::max(input, 40), std::max(output, 40), statusWidth}, available, 40);
   header->resizeSection(CConvertTaskModel::kColumnInput, fitted[0]);
   header->resizeSection(CConvertTaskModel::kColumnOutput, fitted[1]);
   header->resizeSection(CConvertTaskModel::kColumnStatus, fitted[2]);
-  connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-    // The status column stretches with the window; only the user's widths are kept.
-    if (column == CConvertTaskModel::kColumnInput || column == CConvertTaskModel::kColumnOutput)
-      m_settings.Convert().SetColumnWidth(column + 1, width);
-  });
 }
 
 void CConvertPage::showEvent(QShowEvent* event)
@@ -281,6 +278,14 @@ void CConvertPage::showEvent(QShowEvent* event)
   if (!m_columnsApplied) {
     m_columnsApplied = true;
     ApplyColumnWidths();
+    // A narrower window keeps every column in view.
+    PageLook::FollowListWidth(m_list, [this] { ApplyColumnWidths(); });
+    connect(m_list->Header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+      // The status column stretches with the window; only the user's widths are kept.
+      if (!m_applyingColumns &&
+          (column == CConvertTaskModel::kColumnInput || column == CConvertTaskModel::kColumnOutput))
+        m_settings.Convert().SetColumnWidth(column + 1, width);
+    });
   }
   UpdateCommands();
 }

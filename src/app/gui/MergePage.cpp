@@ -385,6 +385,8 @@ void CMergePage::showEvent(QShowEvent* event)
   if (!m_columnsApplied) {
     m_columnsApplied = true;
     ApplyColumnWidths();
+    // A narrower window keeps every column in view.
+    PageLook::FollowListWidth(m_list, [this] { ApplyColumnWidths(); });
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace PageLook {
 
@@ -12,6 +13,27 @@ namespace {
 
 constexpr QSize kRunButton(96, 30);
 constexpr QSize kCloseButton(80, 30);
+
+class CWidthFollower final : public QObject {
+ public:
+  CWidthFollower(QWidget* viewport, std::function<void()> fit) : QObject(viewport), m_fit(std::move(fit))
+  {
+    viewport->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    if (event->type() == QEvent::Resize) {
+      auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().width() != resize->oldSize().width())
+        m_fit();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> m_fit;
+};
 
 }  // namespace
 
@@ -51,6 +73,11 @@ QHBoxLayout* LayOutButtonRow(QWidget* band, QWidget* left, const QList<QPushButt
   close->setMinimumSize(kCloseButton);
   row->addWidget(close);
   return row;
+}
+
+void FollowListWidth(CCXListCtrl* list, std::function<void()> fit)
+{
+  new CWidthFollower(list->viewport(), std::move(fit));
 }
 
 QHBoxLayout* LayOutToolBand(QWidget* band, QWidget* toolbar)

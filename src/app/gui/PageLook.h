@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPixmap>
 
+#include <functional>
+
 class CCXListCtrl;
 class QHBoxLayout;
 class QPushButton;
@@ -31,6 +33,9 @@ void StyleList(CCXListCtrl* list);
 // Lays out the bottom band: `left` at the left, the run buttons then Close
 // at the right, at the same sizes and places on both pages.
 QHBoxLayout* LayOutButtonRow(QWidget* band, QWidget* left, const QList<QPushButton*>& runButtons, QPushButton* close);
+// Calls `fit` whenever the list's visible width changes (a window made
+// narrower, a page shown at another size), so its columns stay in view.
+void FollowListWidth(CCXListCtrl* list, std::function<void()> fit);
 // The toolbar's place in the top band.
 QHBoxLayout* LayOutToolBand(QWidget* band, QWidget* toolbar);
 
