@@ -1,8 +1,9 @@
 #!/bin/sh
 # Takes pictures of the desktop program under a virtual display: the main
-# window (both pages: the convert page empty, converting and with a failed
-# row, rows read from web addresses reading, recording and failed; the merge
-# page filled and merging), the main menu, the Settings and
+# window (both pages: the convert page empty, with its format list open,
+# converting and with a failed row, rows read from web addresses reading,
+# recording and failed, a row from a long address with its time left at 960
+# and 800 pixels; the merge page filled and merging), the main menu, the Settings and
 # About dialogs, a row's Conversion and Media Info dialogs, the format
 # dialogs and the update windows; then the window as "Open With" leaves it,
 # started with two playlists on its command line. The tour is taken three

@@ -30,6 +30,20 @@ QRect FitRectIntoArea(const QRect& rect, const QRect& area, const QSize& minimum
   return fitted;
 }
 
+std::vector<int> FitColumnWidths(const std::vector<int>& widths, int available, int least)
+{
+  long long total = 0;
+  for (const int width : widths)
+    total += width;
+  if (total <= available || total <= 0)
+    return widths;
+  std::vector<int> fitted;
+  fitted.reserve(widths.size());
+  for (const int width : widths)
+    fitted.push_back(std::max(least, static_cast<int>(static_cast<long long>(width) * available / total)));
+  return fitted;
+}
+
 MainWindowPlacement PlacementToStore(const MainWindowPlacement& previous, bool minimized, bool maximized,
                                      const QRect& rect)
 {

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <vector>
+
 // Where the main window goes and how its client area is divided; the
 // window only applies these.
 
@@ -28,6 +30,11 @@ QRect FitRectIntoArea(const QRect& rect, const QRect& area, const QSize& minimum
 // sides are positive.
 MainWindowPlacement PlacementToStore(const MainWindowPlacement& previous, bool minimized, bool maximized,
                                      const QRect& rect);
+
+// Column widths (stored at another scale or on a larger screen) shrunk in
+// proportion so that together they fit `available`, none below `least`;
+// unchanged when they already fit.
+std::vector<int> FitColumnWidths(const std::vector<int>& widths, int available, int least);
 
 struct MainLayout {
   QRect band;

@@ -1,6 +1,7 @@
 #include "TaskRowView.h"
 
 #include "engine/ConvertTask.h"
+#include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 
 #include <QFileInfo>
@@ -99,8 +100,36 @@ void ShowThumbnail(QImage& shown, QByteArray& decodedFrom, const QByteArray& pic
   decodedFrom = picture;
 }
 
+double DisplayAspect(const CMediaStreamInfo* video)
+{
+  if (!video || video->width <= 0 || video->height <= 0)
+    return 0;
+  return static_cast<double>(video->DisplayWidth()) / video->height;
+}
+
+QSize DisplaySizeIn(const QSize& picture, double aspect, const QSize& box)
+{
+  if (picture.isEmpty())
+    return {};
+  QSize shown = picture;
+  if (aspect > 0)
+    shown.setWidth(std::max(1, static_cast<int>(std::lround(picture.height() * aspect))));
+  return shown.scaled(box, Qt::KeepAspectRatio);
+}
+
+QImage AtDisplayAspect(const QImage& picture, double aspect)
+{
+  if (picture.isNull() || aspect <= 0)
+    return picture;
+  const int width = std::max(1, static_cast<int>(std::lround(picture.height() * aspect)));
+  if (std::abs(width - picture.width()) <= 1)
+    return picture;
+  return picture.scaled(width, picture.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void ApplyTaskInput(TaskRowView& view, const CConvertTask& task)
 {
+  view.inputAspect = DisplayAspect(task.inputInfo.SelectedVideo());
   const InputDisplayTexts texts = task.DescribeInput();
   view.inputName = texts.name;
   view.inputSize = texts.size;
@@ -139,6 +168,7 @@ void ApplyTaskChange(TaskRowView& view, const CConvertTask& task)
     view.outputDimensions.clear();
     if (const auto* video = task.outputInfo.SelectedVideo())
       view.outputDimensions = QStringLiteral("%1 x %2").arg(video->width).arg(video->height);
+    view.outputAspect = DisplayAspect(task.outputInfo.SelectedVideo());
     ShowThumbnail(view.outputThumbnail, view.outputPicture, task.OutputThumbnail());
   }
   const TaskStatus status = task.GetStatus();

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CConvertTask;
+struct CMediaStreamInfo;
 
 // Time left from the run's progress samples. Nothing is said until the rate
 // of the last two seconds agrees with the rate of the two before it: the
@@ -43,6 +44,7 @@ struct TaskRowView {
   int inputKind = 0;  // 0 other, 1 video, 2 audio
   QImage inputThumbnail;
   QByteArray inputPicture;  // what inputThumbnail was decoded from
+  double inputAspect = 0;   // shown width / height; 0: the picture's own
   // Output card
   QString outputName;
   QString outputSize;
@@ -51,7 +53,8 @@ struct TaskRowView {
   int outputKind = 0;
   QImage outputThumbnail;
   QByteArray outputPicture;  // what outputThumbnail was decoded from
-  bool completed = false;    // finished with result completed: the output links show
+  double outputAspect = 0;
+  bool completed = false;  // finished with result completed: the output links show
   // Status cell
   int image = 0;  // status image code; 0 none
   int progressMode = 0;
@@ -75,6 +78,15 @@ void ShowThumbnail(QImage& shown, QByteArray& decodedFrom, const QByteArray& pic
 void DecodeThumbnailAhead(const QByteArray& picture);
 // How many decoded pictures wait for their row.
 int ThumbnailsDecodedAhead();
+
+// The shape a video is shown at (width / height with its pixels' aspect
+// applied): frames of a stream with non-square pixels are taken at their
+// stored size. 0 when there is no video or no size.
+double DisplayAspect(const CMediaStreamInfo* video);
+// The size to draw a picture at in `box`, in that shape (its own when 0).
+QSize DisplaySizeIn(const QSize& picture, double aspect, const QSize& box);
+// The picture stretched to that shape; as it is when it has it already.
+QImage AtDisplayAspect(const QImage& picture, double aspect);
 
 // The input card from a task whose input has been read.
 void ApplyTaskInput(TaskRowView& view, const CConvertTask& task);

@@ -26,3 +26,15 @@ void ShowMessage(QWidget* parent, const QString& text)
   }
   QMessageBox::warning(parent, QCoreApplication::applicationName(), text, QMessageBox::Ok);
 }
+
+void ShowMessageLater(QWidget* parent, const QString& text)
+{
+  if (const MessageSink& sink = CurrentSink()) {
+    sink(parent, text);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}

@@ -11,6 +11,10 @@ class QWidget;
 // thread only.
 void ShowMessage(QWidget* parent, const QString& text);
 
+// The same message without waiting for OK: for news that comes from
+// outside (a player that ended with an error) while the user goes on.
+void ShowMessageLater(QWidget* parent, const QString& text);
+
 // Tests read the messages without a modal loop: a replacement receives them
 // instead of the box. An empty function restores the box. Returns the previous one.
 using MessageSink = std::function<void(QWidget* parent, const QString& text)>;

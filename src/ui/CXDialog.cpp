@@ -1,16 +1,15 @@
 #include "CXDialog.h"
 
 #include "AccessibleComboBox.h"
+#include "ScreenFit.h"
 
 #include <QKeyEvent>
-#include <QScreen>
 #include <QShowEvent>
-
-#include <algorithm>
 
 CCXDialog::CCXDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
   InstallAccessibleComboBox();
+  InstallScreenFit();
 }
 
 void CCXDialog::AddTool(QWidget* control, const QString& text)
@@ -35,19 +34,8 @@ QString ToolTipFromCommandString(const QString& commandString)
 void CCXDialog::showEvent(QShowEvent* event)
 {
   QDialog::showEvent(event);
-  if (!isWindow() || event->spontaneous() || !screen() ||
-      (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-    return;
-  const QRect area = screen()->availableGeometry();
-  const QSize frame = frameGeometry().size() - size();
-  const QSize fitted = size().boundedTo(area.size() - frame).expandedTo(minimumSize());
-  if (fitted != size())
-    resize(fitted);
-  QRect rect = frameGeometry();
-  rect.moveLeft(std::clamp(rect.left(), area.left(), std::max(area.left(), area.right() - rect.width() + 1)));
-  rect.moveTop(std::clamp(rect.top(), area.top(), std::max(area.top(), area.bottom() - rect.height() + 1)));
-  if (rect.topLeft() != frameGeometry().topLeft())
-    move(rect.topLeft());
+  if (isWindow() && !event->spontaneous())
+    FitWindowIntoScreen(this);
 }
 
 void CCXDialog::keyPressEvent(QKeyEvent* event)

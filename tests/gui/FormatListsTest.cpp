@@ -4,6 +4,7 @@
 #include "app/ConvertTaskModel.h"
 #include "app/gui/ConvertPage.h"
 #include "app/gui/DestinationGroup.h"
+#include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaItem.h"
 #include "catalog/MediaTypes.h"
@@ -212,4 +213,74 @@ TEST_F(FormatLists, PresetsThisFfmpegCannotWriteAreMarkedAndRefused)
   ASSERT_TRUE(m_page->SelectFormat(QStringLiteral("VF_mp4"), QString()));
   EXPECT_TRUE(m_page->ChosenPresetUnavailable().isEmpty());
   SetMessageSink(previous);
+}
+
+// Opened in a wide window: a list of about twenty rows under the box, as
+// wide as its names and extensions need, whose keys never stop on a heading.
+TEST_F(FormatLists, OpenListKeepsToItsRowsAndItsKeysPassTheHeadings)
+{
+  m_page->resize(1800, 700);
+  QApplication::processEvents();
+  auto* formats = qobject_cast<CFormatComboBox*>(m_page->FormatCombo());
+  ASSERT_NE(formats, nullptr);
+  ASSERT_GT(formats->count(), 30);
+  formats->showPopup();
+  QAbstractItemView* view = formats->view();
+  ASSERT_TRUE(WaitUntil([view] { return view->isVisible(); }));
+  const int rowHeight = view->sizeHintForRow(1);
+  EXPECT_LE(view->viewport()->height(), 21 * rowHeight);
+  EXPECT_GE(view->viewport()->height(), 12 * rowHeight);
+
+  // The widest name and the widest extension side by side, and not much more.
+  const QFontMetrics metrics(formats->font());
+  int names = 0;
+  int extensions = 0;
+  for (int i = 0; i < formats->count(); ++i) {
+    const QStringList parts = formats->itemText(i).split(QLatin1Char('\t'));
+    names = std::max(names, metrics.horizontalAdvance(parts[0]));
+    if (parts.size() > 1)
+      extensions = std::max(extensions, metrics.horizontalAdvance(parts[1]));
+  }
+  EXPECT_GE(view->viewport()->width(), names + extensions);
+  EXPECT_LE(view->viewport()->width(), names + std::max(extensions, formats->RightColumnWidth()) + 80);
+  EXPECT_LT(view->window()->width(), formats->width() / 2);
+  const int firstFormat = formats->IsCategoryAt(0) ? 1 : 0;
+  view->scrollToTop();
+  const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal ratio = shot.devicePixelRatio();
+  const QRect row = view->visualRect(view->model()->index(firstFormat + 1, 0));
+  EXPECT_TRUE(HasRed(shot, QRect(row.topLeft() * ratio, row.bottomRight() * ratio)));
+
+  // From the rows around every heading, each key lands on a format.
+  QList<int> starts;
+  for (int i = 0; i < formats->count(); ++i) {
+    if (!formats->IsCategoryAt(i))
+      continue;
+    for (int near : {i - 1, i + 1})
+      if (near >= 0 && near < formats->count() && !formats->IsCategoryAt(near))
+        starts << near;
+  }
+  ASSERT_FALSE(starts.isEmpty());
+  for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
+    for (const int start : starts) {
+      view->setCurrentIndex(view->model()->index(start, 0));
+      QTest::keyClick(view, key);
+      EXPECT_FALSE(formats->IsCategoryAt(view->currentIndex().row()))
+          << "key " << key << " from row " << start << " landed on " << view->currentIndex().row();
+    }
+  }
+  // Home then Enter chooses the first format.
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(view->currentIndex().row(), firstFormat);
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([view] { return !view->isVisible(); }));
+  EXPECT_EQ(formats->currentIndex(), firstFormat);
+  EXPECT_EQ(static_cast<CMediaItem*>(m_page->ChosenFormat()), formats->ItemAt(firstFormat));
+
+  // Closed, the same keys pass the headings too.
+  formats->setFocus();
+  for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageUp}) {
+    QTest::keyClick(formats, key);
+    EXPECT_FALSE(formats->IsCategoryAt(formats->currentIndex())) << "key " << key;
+  }
 }

@@ -187,9 +187,13 @@ class KeyboardAccess : public ::testing::Test {
     });
     watch->start();
     keys();
-    WaitFor([&] { return opened; }, 1000);
+    // Alt opens the menu from a queued call: everything the keys posted is
+    // handled here, the menu (if it opens) running its loop inside.
+    QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
     delete watch;
+    // Back from the menu's loop: the window has its keys again.
+    EXPECT_TRUE(WaitFor([menu] { return !menu->isVisible() && !QApplication::activePopupWidget(); }));
     return opened;
   }
   QWidget* Focus() const { return QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(); }
@@ -217,7 +221,7 @@ TEST_F(KeyboardAccess, F10AndAltOpenTheMainMenu)
   QString active;
   EXPECT_TRUE(MenuOpensOn([this] { QTest::keyClick(Focus(), Qt::Key_F10); },
                           [&](QMenu* menu) {
-                            WaitFor([menu] { return menu->activeAction() != nullptr; }, 1000);
+                            EXPECT_TRUE(WaitFor([menu] { return menu->activeAction() != nullptr; }));
                             active = menu->activeAction() ? menu->activeAction()->text() : QString();
                             QTest::keyClick(menu, Qt::Key_Return);
                           }));
@@ -235,7 +239,7 @@ TEST_F(KeyboardAccess, F10AndAltOpenTheMainMenu)
   }
   Reactivate();
   QTest::keyClick(Focus(), Qt::Key_T, Qt::ControlModifier);
-  EXPECT_FALSE(m_settings->AlwaysOnTop());
+  EXPECT_TRUE(WaitFor([this] { return !m_settings->AlwaysOnTop(); }));
 }
 
 TEST_F(KeyboardAccess, CtrlTabSwitchesPagesAndTabReachesEveryControl)

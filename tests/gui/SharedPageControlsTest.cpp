@@ -192,6 +192,29 @@ TEST(PlayFiles, PlayerBesideTheProgramElseTheDesktop)
   SetUrlOpener(previousOpener);
 }
 
+// A player that ends at once with an error: the user hears its exit code
+// and what it wrote, and the window never waits for it.
+TEST(PlayFiles, APlayerThatFailsAtOnceSaysWhy)
+{
+  QTemporaryDir dir;
+  const QString player = GetPlayerPathIn(dir.path());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_TEST_TOOLS_DIR "/fake_player"), player));
+  QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QStringList messages;
+  const MessageSink previous = SetMessageSink([&messages](QWidget*, const QString& text) { messages << text; });
+  const QString clip = dir.filePath(u"evening walk.mp4"_s);
+
+  EXPECT_TRUE(PlayFilesWith(player, {clip}, [](const QString& message) { ShowMessageLater(nullptr, message); }));
+  // Started, not waited for: the message comes from the event loop.
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_TRUE(WaitFor([&messages] { return !messages.isEmpty(); }));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(u"\"evening walk.mp4\""_s)) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(u"exit code 3"_s)) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(u"fatal: no audio output device"_s)) << messages[0].toStdString();
+  SetMessageSink(previous);
+}
+
 TEST_F(SharedControls, DestinationChecksAtBatchStart)
 {
   QFile blocker(Path(u"file"_s));

@@ -28,8 +28,10 @@
 #include "media/WebAddress.h"
 #include "settings/AppSettings.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,6 +102,21 @@ void GrabMainMenu(CMainDlg& window, const QString& folder)
     menu->close();
   });
   window.ShowMainMenu();
+}
+
+// The format list opened over the window, as a user sees it drop down.
+void GrabFormatList(CConvertPage& page, CMainDlg& window, const QString& folder)
+{
+  QComboBox* combo = page.FormatCombo();
+  combo->showPopup();
+  QCoreApplication::processEvents();
+  QWidget* popup = combo->view()->window();
+  QPixmap picture = window.grab();
+  QPainter painter(&picture);
+  painter.drawPixmap(window.mapFromGlobal(popup->pos()), popup->grab());
+  painter.end();
+  picture.save(QDir(folder).filePath(QStringLiteral("format-list.png")));
+  combo->hidePopup();
 }
 
 // The update windows on made-up outcomes: nothing goes to the network.
@@ -440,6 +457,47 @@ void GrabAddressRows(CConvertPage& page, CMainDlg& window, const QString& folder
       });
 }
 
+// A row read from a long address, half-way with its time left, in the
+// default window and a narrower one: what shows of each text.
+void GrabRowTexts(CConvertPage& page, CMainDlg& window, const QString& folder, std::function<void()> next)
+{
+  const QDir media(s_tour->media);
+  if (media.path().isEmpty() || !media.exists(QStringLiteral("short/holiday_2024_evening.m3u8"))) {
+    next();
+    return;
+  }
+  page.AddFile(media.filePath(QStringLiteral("short/holiday_2024_evening.m3u8")));
+  When(
+      &page, [&page] { return page.PendingWork() == 0 && page.Model()->Count() > 0; },
+      [&page, &window, folder, next] {
+        TaskRowView& view = page.Model()->Row(0)->view;
+        view.inputName =
+            QStringLiteral("http://127.0.0.1:8080/broadcasts/2024/evening/harbour/holiday_2024_evening.m3u8");
+        view.inputDimensions = QStringLiteral("1920 x 1080");
+        view.outputName = QStringLiteral("holiday_2024_evening.mp4");
+        view.running = true;
+        view.image = 101;
+        view.progressMode = 11;
+        view.progressDone = 1;
+        view.progressTotal = 100;
+        view.percentText = QStringLiteral("1%");
+        view.statusText = QStringLiteral("Converting 1% \u00b7 9:51 left");
+        view.outputSize = QStringLiteral("1,024 KB");
+        view.outputDuration = QStringLiteral("0:00:05 / 0:10:00");
+        page.Model()->RefreshRow(0);
+        page.List()->clearSelection();
+        const QSize size = window.size();
+        for (const int width : {960, 800}) {
+          window.resize(width, size.height());
+          QCoreApplication::processEvents();
+          Grab(window, folder, QStringLiteral("convert-eta-%1.png").arg(width));
+        }
+        window.resize(size);
+        page.RemoveAll();
+        next();
+      });
+}
+
 // The rest of the tour: the merge page, the main menu and the dialogs.
 void ContinueTour(CTessalyApp& app, CMainDlg* window, const QString& folder)
 {
@@ -512,9 +570,12 @@ void StartScreenshotTour(CTessalyApp& app, const ScreenshotTourOptions& tour)
     window->resize(window->minimumSize());
   QTimer::singleShot(kSettleMs, window, [&app, window, folder] {
     Grab(*window, folder, QStringLiteral("main-window.png"));
+    GrabFormatList(*app.ConvertPage(), *window, folder);
     GrabConvertPage(*app.ConvertPage(), *window, folder, [&app, window, folder] {
-      GrabAddressRows(*app.ConvertPage(), *window, folder,
-                      [&app, window, folder] { ContinueTour(app, window, folder); });
+      GrabAddressRows(*app.ConvertPage(), *window, folder, [&app, window, folder] {
+        GrabRowTexts(*app.ConvertPage(), *window, folder,
+                     [&app, window, folder] { ContinueTour(app, window, folder); });
+      });
     });
   });
 }

@@ -1,10 +1,12 @@
 #include "ConvertPage.h"
 
+#include "PageLook.h"
 #include "Player.h"
 #include "TaskListCtrl.h"
 #include "TaskPictures.h"
 #include "app/AddressList.h"
 #include "app/ConvertTaskModel.h"
+#include "app/MainWindowLayout.h"
 #include "app/SourceFiles.h"
 #include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertSettingsDlg.h"
@@ -38,27 +40,18 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kTopBandHeight = 51;
-constexpr int kBottomBandHeight = 48;
-constexpr QColor kTopBand(240, 240, 240);
-constexpr QColor kTopLine(224, 224, 224);
-constexpr QColor kBottomBand(232, 232, 232);
-constexpr QColor kBottomLine(216, 216, 216);
-constexpr QColor kMiddle(240, 240, 240);
-
-QIcon ToolIcon(QPixmap (*draw)(qreal))
-{
-  QIcon icon;
-  icon.addPixmap(draw(1.0));
-  icon.addPixmap(draw(2.0));
-  return icon;
-}
+using PageLook::kBottomBand;
+using PageLook::kBottomLine;
+using PageLook::kTopLine;
+constexpr QColor kTopBand = PageLook::kBand;
+constexpr QColor kMiddle = PageLook::kBand;
 
 }  // namespace
 
@@ -155,7 +148,6 @@ void CConvertPage::CreateControls()
   // Top band with the toolbar.
   m_topBand = new QWidget(this);
   m_topBand->setObjectName(QStringLiteral("topBand"));
-  m_topBand->setFixedHeight(kTopBandHeight);
   m_toolBar = new QToolBar(m_topBand);
   m_toolBar->setObjectName(QStringLiteral("convertToolBar"));
   m_toolBar->setAccessibleName(QStringLiteral("Toolbar"));
@@ -178,7 +170,7 @@ void CConvertPage::CreateControls()
   for (const Tool& tool : tools) {
     // Toolbar buttons have their own texts; they run the same command.
     QAction* command = CommandAction(tool.command);
-    auto* button = new QAction(ToolIcon(tool.picture), QString::fromLatin1(tool.text), this);
+    auto* button = new QAction(PageLook::Icon(tool.picture), QString::fromLatin1(tool.text), this);
     button->setObjectName(QStringLiteral("tool%1").arg(tool.command));
     button->setToolTip(QString::fromLatin1(tool.tip));
     connect(button, &QAction::triggered, command, &QAction::trigger);
@@ -193,10 +185,7 @@ void CConvertPage::CreateControls()
   }
   // Never narrower than its buttons, so no command hides behind an overflow arrow.
   m_toolBar->setMinimumWidth(m_toolBar->sizeHint().width());
-  auto* topLayout = new QHBoxLayout(m_topBand);
-  topLayout->setContentsMargins(8, 6, 8, 7);
-  topLayout->addWidget(m_toolBar);
-  topLayout->addStretch(1);
+  PageLook::LayOutToolBand(m_topBand, m_toolBar);
 
   // Format row.
   auto* formatRow = new QHBoxLayout;
@@ -222,7 +211,6 @@ void CConvertPage::CreateControls()
   // Bottom band.
   m_bottomBand = new QWidget(this);
   m_bottomBand->setObjectName(QStringLiteral("bottomBand"));
-  m_bottomBand->setFixedHeight(kBottomBandHeight);
   m_deleteSources =
       new QCheckBox(QStringLiteral("Delete source M3U8 files to Trash if converted successfully"), m_bottomBand);
   m_deleteSources->setObjectName(QStringLiteral("deleteSourceFiles"));
@@ -234,27 +222,17 @@ void CConvertPage::CreateControls()
   m_start->setAccessibleName(QStringLiteral("Start"));
   m_start->setFont(CUiResources::Instance().BoldFont());
   m_start->setDefault(true);
-  m_start->setMinimumSize(96, 30);
   AddTool(m_start, QStringLiteral("Start converting"));
   m_stop = new QPushButton(QStringLiteral("Stop"), m_bottomBand);
   m_stop->setObjectName(QStringLiteral("stopButton"));
   m_stop->setAccessibleName(QStringLiteral("Stop"));
   m_stop->setFont(CUiResources::Instance().BoldFont());
-  m_stop->setMinimumSize(96, 30);
   AddTool(m_stop, QStringLiteral("Stop converting"));
   m_close = new QPushButton(QStringLiteral("Close"), m_bottomBand);
   m_close->setObjectName(QStringLiteral("closeButton"));
   m_close->setAccessibleName(QStringLiteral("Close"));
-  m_close->setMinimumSize(80, 30);
   AddTool(m_close, QStringLiteral("Stop converting and exit the program"));
-  auto* bottomLayout = new QHBoxLayout(m_bottomBand);
-  bottomLayout->setContentsMargins(12, 8, 12, 8);
-  bottomLayout->setSpacing(8);
-  bottomLayout->addWidget(m_deleteSources);
-  bottomLayout->addStretch(1);
-  bottomLayout->addWidget(m_start);
-  bottomLayout->addWidget(m_stop);
-  bottomLayout->addWidget(m_close);
+  PageLook::LayOutButtonRow(m_bottomBand, m_deleteSources, {m_start, m_stop}, m_close);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -278,21 +256,20 @@ void CConvertPage::ApplyColumnWidths()
 {
   CConvertSettings& page = m_settings.Convert();
   QHeaderView* header = m_list->Header();
+  const QScopedValueRollback<bool> applying(m_applyingColumns, true);
   const int statusWidth = page.ColumnWidth(4) > 0 ? page.ColumnWidth(4) : 160;
   int input = page.ColumnWidth(2);
   int output = page.ColumnWidth(3);
-  if (input == -1 || output == -1) {
-    const int scrollBar = m_list->verticalScrollBar()->sizeHint().width();
+  const int scrollBar = m_list->verticalScrollBar()->sizeHint().width();
+  if (input == -1 || output == -1)
     input = output = SharedColumnWidth(m_list->width(), CTaskListCtrl::kIconColumnWidth, statusWidth, scrollBar);
-  }
-  header->resizeSection(CConvertTaskModel::kColumnInput, std::max(input, 40));
-  header->resizeSection(CConvertTaskModel::kColumnOutput, std::max(output, 40));
-  header->resizeSection(CConvertTaskModel::kColumnStatus, statusWidth);
-  connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-    // The status column stretches with the window; only the user's widths are kept.
-    if (column == CConvertTaskModel::kColumnInput || column == CConvertTaskModel::kColumnOutput)
-      m_settings.Convert().SetColumnWidth(column + 1, width);
-  });
+  // Widths kept from a larger window, screen or scale fit this one; the stored ones stay.
+  const int available = m_list->width() - CTaskListCtrl::kIconColumnWidth - scrollBar - 2;
+  const std::vector<int> fitted =
+      FitColumnWidths({std::max(input, 40), std::max(output, 40), statusWidth}, available, 40);
+  header->resizeSection(CConvertTaskModel::kColumnInput, fitted[0]);
+  header->resizeSection(CConvertTaskModel::kColumnOutput, fitted[1]);
+  header->resizeSection(CConvertTaskModel::kColumnStatus, fitted[2]);
 }
 
 void CConvertPage::showEvent(QShowEvent* event)
@@ -301,6 +278,14 @@ void CConvertPage::showEvent(QShowEvent* event)
   if (!m_columnsApplied) {
     m_columnsApplied = true;
     ApplyColumnWidths();
+    // A narrower window keeps every column in view.
+    PageLook::FollowListWidth(m_list, [this] { ApplyColumnWidths(); });
+    connect(m_list->Header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+      // The status column stretches with the window; only the user's widths are kept.
+      if (!m_applyingColumns &&
+          (column == CConvertTaskModel::kColumnInput || column == CConvertTaskModel::kColumnOutput))
+        m_settings.Convert().SetColumnWidth(column + 1, width);
+    });
   }
   UpdateCommands();
 }

@@ -140,6 +140,7 @@ class CConvertPage final : public CFormatChoice {
   QMenu* m_listMenu = nullptr;
   QList<QAction*> m_actions;
   bool m_columnsApplied = false;
+  bool m_applyingColumns = false;
   bool m_shutDown = false;
 
   // The choices a batch runs with, taken when Start is pressed.

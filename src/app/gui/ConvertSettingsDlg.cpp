@@ -2,6 +2,7 @@
 
 #include "app/AddressList.h"
 #include "app/FrameGrabber.h"
+#include "app/TaskRowView.h"
 
 #include "desktop/FramePreview.h"
 #include "engine/ConvertTask.h"
@@ -349,7 +350,8 @@ void CConvertSettingsDlg::ShowFrame(qint64 atMs, const QImage& image)
 {
   m_requestedAt = -1;
   m_frameAt = atMs;
-  m_frame = image;
+  // Shown at the video's own shape: its pixels need not be square.
+  m_frame = AtDisplayAspect(image, DisplayAspect(m_task.inputInfo.SelectedVideo()));
   if (image.isNull())
     m_preview->SetText(QStringLiteral("No picture at %1").arg(FormatTimecode(atMs, kTimeWithMs | kTimeWithHours)));
   else

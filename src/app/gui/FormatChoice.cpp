@@ -26,7 +26,7 @@ CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalo
   m_formatCombo = formats;
   m_formatCombo->setObjectName(QStringLiteral("formatCombo"));
   m_formatCombo->setAccessibleName(m_formatLabel->text());
-  m_formatCombo->setMaxVisibleItems(24);
+  m_formatCombo->setMaxVisibleItems(20);
   m_formatCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   m_formatCombo->setMinimumContentsLength(18);
   m_formatLabel->setBuddy(m_formatCombo);
@@ -37,7 +37,7 @@ CFormatChoice::CFormatChoice(CAppSettings& settings, CMediaFormatCatalog& catalo
   m_presetCombo = presets;
   m_presetCombo->setObjectName(QStringLiteral("presetCombo"));
   m_presetCombo->setAccessibleName(QStringLiteral("Preset"));
-  m_presetCombo->setMaxVisibleItems(24);
+  m_presetCombo->setMaxVisibleItems(20);
   m_presetCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   m_presetCombo->setMinimumContentsLength(18);
   m_advanced = new QPushButton(QStringLiteral("Advanced..."), this);

@@ -3,8 +3,11 @@
 #include "DestinationGroup.h"
 #include "MergePicture.h"
 #include "MergeStatusWindow.h"
+#include "PageLook.h"
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
+#include "TaskPictures.h"
+#include "app/MainWindowLayout.h"
 #include "settings/AppSettings.h"
 #include "ui/CXHeaderCtrl.h"
 #include "ui/DialogButtons.h"
@@ -21,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -30,14 +34,7 @@
 
 namespace {
 
-constexpr int kTopBand = 51;
-constexpr int kBottomBand = 48;
-constexpr int kMargin = 10;
-
-const QColor kTopBandColor(240, 240, 240);
-const QColor kTopLineColor(224, 224, 224);
-const QColor kBottomBandColor(232, 232, 232);
-const QColor kBottomLineColor(216, 216, 216);
+constexpr int kMargin = PageLook::kMargin;
 
 }  // namespace
 
@@ -55,7 +52,6 @@ CMergePage::CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWi
   CreateActions();
   CreateControls();
   CreateLayout();
-  ApplyColumnWidths();
   // Tab follows the layout, top to bottom.
   QList<QWidget*> chain;
   for (QAction* action : m_toolbar->actions()) {
@@ -92,17 +88,17 @@ void CMergePage::CreateActions()
     const char* text;
     const char* menuText;
     const char* tip;
-    QStyle::StandardPixmap icon;
+    QPixmap (*picture)(qreal);
   } commands[] = {
-      {kCmdAddFiles, "Add Segment Files", "Add Files...\tCtrl+O", "Add segment files (.ts)", QStyle::SP_FileIcon},
+      {kCmdAddFiles, "Add Segment Files", "Add Files...\tCtrl+O", "Add segment files (.ts)", TaskPictures::AddFiles},
       {kCmdAddFolder, "Add Folder", "Add Folder...\tCtrl+Shift+O", "Add segment files (.ts) in a folder",
-       QStyle::SP_DirOpenIcon},
-      {kCmdRemove, "Remove", "Remove\tDel", "Remove selected items (Delete)", QStyle::SP_DialogDiscardButton},
-      {kCmdRemoveAll, "Remove All", "Remove All\tCtrl+Del", "Remove all items (Ctrl+Delete)", QStyle::SP_TrashIcon},
-      {kCmdAutoSort, "Auto Sort", "Auto Sort\tCtrl+R", "Sort all items automatically", QStyle::SP_BrowserReload},
-      {kCmdMoveUp, "Move Up", "Move Up\tCtrl+Up", "Move the selected item up", QStyle::SP_ArrowUp},
-      {kCmdMoveDown, "Move Down", "Move Down\tCtrl+Down", "Move the selected item down", QStyle::SP_ArrowDown},
-      {kCmdSelectAll, "Select All", "Select All\tCtrl+A", "Select all items", QStyle::SP_CustomBase},
+       TaskPictures::AddFolder},
+      {kCmdRemove, "Remove", "Remove\tDel", "Remove selected items (Delete)", TaskPictures::Remove},
+      {kCmdRemoveAll, "Remove All", "Remove All\tCtrl+Del", "Remove all items (Ctrl+Delete)", TaskPictures::RemoveAll},
+      {kCmdAutoSort, "Auto Sort", "Auto Sort\tCtrl+R", "Sort all items automatically", TaskPictures::Sort},
+      {kCmdMoveUp, "Move Up", "Move Up\tCtrl+Up", "Move the selected item up", TaskPictures::MoveUp},
+      {kCmdMoveDown, "Move Down", "Move Down\tCtrl+Down", "Move the selected item down", TaskPictures::MoveDown},
+      {kCmdSelectAll, "Select All", "Select All\tCtrl+A", "Select all items", nullptr},
   };
   for (const auto& c : commands) {
     auto* action = new QAction(QString::fromLatin1(c.text), this);
@@ -110,8 +106,9 @@ void CMergePage::CreateActions()
     action->setToolTip(QString::fromLatin1(c.tip));
     action->setStatusTip(QString::fromLatin1(c.tip));
     action->setProperty("menuText", QString::fromLatin1(c.menuText));
-    if (c.icon != QStyle::SP_CustomBase)
-      action->setIcon(style()->standardIcon(c.icon, nullptr, this));
+    // The pictures of the convert page's toolbar, drawn the same way.
+    if (c.picture)
+      action->setIcon(PageLook::Icon(c.picture));
     m_actions.insert(c.command, action);
   }
   m_actions[kCmdRemove]->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -214,6 +211,7 @@ void CMergePage::CreateControls()
   m_model = new CSegmentListModel(this);
   m_list = new CSegmentListCtrl(this);
   m_list->setModel(m_model);
+  PageLook::StyleList(m_list);
   m_list->setContextMenuPolicy(Qt::CustomContextMenu);
   m_list->header()->setSectionResizeMode(CSegmentListModel::kRemoveColumn, QHeaderView::Fixed);
   m_list->header()->setStretchLastSection(true);
@@ -227,16 +225,20 @@ void CMergePage::CreateControls()
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CMergePage::UpdateCommands);
   connect(m_model, &CSegmentListModel::countChanged, this, &CMergePage::OnCountChanged);
   connect(m_list->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-    if (column > CSegmentListModel::kRemoveColumn)
+    if (column > CSegmentListModel::kRemoveColumn && !m_applyingColumns)
       m_settings.Merge().SetColumnWidth(column + 1, width);
   });
 
+  // The first segment's picture and the merge's state, beside the list in its
+  // colours; shown only when there is something to show.
   m_panel = new QWidget(this);
   m_panel->setObjectName(QStringLiteral("mergePanel"));
-  m_panel->setAutoFillBackground(true);
+  m_panel->setAttribute(Qt::WA_StyledBackground);
+  m_panel->setStyleSheet(QStringLiteral("#mergePanel { background: %1; border-left: 1px solid %2; }")
+                             .arg(PageLook::kListBackground.name(), PageLook::kListLine.name()));
+  m_panel->hide();
   QPalette white = m_panel->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  m_panel->setPalette(white);
+  white.setColor(QPalette::Window, PageLook::kListBackground);
   m_picture = new CMergePicture(m_panel);
   m_picture->hide();
   m_statusIcon = new QLabel(m_panel);
@@ -296,8 +298,6 @@ void CMergePage::CreateControls()
   m_close->setObjectName(QStringLiteral("closeButton"));
   m_close->setAccessibleName(QStringLiteral("Close"));
   m_close->setToolTip(QStringLiteral("Stop merging and exit the program"));
-  for (QPushButton* button : {m_start, m_stop, m_close})
-    button->setMinimumSize(96, 30);
   // Start stays the page's default, whatever the user tabbed past.
   KeepPageDefaultButton(this, [this] { return m_start; });
   connect(m_start, &QPushButton::clicked, this, &CMergePage::Start);
@@ -324,7 +324,7 @@ void CMergePage::CreateLayout()
   panelLayout->addWidget(m_status);
 
   auto* middle = new QHBoxLayout;
-  middle->setContentsMargins(kMargin, 0, 0, 0);
+  middle->setContentsMargins(0, 0, 0, 0);
   middle->setSpacing(0);
   middle->addWidget(m_list, 2);
   middle->addWidget(m_panel, 1);
@@ -335,19 +335,9 @@ void CMergePage::CreateLayout()
   nameRow->addWidget(m_nameEdit, 1);
   nameRow->addWidget(m_play);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(kMargin, 0, kMargin, 0);
-  bottom->addWidget(m_deleteSources);
-  bottom->addStretch(1);
-  bottom->addWidget(m_mergeAnyway);
-  bottom->addWidget(m_start);
-  bottom->addWidget(m_stop);
-  bottom->addSpacing(4);
-  bottom->addWidget(m_close);
   auto* bottomBand = new QWidget(this);
   bottomBand->setObjectName(QStringLiteral("mergeBottomBand"));
-  bottomBand->setFixedHeight(kBottomBand);
-  bottomBand->setLayout(bottom);
+  PageLook::LayOutButtonRow(bottomBand, m_deleteSources, {m_mergeAnyway, m_start, m_stop}, m_close);
 
   auto* controls = new QVBoxLayout;
   controls->setContentsMargins(kMargin, 10, kMargin, 10);
@@ -355,14 +345,9 @@ void CMergePage::CreateLayout()
   controls->addLayout(nameRow);
   controls->addWidget(m_destination);
 
-  auto* top = new QHBoxLayout;
-  top->setContentsMargins(kMargin - 4, 0, kMargin, 1);
-  top->addWidget(m_toolbar);
-  top->addStretch(1);
   auto* topBand = new QWidget(this);
   topBand->setObjectName(QStringLiteral("mergeTopBand"));
-  topBand->setFixedHeight(kTopBand);
-  topBand->setLayout(top);
+  PageLook::LayOutToolBand(topBand, m_toolbar);
 
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
@@ -381,33 +366,51 @@ void CMergePage::ApplyColumnWidths()
 {
   CMergeSettings& merge = m_settings.Merge();
   QHeaderView* header = m_list->header();
+  const QScopedValueRollback<bool> applying(m_applyingColumns, true);
   header->resizeSection(CSegmentListModel::kRemoveColumn, CSegmentListCtrl::kRemoveColumnWidth);
+  const int available = m_list->viewport()->width() - CSegmentListCtrl::kRemoveColumnWidth;
   const int nameWidth = merge.ColumnWidth(2) > 0 ? merge.ColumnWidth(2) : 200;
-  header->resizeSection(CSegmentListModel::kNameColumn, nameWidth);
   int locationWidth = merge.ColumnWidth(3);
-  if (locationWidth == -1 || locationWidth <= 0) {
-    const int free = m_list->viewport()->width() - CSegmentListCtrl::kRemoveColumnWidth - nameWidth -
-                     m_list->verticalScrollBar()->sizeHint().width() - 2;
-    locationWidth = std::max(360, free);
+  if (locationWidth <= 0)
+    locationWidth = std::max(100, available - nameWidth);
+  // Widths kept from a larger screen or scale fit this list; the stored ones stay.
+  const std::vector<int> fitted = FitColumnWidths({nameWidth, locationWidth}, available, 60);
+  header->resizeSection(CSegmentListModel::kNameColumn, fitted[0]);
+  header->resizeSection(CSegmentListModel::kLocationColumn, fitted[1]);
+}
+
+void CMergePage::showEvent(QShowEvent* event)
+{
+  CCXDialog::showEvent(event);
+  if (!m_columnsApplied) {
+    m_columnsApplied = true;
+    ApplyColumnWidths();
+    // A narrower window keeps every column in view.
+    PageLook::FollowListWidth(m_list, [this] { ApplyColumnWidths(); });
   }
-  header->resizeSection(CSegmentListModel::kLocationColumn, locationWidth);
 }
 
 void CMergePage::paintEvent(QPaintEvent*)
 {
   QPainter painter(this);
   const QRect all = rect();
-  painter.fillRect(all, kTopBandColor);
-  painter.fillRect(QRect(0, kTopBand - 1, all.width(), 1), kTopLineColor);
-  const QRect bottom(0, all.height() - kBottomBand, all.width(), kBottomBand);
-  painter.fillRect(bottom, kBottomBandColor);
-  painter.fillRect(QRect(0, bottom.top(), all.width(), 1), kBottomLineColor);
+  painter.fillRect(all, PageLook::kBand);
+  painter.fillRect(QRect(0, PageLook::kTopBandHeight - 1, all.width(), 1), PageLook::kTopLine);
+  const QRect bottom(0, all.height() - PageLook::kBottomBandHeight, all.width(), PageLook::kBottomBandHeight);
+  painter.fillRect(bottom, PageLook::kBottomBand);
+  painter.fillRect(QRect(0, bottom.top(), all.width(), 1), PageLook::kBottomLine);
 }
 
 void CMergePage::resizeEvent(QResizeEvent* event)
 {
   CCXDialog::resizeEvent(event);
   m_settings.Merge().SetListWidth(m_list->width());
+}
+
+void CMergePage::UpdatePanel()
+{
+  m_panel->setVisible(m_model->Count() > 0 || m_running || m_picture->isVisibleTo(m_panel) ||
+                      m_status->isVisibleTo(m_panel));
 }
 
 bool CMergePage::HasPicture() const
@@ -427,6 +430,7 @@ void CMergePage::SetRunningState(bool running)
   if (running) {
     m_statusIcon->show();
     m_status->show();
+    UpdatePanel();
     m_stop->setFocus();
   } else {
     m_animation->stop();

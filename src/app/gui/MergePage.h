@@ -104,6 +104,8 @@ class CMergePage final : public CCXDialog {
   // The segment whose picture is shown; empty when none.
   const QString& PicturePath() const { return m_picturePath; }
   bool HasPicture() const;
+  // The panel beside the list shows while it has a picture or a merge's state.
+  void UpdatePanel();
   // The merge task of the last or current run; null before the first.
   const CConvertTask* Task() const { return m_batch.Task(); }
   const CMergeBatch& Batch() const { return m_batch; }
@@ -126,6 +128,7 @@ class CMergePage final : public CCXDialog {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -200,4 +203,6 @@ class CMergePage final : public CCXDialog {
   QThreadPool m_background;
   // Declared last: goes first, so that nothing it signals reaches a half-destroyed page.
   CMergeBatch m_batch;
+  bool m_columnsApplied = false;
+  bool m_applyingColumns = false;
 };

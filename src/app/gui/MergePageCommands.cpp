@@ -6,6 +6,7 @@
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
 #include "app/PageTexts.h"
+#include "app/TaskRowView.h"
 #include "desktop/FileSelectDlg.h"
 #include "desktop/FolderSelectDlg.h"
 #include "engine/MediaProbe.h"
@@ -233,8 +234,10 @@ void CMergePage::MoveDown()
 void CMergePage::OnCountChanged(int count)
 {
   UpdateCommands();
-  if (count > 0 || m_keepResult)
+  if (count > 0 || m_keepResult) {
+    UpdatePanel();
     return;
+  }
   // An emptied list leaves nothing of the last merge on the page.
   m_nameEdit->clear();
   m_picture->SetPicture({});
@@ -244,6 +247,9 @@ void CMergePage::OnCountChanged(int count)
   m_statusIcon->clear();
   SetStatusLine(QString());
   m_status->SetProgress(0, 100);
+  m_statusIcon->hide();
+  m_status->hide();
+  UpdatePanel();
 }
 
 void CMergePage::RefreshPicture()
@@ -269,7 +275,9 @@ void CMergePage::RefreshPicture()
     CMediaInfo info;
     const bool ok = ProbeMedia(info, path, &m_pictureStop) == 0 && !info.videoStreams.empty() &&
                     ExtractFrame(path, picture, 0, &m_pictureStop) == 0;
-    const QImage image = ok ? QImage::fromData(picture) : QImage();
+    // At the shape the video is shown at: its pixels need not be square.
+    const QImage image =
+        ok ? AtDisplayAspect(QImage::fromData(picture), DisplayAspect(info.SelectedVideo())) : QImage();
     if (m_pictureStop.load() != 0)
       return;
     QMetaObject::invokeMethod(
@@ -287,6 +295,7 @@ void CMergePage::OnPictureReady(const QString& path, const QImage& image, bool o
     m_picturePath = path;
     m_picture->SetPicture(QPixmap::fromImage(image));
     m_picture->show();
+    UpdatePanel();
   }
   emit pictureSettled();
   // The first row may have changed while this one was read.

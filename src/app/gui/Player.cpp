@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
 
 QString GetPlayerPath()
 {
@@ -24,7 +26,10 @@ QString NoPlayerMessage(const QString& file)
 
 bool PlayFiles(const QStringList& paths, QWidget* parent)
 {
-  if (paths.isEmpty() || PlayFilesWith(GetPlayerPath(), paths))
+  // A player that ends at once with an error says why, without holding up the window.
+  QPointer<QWidget> owner(parent);
+  const auto failed = [owner](const QString& message) { ShowMessageLater(owner, message); };
+  if (paths.isEmpty() || PlayFilesWith(GetPlayerPath(), paths, failed))
     return true;
   // Without this the click would do nothing visible.
   ShowMessage(parent, NoPlayerMessage(paths.constFirst()));

@@ -1,8 +1,11 @@
 #include "TaskListCtrl.h"
 
 #include "EmptyListHint.h"
+#include "PageLook.h"
 #include "TaskPictures.h"
 #include "app/ConvertTaskModel.h"
+#include "app/RowTextLayout.h"
+#include "app/TaskRowView.h"
 #include "engine/ConvertTask.h"
 #include "ui/CXHeaderCtrl.h"
 
@@ -51,6 +54,14 @@ constexpr QColor kBarBackground(232, 232, 232);
 constexpr int kThumbWidth = 128;
 constexpr int kThumbHeight = 72;
 constexpr int kCardGap = 11;
+// A narrow column gives the thumbnail's room to the texts, down to this width.
+constexpr int kSmallestThumbWidth = 80;
+constexpr int kLeastTextWidth = 180;
+
+int ThumbWidth(int cellWidth)
+{
+  return std::clamp(cellWidth - 12 - kCardGap - kLeastTextWidth, kSmallestThumbWidth, kThumbWidth);
+}
 constexpr int kItemGap = 12;
 
 QColor ProgressColor(int mode)
@@ -97,9 +108,10 @@ class CTaskListCtrl::CEditDelegate final : public QStyledItemDelegate {
     }
     return editor;
   }
-  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override
   {
-    const TaskCardLayout card = m_list->LayoutCard(option.rect, false);
+    const TaskCardLayout card = m_list->CardLayout(index.row(), index.column());
     QRect rect = card.name.adjusted(-3, -3, 3, 3);
     rect.setRight(option.rect.right() - 6);
     editor->setGeometry(rect);
@@ -127,16 +139,9 @@ CTaskListCtrl::CTaskListCtrl(QWidget* parent) : CCXListCtrl(parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setTextElideMode(Qt::ElideRight);
-  QPalette colors = palette();
-  colors.setColor(QPalette::Base, kListBackground);
-  setPalette(colors);
-  setFrameShape(QFrame::NoFrame);
+  PageLook::StyleList(this);
   m_editDelegate = new CEditDelegate(this);
   setItemDelegateForColumn(CConvertTaskModel::kColumnOutput, m_editDelegate);
-  Header()->SetBackgroundColor(QColor(250, 250, 250));
-  Header()->SetNoBottomLine(false);
-  Header()->SetBottomLineColor(QColor(224, 224, 224));
-  Header()->SetFixedHeight(26);
   Header()->setSectionsMovable(false);
   // The status column takes what the window gives beyond the stored widths.
   Header()->setStretchLastSection(true);
@@ -167,18 +172,24 @@ QRect CTaskListCtrl::CellRect(int row, int column) const
   return visualRect(m_model->index(row, column));
 }
 
-TaskCardLayout CTaskListCtrl::LayoutCard(const QRect& cell, bool links) const
+TaskCardLayout CTaskListCtrl::LayoutCard(const QRect& cell, bool links, int detailLines) const
 {
   const QFontMetrics metrics(font());
   TaskCardLayout card;
-  card.picture = QRect(cell.left() + 6, cell.top() + (kRowHeight - kThumbHeight) / 2, kThumbWidth, kThumbHeight);
+  const int thumbWidth = ThumbWidth(cell.width());
+  const int thumbHeight = thumbWidth * kThumbHeight / kThumbWidth;
+  card.picture = QRect(cell.left() + 6, cell.top() + (kRowHeight - thumbHeight) / 2, thumbWidth, thumbHeight);
   const int left = card.picture.right() + 1 + kCardGap;
   const int width = std::max(0, cell.right() - 6 - left);
   const int line = metrics.height();
-  card.name = QRect(left, cell.top() + 10, width, line);
-  card.details = QRect(left, cell.top() + 32, width, line);
+  // A second line of details moves the lines closer to keep the links in the row.
+  const bool two = detailLines > 1;
+  card.name = QRect(left, cell.top() + (two ? 4 : 10), width, line);
+  card.details = QRect(left, cell.top() + (two ? 22 : 32), width, line);
+  if (two)
+    card.details2 = QRect(left, cell.top() + 40, width, line);
   if (links) {
-    const int y = cell.top() + 52;
+    const int y = cell.top() + (two ? 58 : 52);
     card.playLink = QRect(left, y, metrics.horizontalAdvance(PlayText()), line);
     card.folderLink = QRect(card.playLink.right() + 1 + kItemGap, y, metrics.horizontalAdvance(FolderText()), line);
     // A link that does not fit its column is not offered.
@@ -188,6 +199,70 @@ TaskCardLayout CTaskListCtrl::LayoutCard(const QRect& cell, bool links) const
       card.playLink = {};
   }
   return card;
+}
+
+TaskCardLayout CTaskListCtrl::CardLayout(int row, int column) const
+{
+  const ConvertRow* rowData = RowData(row);
+  const QRect cell = CellRect(row, column);
+  if (!rowData || cell.isEmpty())
+    return {};
+  const bool input = column == CConvertTaskModel::kColumnInput;
+  return LayoutCard(cell, HasLinks(row, input), int(CardDetails(rowData->view, input, cell.width()).size()));
+}
+
+QList<QList<RowDetail>> CTaskListCtrl::CardDetails(const TaskRowView& view, bool input, int cellWidth) const
+{
+  const int width = cellWidth - 13 - ThumbWidth(cellWidth) - kCardGap;
+  const QList<RowDetail> details = {
+      {1, input ? view.inputSize : view.outputSize},
+      {2, input ? view.inputDuration : view.outputDuration},
+      {0, input ? view.inputDimensions : view.outputDimensions},
+  };
+  return PackDetails(details, QFontMetrics(font()), width, 2);
+}
+
+bool CTaskListCtrl::HasLinks(int row, bool input) const
+{
+  const ConvertRow* rowData = RowData(row);
+  if (!rowData)
+    return false;
+  // An address has no file to play here and no folder to open.
+  return input ? !rowData->view.inputName.isEmpty() && !rowData->reading && !rowData->task->IsWebInput()
+               : rowData->view.completed;
+}
+
+QStringList CTaskListCtrl::StatusTexts(const TaskRowView& view, int cellWidth) const
+{
+  const int width = cellWidth - 16;
+  if (view.running)
+    return StatusLines(view.statusText, QFontMetrics(font()), width);
+  // A finished row's text may say why it failed: up to three lines, the rest in the tooltip.
+  return WrappedLines(view.statusText, font(), width, 3);
+}
+
+QStringList CTaskListCtrl::ShownTexts(int row, int column) const
+{
+  const ConvertRow* rowData = RowData(row);
+  if (!rowData)
+    return {};
+  const QRect cell = CellRect(row, column);
+  if (column == CConvertTaskModel::kColumnStatus)
+    return StatusTexts(rowData->view, cell.width());
+  if (column != CConvertTaskModel::kColumnInput && column != CConvertTaskModel::kColumnOutput)
+    return {};
+  const bool input = column == CConvertTaskModel::kColumnInput;
+  const auto details = CardDetails(rowData->view, input, cell.width());
+  const TaskCardLayout card = CardLayout(row, column);
+  QStringList texts{ElideLocation(input ? rowData->view.inputName : rowData->view.outputName, QFontMetrics(font()),
+                                  card.name.width())};
+  for (const QList<RowDetail>& line : details) {
+    QStringList items;
+    for (const RowDetail& detail : line)
+      items << detail.text;
+    texts << items.join(QLatin1Char(' '));
+  }
+  return texts;
 }
 
 QRect CTaskListCtrl::RemoveButtonRect(int row) const
@@ -213,17 +288,20 @@ void CTaskListCtrl::DrawLink(QPainter& painter, const QRect& rect, const QString
 
 void CTaskListCtrl::DrawCard(QPainter& painter, const QRect& cell, const TaskRowView& view, bool input, int row) const
 {
-  // An address has no file to play here and no folder to open.
-  const bool links =
-      input ? !view.inputName.isEmpty() && !RowData(row)->reading && !RowData(row)->task->IsWebInput() : view.completed;
-  const TaskCardLayout card = LayoutCard(cell, links);
+  const bool links = HasLinks(row, input);
+  const QList<QList<RowDetail>> details = CardDetails(view, input, cell.width());
+  const TaskCardLayout card = LayoutCard(cell, links, int(details.size()));
   const QImage& thumb = input ? view.inputThumbnail : view.outputThumbnail;
   const qreal dpr = devicePixelRatioF();
   if (!thumb.isNull()) {
     painter.fillRect(card.picture, Qt::black);
-    const QSize size = thumb.size().scaled(card.picture.size(), Qt::KeepAspectRatio);
+    // At the shape the video is shown at, which its stored pixels may not have.
+    const QSize size = DisplaySizeIn(thumb.size(), input ? view.inputAspect : view.outputAspect, card.picture.size());
     const QRect target(card.picture.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, thumb);
+    painter.restore();
   } else {
     painter.fillRect(card.picture, QColor(236, 236, 236));
     const bool known = input ? !RowData(row)->reading : !view.outputName.isEmpty();
@@ -235,28 +313,25 @@ void CTaskListCtrl::DrawCard(QPainter& painter, const QRect& cell, const TaskRow
   const QString& name = input ? view.inputName : view.outputName;
   painter.setPen(kNameText);
   painter.drawText(card.name, Qt::AlignLeft | Qt::AlignVCenter,
-                   painter.fontMetrics().elidedText(name, Qt::ElideMiddle, card.name.width()));
+                   ElideLocation(name, painter.fontMetrics(), card.name.width()));
 
-  // Size and duration, each behind its small picture.
+  // Size and duration, each behind its small picture, then the frame size;
+  // each whole, on a second line when the first has no room.
   painter.setPen(kDetailText);
-  int x = card.details.left();
-  const auto item = [&](const QPixmap& glyph, const QString& text) {
-    if (text.isEmpty() || x >= card.details.right())
-      return;
-    painter.drawPixmap(QPoint(x, card.details.center().y() - 5), glyph);
-    x += 16;
-    const int room = card.details.right() - x;
-    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, room);
-    painter.drawText(QRect(x, card.details.top(), room, card.details.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     shown);
-    x += painter.fontMetrics().horizontalAdvance(shown) + kItemGap;
-  };
-  item(TaskPictures::SizeGlyph(dpr), input ? view.inputSize : view.outputSize);
-  item(TaskPictures::DurationGlyph(dpr), input ? view.inputDuration : view.outputDuration);
-  const QString& dimensions = input ? view.inputDimensions : view.outputDimensions;
-  if (!dimensions.isEmpty() && x + painter.fontMetrics().horizontalAdvance(dimensions) < card.details.right())
-    painter.drawText(QRect(x, card.details.top(), card.details.right() - x, card.details.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, dimensions);
+  for (qsizetype i = 0; i < details.size(); ++i) {
+    const QRect& line = i == 0 ? card.details : card.details2;
+    int x = line.left();
+    for (const RowDetail& detail : details[i]) {
+      if (detail.glyph) {
+        const QPixmap glyph = detail.glyph == 1 ? TaskPictures::SizeGlyph(dpr) : TaskPictures::DurationGlyph(dpr);
+        painter.drawPixmap(QPoint(x, line.center().y() - 5), glyph);
+      }
+      const int textLeft = x + (detail.glyph ? kDetailGlyphRoom : 0);
+      painter.drawText(QRect(textLeft, line.top(), std::max(0, line.right() - textLeft + 1), line.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, detail.text);
+      x += DetailWidth(detail, painter.fontMetrics()) + kDetailGap;
+    }
+  }
 
   if (links) {
     const int hoverRow = CellButtons().HoverRow();
@@ -270,18 +345,20 @@ void CTaskListCtrl::DrawStatus(QPainter& painter, const QRect& cell, const TaskR
 {
   const int line = painter.fontMetrics().height();
   painter.setPen(view.image == 240 ? QColor(190, 40, 30) : kNameText);
+  const QStringList lines = StatusTexts(view, cell.width());
   if (!view.running) {
-    // A finished row's text may say why it failed: up to three lines, the rest in the tooltip.
-    const QStringList lines = WrappedLines(view.statusText, painter.font(), cell.width() - 16, 3);
     for (qsizetype i = 0; i < lines.size(); ++i)
       painter.drawText(QRect(cell.left() + 8, cell.top() + 12 + int(i) * line, cell.width() - 16, line),
                        Qt::AlignLeft | Qt::AlignTop, lines[i]);
     return;
   }
-  const QRect text(cell.left() + 8, cell.top() + 14, cell.width() - 16, line);
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   painter.fontMetrics().elidedText(view.statusText, Qt::ElideRight, text.width()));
-  const QRectF bar(cell.left() + 8, cell.top() + 40, cell.width() - 16, 12);
+  // Two lines of status start higher; the bar stays under them.
+  const int top = lines.size() > 1 ? 8 : 14;
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    painter.drawText(QRect(cell.left() + 8, cell.top() + top + int(i) * line, cell.width() - 16, line),
+                     Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+  const int barTop = std::max(40, top + int(lines.size()) * line + 6);
+  const QRectF bar(cell.left() + 8, cell.top() + barTop, cell.width() - 16, 12);
   if (bar.width() <= 4)
     return;
   painter.setRenderHint(QPainter::Antialiasing);
@@ -359,15 +436,15 @@ int CTaskListCtrl::HitCellButton(int row, const QPoint& pos) const
     return 0;
   if (RemoveButtonRect(row).contains(pos))
     return kRemove;
-  if (!rowData->reading && !rowData->task->IsWebInput()) {
-    const TaskCardLayout input = LayoutCard(CellRect(row, CConvertTaskModel::kColumnInput), true);
+  if (HasLinks(row, true)) {
+    const TaskCardLayout input = CardLayout(row, CConvertTaskModel::kColumnInput);
     if (input.playLink.contains(pos))
       return kInputPlay;
     if (input.folderLink.contains(pos))
       return kInputFolder;
   }
-  if (rowData->view.completed) {
-    const TaskCardLayout output = LayoutCard(CellRect(row, CConvertTaskModel::kColumnOutput), true);
+  if (HasLinks(row, false)) {
+    const TaskCardLayout output = CardLayout(row, CConvertTaskModel::kColumnOutput);
     if (output.playLink.contains(pos))
       return kOutputPlay;
     if (output.folderLink.contains(pos))
@@ -402,7 +479,7 @@ void CTaskListCtrl::mousePressEvent(QMouseEvent* event)
   if (event->button() != Qt::LeftButton || !wasSelected || index.column() != CConvertTaskModel::kColumnOutput ||
       event->modifiers() != Qt::NoModifier)
     return;
-  const TaskCardLayout card = LayoutCard(CellRect(index.row(), index.column()), false);
+  const TaskCardLayout card = CardLayout(index.row(), index.column());
   if (card.name.contains(pos))
     emit outputNameClicked(index.row());
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/RowTextLayout.h"
 #include "ui/CXListCtrl.h"
 
+#include <QList>
 #include <QRect>
+#include <QStringList>
 
 class CConvertTaskModel;
 struct ConvertRow;
@@ -12,7 +15,8 @@ struct TaskRowView;
 struct TaskCardLayout {
   QRect picture;   // thumbnail or kind picture, 128 x 72
   QRect name;      // first line
-  QRect details;   // size and duration
+  QRect details;   // size, duration and frame size
+  QRect details2;  // what of those did not fit the first line; empty when all did
   QRect playLink;  // empty when the links do not show
   QRect folderLink;
 };
@@ -36,8 +40,14 @@ class CTaskListCtrl final : public CCXListCtrl {
   void SetTaskModel(CConvertTaskModel* model);
   CConvertTaskModel* TaskModel() const { return m_model; }
 
-  // The parts of a card in a cell; links only when `links`.
-  TaskCardLayout LayoutCard(const QRect& cell, bool links) const;
+  // The parts of a card in a cell; links only when `links`; the details on
+  // one line or two.
+  TaskCardLayout LayoutCard(const QRect& cell, bool links, int detailLines = 1) const;
+  // The card of a row's input or output cell as it is drawn now.
+  TaskCardLayout CardLayout(int row, int column) const;
+  // What a cell shows, line by line as drawn: a card's name and its detail
+  // lines, a status cell's lines.
+  QStringList ShownTexts(int row, int column) const;
   QRect RemoveButtonRect(int row) const;
   // The rectangle of a cell in viewport coordinates.
   QRect CellRect(int row, int column) const;
@@ -64,6 +74,11 @@ class CTaskListCtrl final : public CCXListCtrl {
   class CEditDelegate;
 
   void DrawCard(QPainter& painter, const QRect& cell, const TaskRowView& view, bool input, int row) const;
+  // The card's details packed in the width of its text column.
+  QList<QList<RowDetail>> CardDetails(const TaskRowView& view, bool input, int cellWidth) const;
+  bool HasLinks(int row, bool input) const;
+  // A finished row's status (up to three lines) or a running row's (one or two).
+  QStringList StatusTexts(const TaskRowView& view, int cellWidth) const;
   void DrawStatus(QPainter& painter, const QRect& cell, const TaskRowView& view) const;
   void DrawLink(QPainter& painter, const QRect& rect, const QString& text, bool hot) const;
   const ConvertRow* RowData(int row) const;

@@ -230,4 +230,36 @@ QPixmap RemoveAll(qreal dpr)
   return pixmap;
 }
 
+QPixmap Sort(qreal dpr)
+{
+  // Lines from short to long beside a down arrow.
+  QPixmap pixmap = Canvas(24, dpr);
+  QPainter p(&pixmap);
+  Begin(p);
+  p.setPen(QPen(QColor(90, 110, 140), 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(4, 6), QPointF(9, 6));
+  p.drawLine(QPointF(4, 12), QPointF(12, 12));
+  p.drawLine(QPointF(4, 18), QPointF(15, 18));
+  p.setPen(QPen(QColor(40, 150, 220), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(19, 4), QPointF(19, 19));
+  p.drawPolyline(QPolygonF({QPointF(15.5, 15.5), QPointF(19, 19), QPointF(22.5, 15.5)}));
+  return pixmap;
+}
+
+QPixmap MoveUp(qreal dpr)
+{
+  return Disc(QColor(40, 150, 220), dpr, [](QPainter& p) {
+    p.drawLine(QPointF(12, 17), QPointF(12, 7.5));
+    p.drawPolyline(QPolygonF({QPointF(8, 11.5), QPointF(12, 7.5), QPointF(16, 11.5)}));
+  });
+}
+
+QPixmap MoveDown(qreal dpr)
+{
+  return Disc(QColor(40, 150, 220), dpr, [](QPainter& p) {
+    p.drawLine(QPointF(12, 7), QPointF(12, 16.5));
+    p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(12, 16.5), QPointF(16, 12.5)}));
+  });
+}
+
 }  // namespace TaskPictures

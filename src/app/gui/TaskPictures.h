@@ -20,5 +20,8 @@ QPixmap AddFiles(qreal dpr = 1.0);
 QPixmap AddFolder(qreal dpr = 1.0);
 QPixmap Remove(qreal dpr = 1.0);
 QPixmap RemoveAll(qreal dpr = 1.0);
+QPixmap Sort(qreal dpr = 1.0);
+QPixmap MoveUp(qreal dpr = 1.0);
+QPixmap MoveDown(qreal dpr = 1.0);
 
 }  // namespace TaskPictures

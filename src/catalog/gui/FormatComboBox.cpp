@@ -5,7 +5,9 @@
 #include "catalog/MediaTypes.h"
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -20,6 +22,48 @@ constexpr int kFormatIndent = 20;
 constexpr int kIconSize = 16;
 constexpr QColor kBandColor(0xF0, 0xF0, 0xF0);
 constexpr QColor kBandLineColor(0xE0, 0xE0, 0xE0);
+// Between the longest name and the right column.
+constexpr int kColumnGap = 16;
+// The open list shows about this many rows, then scrolls.
+constexpr int kPopupRows = 20;
+
+bool IsBand(const QModelIndex& index)
+{
+  return index.isValid() && index.data(CFormatComboBox::kCategoryRole).toBool();
+}
+
+// The open list: the keys that move the current item never stop on a
+// heading, which Enter could not choose.
+class CBandSkippingView final : public QListView {
+ public:
+  using QListView::QListView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+  {
+    const QModelIndex landed = QListView::moveCursor(action, modifiers);
+    if (!IsBand(landed))
+      return landed;
+    const bool backwards =
+        action == MoveUp || action == MovePageUp || action == MoveEnd || action == MoveLeft || action == MovePrevious;
+    QModelIndex found = Step(landed, backwards ? -1 : 1);
+    // Nothing beyond the heading (Home onto the first one): the nearest the other way.
+    if (!found.isValid())
+      found = Step(landed, backwards ? 1 : -1);
+    return found.isValid() ? found : currentIndex();
+  }
+
+ private:
+  QModelIndex Step(const QModelIndex& from, int direction) const
+  {
+    for (int row = from.row() + direction; row >= 0 && row < model()->rowCount(rootIndex()); row += direction) {
+      const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+      if (!IsBand(index) && (index.flags() & Qt::ItemIsEnabled))
+        return index;
+    }
+    return {};
+  }
+};
 
 }  // namespace
 
@@ -61,9 +105,13 @@ class CFormatComboBox::CDelegate final : public QStyledItemDelegate {
 CFormatComboBox::CFormatComboBox(QWidget* parent) : QComboBox(parent)
 {
   m_rightColor = palette().color(QPalette::Disabled, QPalette::Text);
+  setView(new CBandSkippingView(this));
   setItemDelegate(new CDelegate(this));
   setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  setMaxVisibleItems(20);
+  setMaxVisibleItems(kPopupRows);
+  // Styles that open the list as a menu over the box make it as tall as
+  // the screen; a scrolling list under the box keeps to its rows.
+  setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 }
 
 void CFormatComboBox::SetItems(const std::vector<FormatListItem>& items)
@@ -210,6 +258,47 @@ QSize CFormatComboBox::minimumSizeHint() const
   QSize size = QComboBox::minimumSizeHint();
   size.setWidth(size.width() + RightColumnWidth() + (m_icons ? kFormatIndent : 0));
   return size;
+}
+
+int CFormatComboBox::ContentWidth() const
+{
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics plain(font());
+  const QFontMetrics heading(bold);
+  const int right = RightColumnWidth();
+  int width = 0;
+  for (int i = 0; i < count(); ++i) {
+    const QString text = itemText(i);
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    const QString left = tab < 0 ? text : text.left(tab);
+    int row = 2 * kTextMargin + LeftIndent(i) + (IsCategoryAt(i) ? heading : plain).horizontalAdvance(left);
+    if (tab >= 0)
+      row += kColumnGap + right;
+    width = std::max(width, row);
+  }
+  return width;
+}
+
+void CFormatComboBox::showPopup()
+{
+  QComboBox::showPopup();
+  // As wide as the longest name and its right column, not as the box: in a
+  // wide window the extensions would stand far from their names.
+  QWidget* popup = view()->window();
+  if (!popup || popup == window() || !popup->isVisible())
+    return;
+  const int chrome = popup->width() - view()->viewport()->width();
+  QRect geometry = popup->geometry();
+  geometry.setWidth(ContentWidth() + chrome);
+  if (const QScreen* shown = screen()) {
+    const QRect area = shown->availableGeometry();
+    if (geometry.right() > area.right())
+      geometry.moveRight(area.right());
+    if (geometry.left() < area.left())
+      geometry.moveLeft(area.left());
+  }
+  popup->setGeometry(geometry);
 }
 
 void CFormatComboBox::paintEvent(QPaintEvent*)

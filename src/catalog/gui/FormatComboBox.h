@@ -12,7 +12,8 @@ struct FormatListItem;
 
 // A drop-down list of formats (or presets) in two columns: the name on the
 // left, a short text (the extension, the size) in a coloured column on the
-// right. Category items are grey headings that cannot be chosen; with
+// right. Category items are grey headings that cannot be chosen (the keys
+// pass over them, open or closed); with
 // format pictures set, the other items are indented and show theirs.
 class CFormatComboBox final : public QComboBox {
   Q_OBJECT
@@ -51,6 +52,10 @@ class CFormatComboBox final : public QComboBox {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // Opens a list about twenty rows high and as wide as its texts need.
+  void showPopup() override;
+  // Width of the longest item drawn with its right column, frame excluded.
+  int ContentWidth() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
