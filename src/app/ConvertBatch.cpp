@@ -234,7 +234,31 @@ void CConvertBatch::RefreshRunningRow(quint64 id, bool progress)
     ApplyTaskProgress(entry->view, *entry->task, entry->runClock.isValid() ? entry->runClock.elapsed() : 0);
   else
     ApplyTaskChange(entry->view, *entry->task);
+  if (IsPaused() && entry->task->state.load() == kStateRunning)
+    ApplyPausedLook(entry->view, *entry->task);
   m_model.RefreshRow(m_model.RowOfId(id));
+}
+
+void CConvertBatch::OnPausedChanged(bool paused)
+{
+  std::vector<quint64> ids;
+  {
+    std::lock_guard lock(m_runningMutex);
+    for (const auto& [task, row] : m_running)
+      ids.push_back(row.id);
+  }
+  for (quint64 id : ids) {
+    ConvertRow* entry = m_model.RowById(id);
+    if (!entry)
+      continue;
+    // The rate before the pause says nothing of the time left after it.
+    if (!paused)
+      entry->view.timeLeft.Reset();
+    RefreshRunningRow(id, false);
+    if (!paused && entry->task->stage.load() == kStageConverting)
+      RefreshRunningRow(id, true);
+  }
+  emit pausedChanged(paused);
 }
 
 void CConvertBatch::OnWorkerEnded()

@@ -70,12 +70,15 @@ class CConvertBatch final : public QObject, public CTaskBatch, public ITaskObser
   void runNotice(const QString& text);
   // The worker has ended.
   void ended();
+  // The run was paused or resumed.
+  void pausedChanged(bool paused);
 
  protected:
   CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
   ITaskObserver* RunObserver() override { return this; }
   void TaskRunEnded(CConvertTask& task) override;
   void OnWorkerEnded() override;
+  void OnPausedChanged(bool paused) override;
 
  private:
   struct NextRow {

@@ -73,11 +73,14 @@ class CMergeBatch final : public QObject, public CTaskBatch, public ITaskObserve
   void trashEnded(const QString& result, const QStringList& trashed, qint64 count);
   // The worker has ended.
   void ended();
+  // The merge was paused or resumed.
+  void pausedChanged(bool paused);
 
  protected:
   CConvertTask* TakeNextTask(const std::atomic<int>* stopFlag) override;
   ITaskObserver* RunObserver() override { return this; }
   void OnWorkerEnded() override;
+  void OnPausedChanged(bool paused) override { emit pausedChanged(paused); }
 
  private:
   // Worker side: the segments of a completed merge go to the trash.

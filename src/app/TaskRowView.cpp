@@ -251,6 +251,19 @@ void ResetTaskProgress(TaskRowView& view)
   view.percentText.clear();
 }
 
+void ApplyPausedLook(TaskRowView& view, const CConvertTask& task)
+{
+  if (task.recording.load()) {
+    const QString detail = QLatin1String(kRecordingCannotPause);
+    if (!view.statusText.endsWith(detail))
+      view.statusText = JoinStatusText(view.statusText, detail);
+  } else {
+    view.statusText =
+        view.percentText.isEmpty() ? QStringLiteral("Paused") : QStringLiteral("Paused at %1").arg(view.percentText);
+  }
+  view.statusToolTip = view.statusText;
+}
+
 QString JoinStatusText(const QString& text, const QString& detail)
 {
   return detail.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, detail);

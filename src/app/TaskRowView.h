@@ -97,6 +97,11 @@ void ApplyTaskChange(TaskRowView& view, const CConvertTask& task);
 void ApplyTaskProgress(TaskRowView& view, const CConvertTask& task, int64_t elapsedMs);
 // Back to the look of a row that waits for its run.
 void ResetTaskProgress(TaskRowView& view);
+// A running row while its batch is paused: "Paused" with how far it got; a
+// recording goes on, and says that it cannot pause.
+void ApplyPausedLook(TaskRowView& view, const CConvertTask& task);
+// The status detail of a recording while its batch is paused.
+inline constexpr char kRecordingCannotPause[] = "recording: cannot pause";
 
 // "%s: %s" with the detail when there is one.
 QString JoinStatusText(const QString& text, const QString& detail);

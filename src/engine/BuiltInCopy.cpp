@@ -4,6 +4,7 @@
 #include "engine/EncoderProcess.h"
 #include "engine/MediaTools.h"
 #include "engine/PreparedPlaylist.h"
+#include "engine/RunPause.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "services/Process.h"
@@ -198,9 +199,22 @@ int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   int result = -1;
   const auto silenceLimit = std::chrono::milliseconds(g_silenceLimitMs.load());
   auto heard = std::chrono::steady_clock::now();
+  CPauseFollower pause(m_pause);
   for (;;) {
-    // Stopped (SIGSTOP), or stuck on an input that never ends: the batch must go on.
-    if (!stop.Begun() && std::chrono::steady_clock::now() - heard > silenceLimit) {
+    // A stop continues a suspended helper first, so that it can end its file.
+    switch (pause.Follow(!stop.Begun() && !StopRequested(stopFlag))) {
+      case CPauseFollower::Step::Suspend:
+        helper->Suspend(true);
+        break;
+      case CPauseFollower::Step::Continue:
+        helper->Suspend(false);
+        heard += pause.LastPause();
+        break;
+      case CPauseFollower::Step::None:
+        break;
+    }
+    // Stopped by someone else (SIGSTOP), or stuck on an input that never ends: the batch must go on.
+    if (!pause.Suspended() && !stop.Begun() && std::chrono::steady_clock::now() - heard > silenceLimit) {
       helper->Kill();
       m_helperDied = m_helperSilent = true;
       AppendLog(kSilentHelper);
@@ -250,6 +264,9 @@ int CBuiltInCopy::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
       break;
     }
   }
+  // A helper that answered just as it was suspended goes back running.
+  if (pause.Suspended())
+    helper->Suspend(false);
   CopyHelperPool::Give(program, std::move(helper));
   Report();
   return ended(result);

@@ -13,6 +13,7 @@
 class CEncodeJob;
 class CMediaInfo;
 class CPreparedPlaylist;
+class CRunPause;
 
 // A stream copy run by tessaly-remux instead of the encoder: the same
 // output, without the encoder's start. Only jobs that copy every stream they
@@ -39,6 +40,8 @@ class CBuiltInCopy final {
   // ended and the run fails (60 s unless tests shorten it).
   static void SetDefaultSilenceLimitMs(int ms);
   void SetPreparedPlaylist(const CPreparedPlaylist* playlist) { m_playlist = playlist; }
+  // While it holds, the helper is suspended; its silence is not counted then. Must outlive Run.
+  void SetPause(const CRunPause* pause) { m_pause = pause; }
   // True when the last run ended because the helper died.
   bool HelperDied() const { return m_helperDied; }
   // True when the last run ended the helper because it stopped answering.
@@ -53,6 +56,7 @@ class CBuiltInCopy final {
   IEncoderProgressSink* m_sink;
   QString m_helperPath;  // empty: the discovered one
   const CPreparedPlaylist* m_playlist = nullptr;
+  const CRunPause* m_pause = nullptr;
   EncoderProgress m_last;
   bool m_started = false;
   bool m_helperDied = false;

@@ -3,6 +3,7 @@
 #include "engine/BatchOutputs.h"
 #include "engine/ConvertTask.h"
 #include "engine/ITaskObserver.h"
+#include "engine/RunPause.h"
 #include "engine/WebPlaylist.h"
 #include "engine/WebRelay.h"
 
@@ -93,6 +94,12 @@ bool CConvertRunner::Wait(int ms) const
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return !Stopped();
+}
+
+void CConvertRunner::WaitWhilePaused() const
+{
+  if (m_environment.pause)
+    m_environment.pause->WaitWhilePaused(m_stopFlag);
 }
 
 void CConvertRunner::OnEncoderOutputEnded(int64_t outTimeUs, int64_t frames)

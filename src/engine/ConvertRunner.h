@@ -18,6 +18,7 @@ class CEncodeJob;
 class CInputReading;
 class CMediaFormat;
 class CPreparedPlaylist;
+class CRunPause;
 class CWebPlaylist;
 class CWebRelay;
 class CMediaFormatCatalog;
@@ -48,6 +49,9 @@ struct RunEnvironment {
   // output has not grown for this long has stalled: past its reader's own
   // silence (20 s) and reconnects.
   int networkSilenceMs = 75'000;
+  // The batch's pause: the run's tools are suspended while it holds, except
+  // a recording's, which cannot wait (none: the run never pauses).
+  const CRunPause* pause = nullptr;
 };
 
 // How a run, or one step of it, ended.
@@ -129,6 +133,8 @@ class CConvertRunner : public IEncoderProgressSink {
   static RunOutcome OutcomeOf(int code);
   // Waits in 100 ms steps; false when the stop flag was set meanwhile.
   bool Wait(int ms) const;
+  // A step the run does itself (a byte append) holds here while the batch is paused.
+  void WaitWhilePaused() const;
   // The playlist of an input given by its web address, read and probed.
   RunOutcome ReadWebInput();
   // A job reads the chosen media of a web input over the network only.

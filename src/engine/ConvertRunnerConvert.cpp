@@ -159,6 +159,7 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
     if (builtIn) {
       CBuiltInCopy copy(this);
       copy.SetPreparedPlaylist(m_playlist.get());
+      copy.SetPause(m_environment.pause);
       const int result = copy.Run(pass, m_stopFlag);
       m_copyHelperDied = m_copyHelperDied || copy.HelperDied();
       // The cause, rather than what its input's reader last logged.
@@ -172,8 +173,10 @@ RunOutcome CConvertRunner::RunPasses(const CMediaFormat& format, const CEncodeJo
     process.SetPreparedPlaylist(m_playlist.get());
     if (m_encoderGate)
       process.SetGate(m_encoderGate);
-    // A recording is ended, not thrown away, by a stop.
+    // A recording is ended, not thrown away, by a stop; a pause leaves it recording.
     process.SetKeepOutputOnStop(m_web && m_web->IsLive());
+    if (!(m_web && m_web->IsLive()))
+      process.SetPause(m_environment.pause);
     // The encoder's own reader waits on a stalled server without end: the
     // run bounds it, past the reader's own silence and reconnects.
     const bool readsNetwork = m_web && !m_web->IsLive() && IsWebAddress(pass.input1Path);

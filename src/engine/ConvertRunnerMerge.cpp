@@ -187,6 +187,7 @@ RunOutcome CConvertRunner::AppendSegments(const QString& output)
         m_task.SetByteProgress(done, all, 1);
         if (m_observer)
           m_observer->OnTaskProgress(m_task);
+        WaitWhilePaused();
       },
       m_stopFlag, &failure);
   if (result < 0 && !failure.isEmpty())
@@ -205,6 +206,7 @@ RunOutcome CConvertRunner::AppendOneStream(const QString& output)
         m_task.SetByteProgress(done, all, 1);
         if (m_observer)
           m_observer->OnTaskProgress(m_task);
+        WaitWhilePaused();
       },
       m_stopFlag, &failure);
   switch (appended) {
@@ -281,6 +283,7 @@ RunOutcome CConvertRunner::ConcatSegments(const QString& output)
   m_encoderOutput = output;
   ForgetEncoderLog();
   CEncoderProcess process(this);
+  process.SetPause(m_environment.pause);
   int result = process.Run(job, m_stopFlag);
   if (result < 0 && m_logIssue == EncoderLogIssue::None) {
     // Segments cut from a stream carry ADTS audio headers that MP4 does not take.

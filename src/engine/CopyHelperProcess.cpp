@@ -1,5 +1,7 @@
 #include "CopyHelperProcess.h"
 
+#include "services/Process.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -225,6 +227,12 @@ void CCopyHelperProcess::Terminate()
     ::kill(pid_t(m_pid), SIGTERM);
 }
 
+void CCopyHelperProcess::Suspend(bool on)
+{
+  if (!m_reaped)
+    SuspendChild(m_pid, on);
+}
+
 void CCopyHelperProcess::Kill()
 {
   if (m_socket >= 0) {
@@ -262,6 +270,7 @@ QString CCopyHelperProcess::EndDescription()
 }
 void CCopyHelperProcess::Terminate() {}
 void CCopyHelperProcess::Kill() {}
+void CCopyHelperProcess::Suspend(bool) {}
 void CCopyHelperProcess::Reap(bool) {}
 
 #endif

@@ -27,6 +27,8 @@ class CCopyHelperProcess final {
   // Asks the child to end now (SIGTERM); Kill ends it and waits until it has.
   void Terminate();
   void Kill();
+  // Suspends the child (a paused run) or continues it; nothing once it has ended.
+  void Suspend(bool on);
 
   static QByteArray Encode(const QList<QByteArray>& tokens);
   // Takes one whole message off the front of `buffer`: 1, 0 when it is not whole yet, -1 when malformed.

@@ -3,6 +3,7 @@
 #include "engine/FeedSocket.h"
 #include "engine/LiveSegmentFeed.h"
 #include "engine/PreparedPlaylist.h"
+#include "engine/RunPause.h"
 
 #include "IEncoderProgressSink.h"
 #include "MediaTools.h"
@@ -168,6 +169,15 @@ void CEncoderProcess::ReportFed(int64_t totalUs)
   OnCopyData(kEncoderProgress, progress);
 }
 
+void CEncoderProcess::Suspend(QProcess& process, bool on)
+{
+  SuspendChild(process.processId(), on);
+  for (CLiveSegmentFeed* feed : {m_feed, m_audioFeed}) {
+    if (feed)
+      feed->SetPaused(on);
+  }
+}
+
 QString CEncoderProcess::ErrorTail() const
 {
   QString text = QString::fromLocal8Bit(m_errorTail);
@@ -243,17 +253,30 @@ int CEncoderProcess::Run(CEncodeJob& job, const std::atomic<int>* stopFlag)
   bool gateOpen = !m_gate;
   auto grew = std::chrono::steady_clock::now();
   int64_t grownTime = -1, grownSize = -1;
+  CPauseFollower pause(m_pause);
   for (;;) {
     const bool finished = process.waitForFinished(kPollMs);
     const bool stopReply = HandleChannelBytes(process.readAllStandardOutput());
     AppendErrorBytes(process.readAllStandardError());
     if (finished || process.state() == QProcess::NotRunning)
       break;
+    // A stop continues a suspended encoder first, so that it can end in order.
+    switch (pause.Follow(!m_stopAsked && !stopReply && !StopRequested(stopFlag))) {
+      case CPauseFollower::Step::Suspend:
+        Suspend(process, true);
+        break;
+      case CPauseFollower::Step::Continue:
+        Suspend(process, false);
+        grew += pause.LastPause();
+        break;
+      case CPauseFollower::Step::None:
+        break;
+    }
     if (m_last.currentTime != grownTime || m_last.currentSize != grownSize || !m_started) {
       grownTime = m_last.currentTime;
       grownSize = m_last.currentSize;
       grew = std::chrono::steady_clock::now();
-    } else if (m_silenceLimitMs > 0 && !m_stopAsked &&
+    } else if (m_silenceLimitMs > 0 && !m_stopAsked && !pause.Suspended() &&
                std::chrono::steady_clock::now() - grew > std::chrono::milliseconds(m_silenceLimitMs)) {
       // Its output is thrown away: ended at once, as a stop would.
       m_silent = true;

@@ -18,6 +18,7 @@ class CFeedSocket;
 class CLiveSegmentFeed;
 class QProcess;
 class CPreparedPlaylist;
+class CRunPause;
 
 // Runs the encoder for one job and relays its progress channel to a sink.
 // A stop request is answered by "q" on the encoder's standard input. When the
@@ -80,6 +81,10 @@ class CEncoderProcess final {
   void SetSilenceLimitMs(int ms) { m_silenceLimitMs = ms; }
   // Whether the last run was ended by that limit.
   bool EndedSilent() const { return m_silent; }
+  // While it holds, the encoder is suspended and the feeds of a finished
+  // stream stop fetching; the silence limit does not count that time. Not
+  // for a recording, which cannot wait. Must outlive Run.
+  void SetPause(const CRunPause* pause) { m_pause = pause; }
 
  private:
   // True when a reply asked the encoder to stop.
@@ -90,6 +95,8 @@ class CEncoderProcess final {
   bool PassFeed(QProcess& process, bool inputClosed);
   // What the feed has passed counts as recorded while the encoder waits for more.
   void ReportFed(int64_t totalUs);
+  // Suspends or continues the encoder and the feeds of a finished stream.
+  void Suspend(QProcess& process, bool on);
 
   IEncoderProgressSink* m_sink;
   const std::atomic<int>* m_stopFlag = nullptr;
@@ -99,6 +106,7 @@ class CEncoderProcess final {
   CLiveSegmentFeed* m_audioFeed = nullptr;
   CFeedSocket* m_audioSocket = nullptr;
   std::function<int()> m_gate;
+  const CRunPause* m_pause = nullptr;
   EncoderProgress m_last;
   bool m_started = false;
   bool m_stopAsked = false;

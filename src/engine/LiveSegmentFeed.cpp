@@ -69,7 +69,42 @@ void CLiveSegmentFeed::Start()
 
 void CLiveSegmentFeed::End()
 {
+  const std::lock_guard lock(m_mutex);
   m_end = 1;
+  m_fetchCancel = 1;
+}
+
+void CLiveSegmentFeed::SetPaused(bool paused)
+{
+  if (m_live)
+    return;
+  const std::lock_guard lock(m_mutex);
+  if (paused == m_paused.load())
+    return;
+  const auto now = std::chrono::steady_clock::now();
+  m_paused = paused;
+  if (paused) {
+    m_pausedAt = now;
+    // Abandoned even when the pause is over before the fetch looks: ReadyToFetch arms the next.
+    m_fetchCancel = 1;
+  } else {
+    m_pausedUs += std::chrono::duration_cast<std::chrono::microseconds>(now - m_pausedAt).count();
+  }
+}
+
+bool CLiveSegmentFeed::ReadyToFetch()
+{
+  for (;;) {
+    while (m_paused.load() && m_end.load() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::lock_guard lock(m_mutex);
+    if (m_end.load() != 0)
+      return false;
+    if (!m_paused.load()) {
+      m_fetchCancel = 0;
+      return true;
+    }
+  }
 }
 
 QByteArray CLiveSegmentFeed::Take(qsizetype maxBytes)
@@ -147,7 +182,8 @@ void CLiveSegmentFeed::NoteGap(const QString& text, int64_t missingUs)
 
 bool CLiveSegmentFeed::TimeUp() const
 {
-  return m_limitUs > 0 && std::chrono::steady_clock::now() - m_started >= std::chrono::microseconds(m_limitUs);
+  return m_limitUs > 0 &&
+         std::chrono::steady_clock::now() - m_started >= std::chrono::microseconds(m_limitUs + m_pausedUs.load());
 }
 
 bool CLiveSegmentFeed::Sleep(int64_t us)
@@ -165,14 +201,21 @@ int CLiveSegmentFeed::FetchSegment(const QString& address, QByteArray& bytes)
 {
   QString status;
   for (int attempt = 1;; ++attempt) {
-    CWebFetch fetch(&m_end);
+    if (!ReadyToFetch())
+      return 1;
+    CWebFetch fetch(&m_fetchCancel);
     fetch.SetTimeoutSeconds(kSegmentTimeoutSeconds);
     fetch.SetHeaders(m_headers);
     fetch.SetCookies(m_playlist.Cookies());
     QByteArray body;
     const int result = fetch.Get(address, kMaxSegmentBytes, body);
-    if (result == CWebFetch::kCancelled || m_end.load() != 0)
+    if (m_end.load() != 0)
       return 1;
+    if (result == CWebFetch::kCancelled) {
+      // Paused: the same try again once resumed.
+      --attempt;
+      continue;
+    }
     if (result == CWebFetch::kOk && IsWebAddress(fetch.EffectiveUrl().isEmpty() ? address : fetch.EffectiveUrl())) {
       bytes = std::move(body);
       return 0;
@@ -202,14 +245,20 @@ int CLiveSegmentFeed::FetchKey(const QString& address, QByteArray& key)
   }
   QString problem;
   for (int attempt = 1;; ++attempt) {
-    CWebFetch fetch(&m_end);
+    if (!ReadyToFetch())
+      return 1;
+    CWebFetch fetch(&m_fetchCancel);
     fetch.SetTimeoutSeconds(kSegmentTimeoutSeconds);
     fetch.SetHeaders(m_headers);
     fetch.SetCookies(m_playlist.Cookies());
     QByteArray body;
     const int result = fetch.Get(address, kMaxKeyBytes, body);
-    if (result == CWebFetch::kCancelled || m_end.load() != 0)
+    if (m_end.load() != 0)
       return 1;
+    if (result == CWebFetch::kCancelled) {
+      --attempt;
+      continue;
+    }
     const unsigned code = fetch.StatusCode();
     if (result == CWebFetch::kOk) {
       if (!IsWebAddress(fetch.EffectiveUrl().isEmpty() ? address : fetch.EffectiveUrl())) {

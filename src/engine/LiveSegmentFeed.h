@@ -56,6 +56,11 @@ class CLiveSegmentFeed final {
   void Start();
   // No further segment is fetched; a fetch under way is abandoned.
   void End();
+  // A finished playlist's feed stops fetching while paused: a fetch under way
+  // is abandoned and its segment fetched again once resumed, so that no
+  // server waits on a reader that has stopped. The time paused does not
+  // count towards the limit. A live stream's feed is never paused.
+  void SetPaused(bool paused);
   // Up to `maxBytes` of the queued stream, taken out of the queue.
   QByteArray Take(qsizetype maxBytes);
   // The feed has ended and every byte was taken.
@@ -97,6 +102,8 @@ class CLiveSegmentFeed final {
   QString SegmentName(const QString& address) const;
   // Waits in short steps; false when the feed was ended or the time is up meanwhile.
   bool Sleep(int64_t us);
+  // Waits out a pause, then arms the cancel flag of the next fetch; false once the feed has ended.
+  bool ReadyToFetch();
   bool TimeUp() const;
   void Fail(const QString& segment, const QString& status, const QString& failure);
   // Notes a gap and clears the failure that the segment had set.
@@ -110,6 +117,11 @@ class CLiveSegmentFeed final {
   int64_t m_firstSegment = 0;
   std::chrono::steady_clock::time_point m_started;
   std::atomic<int> m_end{0};
+  // What a fetch watches: set by the end and by a pause, cleared by ReadyToFetch (under m_mutex).
+  std::atomic<int> m_fetchCancel{0};
+  std::atomic<bool> m_paused{false};
+  std::chrono::steady_clock::time_point m_pausedAt;  // under m_mutex
+  std::atomic<int64_t> m_pausedUs{0};
   std::atomic<bool> m_done{false};
   std::atomic<int64_t> m_fedUs{0};
   mutable std::mutex m_mutex;

@@ -21,6 +21,7 @@ CTaskBatch::~CTaskBatch()
   if (m_worker) {
     qWarning("CTaskBatch destroyed with a running worker; stopping it");
     m_worker->RequestStop();
+    m_pause.Resume();
     m_worker->wait();
     m_worker->BodyDone();
   }
@@ -38,6 +39,7 @@ CTaskBatch::WorkerStart CTaskBatch::StartWorker(QObject* owner)
       m_mailbox->moveToThread(owner->thread());
   }
   m_stopRequested = false;
+  m_pause.Resume();
   m_worker = std::make_unique<CMediaConvertThread>(*this, ++m_generation, m_stopFlag);
   m_worker->start(QThread::NormalPriority);
   if (!m_worker->isRunning() && !m_worker->isFinished()) {
@@ -53,6 +55,8 @@ bool CTaskBatch::StopWorker()
     return false;
   m_stopRequested = true;
   m_worker->RequestStop();
+  // Suspended tools are continued, after the stop flag is set, so that they end.
+  m_pause.Resume();
   if (QThread::currentThread() == m_worker.get())
     return true;  // asked from inside the batch: the worker ends on its own
   m_worker->setPriority(QThread::HighPriority);
@@ -66,6 +70,17 @@ bool CTaskBatch::StopWorker()
   if (m_worker)
     HandleWorkerEnded(m_generation);
   return true;
+}
+
+void CTaskBatch::SetPaused(bool paused)
+{
+  if (!m_worker || m_stopRequested || paused == m_pause.IsPaused())
+    return;
+  if (paused)
+    m_pause.Pause();
+  else
+    m_pause.Resume();
+  OnPausedChanged(paused);
 }
 
 namespace {
@@ -114,6 +129,9 @@ void CTaskBatch::RunInTurn(const std::atomic<int>* stopFlag)
   while (stopFlag->load() == 0) {
     // The task read ahead is whole before anything else touches it.
     ahead.Wait();
+    m_pause.WaitWhilePaused(stopFlag);
+    if (stopFlag->load() != 0)
+      break;
     CConvertTask* task = TakeNextTask(stopFlag);
     if (!task)
       break;
@@ -178,7 +196,9 @@ void CTaskBatch::RunSideBySide(const std::atomic<int>* stopFlag)
 
   CInputReadAhead ahead;
   while (stopFlag->load() == 0) {
-    if (!waitUntil([&] { return running.size() < limit && !someoneAlone(); }, false) || stopFlag->load() != 0)
+    // A paused run starts nothing; the tasks that end meanwhile are handed on.
+    if (!waitUntil([&] { return running.size() < limit && !someoneAlone() && !m_pause.IsPaused(); }, false) ||
+        stopFlag->load() != 0)
       break;
     ahead.Wait();
     CConvertTask* task = TakeNextTask(stopFlag);
@@ -258,6 +278,7 @@ RunOutcome CTaskBatch::RunTask(CConvertTask& task, ITaskObserver* observer, cons
   RunEnvironment environment = m_environment;
   environment.prompt = OnePromptAtATime();
   environment.outputs = &m_outputs;
+  environment.pause = &m_pause;
   CConvertRunner runner(task, observer, environment, stopFlag);
   return runner.Run();
 }
@@ -284,6 +305,7 @@ void CTaskBatch::HandleWorkerEnded(int generation)
   m_worker->wait();
   m_worker->BodyDone();
   m_worker.reset();
+  m_pause.Resume();
   if (m_stopLoop)
     m_stopLoop->quit();
   OnWorkerEnded();

@@ -2,6 +2,7 @@
 
 #include "engine/BatchOutputs.h"
 #include "engine/ConvertRunner.h"
+#include "engine/RunPause.h"
 
 #include <QObject>
 
@@ -36,6 +37,12 @@ class CTaskBatch {
   bool HasWorker() const { return m_worker != nullptr; }
   // Whether the last worker was asked to stop (rather than running out of tasks).
   bool StopWasRequested() const { return m_stopRequested; }
+
+  // Owner's thread. A paused run starts no task, and its running tasks'
+  // tools are suspended, except a recording's. A stop continues them so that
+  // they can end; a new run starts unpaused. Nothing happens without a worker.
+  void SetPaused(bool paused);
+  bool IsPaused() const { return m_pause.IsPaused(); }
 
   // Worker thread. False: nothing runs.
   virtual bool PreRun() = 0;
@@ -99,6 +106,8 @@ class CTaskBatch {
   virtual void TaskRunEnded(CConvertTask& task) { (void)task; }
   // Owner's thread: the worker has ended and is gone.
   virtual void OnWorkerEnded() {}
+  // Owner's thread: SetPaused changed the pause.
+  virtual void OnPausedChanged(bool paused) { (void)paused; }
   // Worker thread: runs OnTaskDone on the owner's thread and waits for it.
   void NotifyTaskDone(int index, CConvertTask& task);
 
@@ -119,6 +128,7 @@ class CTaskBatch {
   bool m_stopRequested = false;
   std::atomic<int>* m_stopFlag = nullptr;
   int m_simultaneous = 1;
+  CRunPause m_pause;
   // The names the tasks of the current run have taken.
   CBatchOutputs m_outputs;
   std::mutex m_promptMutex;

@@ -86,6 +86,18 @@ void TieChildToParent(QProcess& process, bool ownProcessGroup)
 #endif
 }
 
+bool SuspendChild(qint64 pid, bool suspend)
+{
+  if (pid <= 0)
+    return false;
+#ifdef Q_OS_UNIX
+  return ::kill(pid_t(pid), suspend ? SIGSTOP : SIGCONT) == 0;
+#else
+  Q_UNUSED(suspend);
+  return false;
+#endif
+}
+
 int RunProcess(const QString& program, const QStringList& arguments, const std::atomic<int>* stopFlag,
                const RunProcessOptions& options)
 {

@@ -62,6 +62,12 @@ class CStopSequence final {
 // Ctrl+C reaches only the program, which stops the child in order.
 void TieChildToParent(QProcess& process, bool ownProcessGroup = false);
 
+// Suspends a running child (SIGSTOP) or continues it (SIGCONT). Only the
+// thread that reaps the child may call it, so that the id is still the
+// child's. Does nothing where there are no such signals; false when the
+// signal could not be sent.
+bool SuspendChild(qint64 pid, bool suspend);
+
 // The display form of a command: tokens joined by one blank, a token with
 // blanks or quotes enclosed in double quotes. For showing and logging only.
 QString JoinCommandLine(const QString& program, const QStringList& arguments);

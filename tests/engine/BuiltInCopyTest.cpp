@@ -3,9 +3,12 @@
 #include "engine/CopyHelperProcess.h"
 #include "engine/MediaProbe.h"
 #include "engine/MediaTools.h"
+#include "engine/RunPause.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
+#include "support/ChildProcesses.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace tessaly::test;
 
@@ -373,6 +378,33 @@ TEST_F(BuiltInCopyTest, StopLeavesNothingBehind)
   auto next = CopyTask(FixturePath(QStringLiteral("hls/playlist.m3u8")), "VF_mp4");
   CConvertRunner again(*next, &observer, CopyEnvironment(true), nullptr);
   EXPECT_EQ(again.Run(), RunOutcome::Completed) << next->FailureDetail().toStdString();
+}
+
+// A paused run's helper is suspended, and says nothing for longer than its
+// silence limit without being taken for stuck; resumed, it completes.
+TEST_F(BuiltInCopyTest, APausedCopyOutlastsItsSilenceLimitAndCompletesOnResume)
+{
+  ScopedCopyTools tools(dir.filePath(QStringLiteral("no-encoder/ffmpeg")));
+  CBuiltInCopy::SetDefaultSilenceLimitMs(1500);
+  CRunPause pause;
+  pause.Pause();
+  RunEnvironment environment = CopyEnvironment(true);
+  environment.pause = &pause;
+  auto task = CopyTask(FixturePath(QStringLiteral("long.mp4")), "VF_mp4");
+  CConvertRunner runner(*task, &observer, environment, nullptr);
+  std::atomic<int> outcome{-1};
+  std::thread run([&] { outcome = int(runner.Run()); });
+  const QByteArray helperPath = RemuxPath().toUtf8();
+  EXPECT_TRUE(WaitFor([&] { return FindChildWithArgument(helperPath, 'T') != 0; }));
+  // Paused twice as long as the helper may stay silent: the time it is needed, not a bound.
+  const auto pausedAt = std::chrono::steady_clock::now();
+  WaitFor([&] { return std::chrono::steady_clock::now() - pausedAt > std::chrono::milliseconds(3000); });
+  EXPECT_NE(FindChildWithArgument(helperPath, 'T'), 0);
+  pause.Resume();
+  run.join();
+  CBuiltInCopy::SetDefaultSilenceLimitMs(60000);
+  EXPECT_EQ(outcome.load(), int(RunOutcome::Completed)) << task->FailureDetail().toStdString();
+  EXPECT_TRUE(QFileInfo(task->OutputPath()).isFile());
 }
 
 // With the setting off, or a job the helper does not write, the encoder copies as before.

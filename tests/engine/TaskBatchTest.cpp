@@ -1,6 +1,8 @@
 #include "RunnerFixture.h"
 #include "engine/TaskBatch.h"
+#include "support/ChildProcesses.h"
 #include "support/FileBytes.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,6 +178,45 @@ TEST_F(TaskBatchTest, AStopDuringTheEncoderCancelsTheTaskAndRunsNoFurtherTask)
   EXPECT_EQ(batch.tasks[2]->state.load(), kStateIdle);
   EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
   EXPECT_EQ(batch.workerEnded, 1);
+  EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
+}
+
+// A paused batch suspends its encoder and starts no other task; Resume
+// continues it; a stop while paused continues it too, so that it ends.
+TEST_F(TaskBatchTest, APausedRunSuspendsItsEncoderUntilResumedOrStopped)
+{
+  TestBatch batch;
+  batch.SetRunEnvironment(Environment());
+  // Encoded picture by picture, far longer than the test lasts.
+  batch.tasks.push_back(ConvertTask(FixturePath(QStringLiteral("long.mp4")), "VF_mp4", "H.264 - HD 1080p"));
+  batch.tasks.push_back(SmallMerge(QStringLiteral("after")));
+  batch.SetPaused(true);
+  EXPECT_FALSE(batch.IsPaused()) << "nothing runs to pause";
+  ASSERT_EQ(batch.StartWorker(&owner), CTaskBatch::WorkerStart::Started);
+  qint64 encoder = 0;
+  ASSERT_TRUE(WaitFor([&] { return (encoder = FindChildWithArgument("-progress")) != 0; }));
+  const auto state = [encoder] {
+    ProcessStat stat;
+    return ReadProcessStat(encoder, stat) ? stat.state : '-';
+  };
+
+  batch.SetPaused(true);
+  EXPECT_TRUE(batch.IsPaused());
+  ASSERT_TRUE(WaitFor([&] { return state() == 'T'; })) << state();
+  batch.SetPaused(false);
+  ASSERT_TRUE(WaitFor([&] { return state() != 'T'; }));
+  EXPECT_NE(state(), '-') << "resumed, it converts on";
+  batch.SetPaused(true);
+  ASSERT_TRUE(WaitFor([&] { return state() == 'T'; })) << state();
+  EXPECT_EQ(batch.tasks[1]->state.load(), kStateIdle);
+
+  EXPECT_TRUE(batch.StopWorker());
+  EXPECT_FALSE(batch.HasWorker());
+  EXPECT_FALSE(batch.IsPaused());
+  EXPECT_EQ(state(), '-') << "the encoder has ended";
+  EXPECT_EQ(batch.tasks[0]->GetStatus().text, QStringLiteral("Canceled"));
+  EXPECT_EQ(batch.tasks[1]->state.load(), kStateIdle);
+  EXPECT_EQ(batch.doneIndexes, std::vector<int>{0});
   EXPECT_TRUE(FolderEntries(out).isEmpty()) << FolderEntries(out).join(QLatin1Char(' ')).toStdString();
 }
 

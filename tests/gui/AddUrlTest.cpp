@@ -7,6 +7,7 @@
 #include "app/gui/ConvertPage.h"
 #include "app/gui/ConvertSettingsDlg.h"
 #include "app/gui/DestinationGroup.h"
+#include "app/gui/PauseButton.h"
 #include "app/gui/TaskListCtrl.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "desktop/UserMessage.h"
@@ -14,6 +15,7 @@
 #include "engine/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "settings/AppSettings.h"
+#include "support/ChildProcesses.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnv.h"
@@ -292,6 +294,49 @@ TEST_F(AddUrlTest, PastedLiveAddressRecordsUntilStopAndKeepsTheFile)
   CMediaInfo info;
   ASSERT_EQ(ProbeMedia(info, file, nullptr), 0);
   EXPECT_GT(info.duration, 0);
+}
+
+// A recording cannot wait: Pause leaves it recording, and its row says so.
+TEST_F(AddUrlTest, PauseLeavesALiveRecordingRecording)
+{
+  tessaly::test::ServeSegments(server, QStringLiteral("/onair/"), 120);
+  tessaly::test::CGrowingPlaylist live(server, QStringLiteral("/onair/cam.m3u8"));
+  page->AddAddresses({server.Url(QStringLiteral("/onair/cam.m3u8"))}, {}, 0);
+  ASSERT_TRUE(WaitFor([this] { return page->PendingWork() == 0; }));
+  ASSERT_EQ(Rows(), 1) << page->LeftOutNotice().toStdString();
+  QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor(
+      [this] { return Row(0).task->recording.load() && Row(0).task->GetEncoderProgress().currentTime >= 2'000'000; },
+      120000))
+      << Row(0).view.statusText.toStdString();
+  const qint64 encoder = tessaly::test::FindChildWithArgument("-progress");
+  ASSERT_NE(encoder, 0);
+
+  QTest::mouseClick(page->PauseButton(), Qt::LeftButton);
+  EXPECT_EQ(page->PauseButton()->text(), QStringLiteral("Resume"));
+  EXPECT_TRUE(Row(0).view.statusText.endsWith(QStringLiteral(": recording: cannot pause")))
+      << Row(0).view.statusText.toStdString();
+  // It goes on recording, and the row goes on saying so.
+  const int64_t recorded = Row(0).task->GetEncoderProgress().currentTime;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return Row(0).task->GetEncoderProgress().currentTime >= recorded + 2'000'000 &&
+               Row(0).view.statusText.startsWith(QStringLiteral("Recording 0:"));
+      },
+      120000))
+      << Row(0).view.statusText.toStdString();
+  EXPECT_TRUE(Row(0).view.statusText.endsWith(QStringLiteral("recording: cannot pause")))
+      << Row(0).view.statusText.toStdString();
+  tessaly::test::ProcessStat stat;
+  ASSERT_TRUE(tessaly::test::ReadProcessStat(encoder, stat));
+  EXPECT_NE(stat.state, 'T');
+
+  // Stop while paused ends the recording and keeps it.
+  QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return !page->IsRunning(); }, 60000));
+  EXPECT_TRUE(Row(0).view.statusText.startsWith(QStringLiteral("Completed (recorded 0:")))
+      << Row(0).view.statusText.toStdString();
+  EXPECT_FALSE(page->PauseButton()->isVisible());
 }
 
 TEST_F(AddUrlTest, StalledLiveStreamShowsItsTimeAndStopKeepsTheFile)

@@ -7,6 +7,7 @@
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/MainDlg.h"
 #include "app/gui/MergePage.h"
+#include "app/gui/PauseButton.h"
 #include "app/gui/SegmentListCtrl.h"
 #include "app/gui/SegmentListModel.h"
 #include "app/gui/TaskListCtrl.h"
@@ -216,7 +217,7 @@ TEST_F(KeysAndFocus, TabFollowsTheLayoutOnBothPages)
     convert << m_convert->ToolBar()->widgetForAction(action);
   convert << m_convert->List() << m_convert->FormatCombo() << m_convert->PresetCombo() << m_convert->AdvancedButton()
           << m_convert->Destination()->TabStops() << m_convert->DeleteSourceCheck() << m_convert->StartButton()
-          << m_convert->StopButton() << m_convert->CloseButton();
+          << m_convert->StopButton() << m_convert->PauseButton() << m_convert->CloseButton();
   EXPECT_EQ(Names(TabWalk()), Names(Reachable(convert)));
 
   // The notice comes between the toolbar and the list it speaks of.
@@ -234,7 +235,8 @@ TEST_F(KeysAndFocus, TabFollowsTheLayoutOnBothPages)
       merge << m_merge->ToolBar()->widgetForAction(action);
   }
   merge << m_merge->List() << m_merge->NameEdit() << m_merge->PlayButton() << m_merge->Destination()->TabStops()
-        << m_merge->DeleteSourcesCheck() << m_merge->StartButton() << m_merge->StopButton() << m_merge->CloseButton();
+        << m_merge->DeleteSourcesCheck() << m_merge->StartButton() << m_merge->StopButton() << m_merge->PauseButton()
+        << m_merge->CloseButton();
   EXPECT_EQ(Names(TabWalk()), Names(Reachable(merge)));
 }
 

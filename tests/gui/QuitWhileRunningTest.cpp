@@ -9,6 +9,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/OverwritePolicy.h"
 #include "settings/AppSettings.h"
+#include "support/ChildProcesses.h"
 #include "support/FakeEncoder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -136,6 +137,37 @@ TEST_F(QuitWhileRunning, AskedBeforeTheBatchIsThrownAway)
   EXPECT_TRUE(WaitFor([this] { return !m_window->isVisible(); }));
   EXPECT_FALSE(Page().IsRunning());
   // The stopped task's unfinished output is gone.
+  EXPECT_EQ(QDir(m_out).entryList(QDir::Files), QStringList());
+}
+
+// A paused batch is a running one: quitting asks, and stops it in order.
+TEST_F(QuitWhileRunning, APausedBatchAsksAndStopsWhenQuitting)
+{
+  Page().AddFile(tessaly::test::FixturePath(u"long.mp4"_s));
+  ASSERT_TRUE(WaitFor([this] { return Page().PendingWork() == 0 && Page().Model()->Count() == 1; }));
+  tessaly::test::ScopedFakeEncoder fake("slow");  // converts until it is stopped
+  QTest::mouseClick(Page().StartButton(), Qt::LeftButton);
+  qint64 encoder = 0;
+  ASSERT_TRUE(WaitFor([&] { return (encoder = tessaly::test::FindChildWithArgument("-progress")) != 0; }));
+  Page().TogglePause();
+  const auto state = [&encoder] {
+    tessaly::test::ProcessStat stat;
+    return tessaly::test::ReadProcessStat(encoder, stat) ? stat.state : '-';
+  };
+  ASSERT_TRUE(WaitFor([&] { return state() == 'T'; })) << state();
+
+  AnswerQuestionWith([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  PressEscape();
+  EXPECT_EQ(m_question, u"A conversion is running. Stop it and quit?"_s);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_EQ(state(), 'T') << "still paused";
+
+  AnswerQuestionWith(
+      [](QMessageBox& box) { QTest::mouseClick(box.findChild<QPushButton*>(u"stopAndQuitButton"_s), Qt::LeftButton); });
+  m_window->close();
+  EXPECT_TRUE(WaitFor([this] { return !m_window->isVisible(); }));
+  EXPECT_FALSE(Page().IsRunning());
+  EXPECT_EQ(state(), '-');
   EXPECT_EQ(QDir(m_out).entryList(QDir::Files), QStringList());
 }
 

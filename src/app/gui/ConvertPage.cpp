@@ -13,6 +13,7 @@
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/FileExistsDlg.h"
 #include "app/gui/MediaInfoDlg.h"
+#include "app/gui/PauseButton.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/gui/FormatSettingsDlg.h"
 #include "desktop/FileSelectDlg.h"
@@ -113,7 +114,7 @@ CConvertPage::CConvertPage(CAppSettings& settings, CMediaFormatCatalog& catalog,
   for (QAction* action : m_toolBar->actions())
     chain << m_toolBar->widgetForAction(action);
   chain << NoticeTabStops() << m_list << FormatCombo() << PresetCombo() << AdvancedButton() << m_destination->TabStops()
-        << m_deleteSources << m_start << m_stop << m_close;
+        << m_deleteSources << m_start << m_stop << m_pause << m_close;
   SetTabChain(chain);
 }
 
@@ -228,11 +229,12 @@ void CConvertPage::CreateControls()
   m_stop->setAccessibleName(QStringLiteral("Stop"));
   m_stop->setFont(CUiResources::Instance().BoldFont());
   AddTool(m_stop, QStringLiteral("Stop converting"));
+  m_pause = new CPauseButton(QStringLiteral("converting"), this);
   m_close = new QPushButton(QStringLiteral("Close"), m_bottomBand);
   m_close->setObjectName(QStringLiteral("closeButton"));
   m_close->setAccessibleName(QStringLiteral("Close"));
   AddTool(m_close, QStringLiteral("Stop converting and exit the program"));
-  PageLook::LayOutButtonRow(m_bottomBand, m_deleteSources, {m_start, m_stop}, m_close);
+  PageLook::LayOutButtonRow(m_bottomBand, m_deleteSources, {m_start, m_stop, m_pause}, m_close);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +251,8 @@ void CConvertPage::CreateControls()
   KeepPageDefaultButton(this, [this] { return m_stop->isVisibleTo(this) ? m_stop : m_start; });
   connect(m_start, &QPushButton::clicked, this, [this] { Start(); });
   connect(m_stop, &QPushButton::clicked, this, &CConvertPage::Stop);
+  connect(m_pause, &QPushButton::clicked, this, &CConvertPage::TogglePause);
+  connect(&Batch(), &CConvertBatch::pausedChanged, m_pause, &CPauseButton::ShowPaused);
   connect(m_close, &QPushButton::clicked, this, &CConvertPage::reject);
 }
 

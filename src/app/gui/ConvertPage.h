@@ -8,6 +8,7 @@
 #include <functional>
 
 class CDestinationGroup;
+class CPauseButton;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -70,6 +71,8 @@ class CConvertPage final : public CFormatChoice {
   // (offered when those alone failed it); false when nothing started.
   bool ConvertAnyway();
   void Stop();
+  // Pause, or Resume while paused, as the button does.
+  void TogglePause();
   void AddFilesFromDialog();
   void AddFolderFromDialog();
   // "Add URL": the dialog, with `text` in its address field.
@@ -85,6 +88,7 @@ class CConvertPage final : public CFormatChoice {
   QCheckBox* DeleteSourceCheck() const { return m_deleteSources; }
   QPushButton* StartButton() const { return m_start; }
   QPushButton* StopButton() const { return m_stop; }
+  CPauseButton* PauseButton() const { return m_pause; }
   QPushButton* CloseButton() const { return m_close; }
 
   // Runs a row's link or remove button as the list's cell buttons do.
@@ -135,6 +139,7 @@ class CConvertPage final : public CFormatChoice {
   QCheckBox* m_deleteSources = nullptr;
   QPushButton* m_start = nullptr;
   QPushButton* m_stop = nullptr;
+  CPauseButton* m_pause = nullptr;
   QPushButton* m_close = nullptr;
   QMenu* m_rowMenu = nullptr;
   QMenu* m_listMenu = nullptr;

@@ -4,6 +4,7 @@
 #include "app/ConvertBatch.h"
 #include "app/ConvertTaskModel.h"
 #include "app/gui/DestinationGroup.h"
+#include "app/gui/PauseButton.h"
 #include "desktop/UserMessage.h"
 #include "engine/ConvertTask.h"
 
@@ -19,6 +20,7 @@ void CConvertPage::EnterRunningState(bool running)
   m_start->setVisible(!running);
   m_stop->setVisible(running);
   m_stop->setEnabled(true);
+  m_pause->SetRunning(running);
   m_start->setDefault(!running);
   m_stop->setDefault(running);
   if (isVisible())
@@ -100,10 +102,19 @@ void CConvertPage::Stop()
   if (!IsRunning())
     return;
   m_stop->setEnabled(false);
+  m_pause->setEnabled(false);
   m_stop->setText(QStringLiteral("Stopping"));
   Batch().StopWorker();
   m_stop->setText(QStringLiteral("Stop"));
   m_stop->setEnabled(true);
+  m_pause->SetRunning(IsRunning());
+}
+
+void CConvertPage::TogglePause()
+{
+  if (!IsRunning())
+    return;
+  Batch().SetPaused(!Batch().IsPaused());
 }
 
 void CConvertPage::reject()

@@ -4,6 +4,7 @@
 #include "MergePicture.h"
 #include "MergeStatusWindow.h"
 #include "PageLook.h"
+#include "PauseButton.h"
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
 #include "TaskPictures.h"
@@ -59,7 +60,7 @@ CMergePage::CMergePage(CAppSettings& settings, CMediaFormatCatalog& catalog, QWi
       chain << m_toolbar->widgetForAction(action);
   }
   chain << m_list << m_nameEdit << m_play << m_destination->TabStops() << m_deleteSources << m_mergeAnyway << m_start
-        << m_stop << m_close;
+        << m_stop << m_pause << m_close;
   SetTabChain(chain);
   SetRunningState(false);
   // Shown from the first merge on.
@@ -294,6 +295,7 @@ void CMergePage::CreateControls()
   m_stop->setAccessibleName(QStringLiteral("Stop"));
   m_stop->setToolTip(QStringLiteral("Stop merging"));
   m_stop->setFont(CUiResources::Instance().BoldFont());
+  m_pause = new CPauseButton(QStringLiteral("merging"), this);
   m_close = new QPushButton(QStringLiteral("Close"), this);
   m_close->setObjectName(QStringLiteral("closeButton"));
   m_close->setAccessibleName(QStringLiteral("Close"));
@@ -302,6 +304,7 @@ void CMergePage::CreateControls()
   KeepPageDefaultButton(this, [this] { return m_start; });
   connect(m_start, &QPushButton::clicked, this, &CMergePage::Start);
   connect(m_stop, &QPushButton::clicked, this, &CMergePage::Stop);
+  connect(m_pause, &QPushButton::clicked, this, &CMergePage::TogglePause);
   connect(m_close, &QPushButton::clicked, this, &CMergePage::reject);
 
   m_animation = new QTimer(this);
@@ -337,7 +340,7 @@ void CMergePage::CreateLayout()
 
   auto* bottomBand = new QWidget(this);
   bottomBand->setObjectName(QStringLiteral("mergeBottomBand"));
-  PageLook::LayOutButtonRow(bottomBand, m_deleteSources, {m_mergeAnyway, m_start, m_stop}, m_close);
+  PageLook::LayOutButtonRow(bottomBand, m_deleteSources, {m_mergeAnyway, m_start, m_stop, m_pause}, m_close);
 
   auto* controls = new QVBoxLayout;
   controls->setContentsMargins(kMargin, 10, kMargin, 10);
@@ -427,6 +430,7 @@ void CMergePage::SetRunningState(bool running)
   if (running)
     m_mergeAnyway->hide();
   m_stop->setVisible(running);
+  m_pause->SetRunning(running);
   if (running) {
     m_statusIcon->show();
     m_status->show();

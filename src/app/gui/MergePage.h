@@ -14,6 +14,7 @@ class CDestinationGroup;
 class CMediaFormatCatalog;
 class CMergePicture;
 class CMergeStatusWindow;
+class CPauseButton;
 class CSegmentListCtrl;
 class CSegmentListModel;
 class QAction;
@@ -81,6 +82,8 @@ class CMergePage final : public CCXDialog {
   // Start with segments cut short joined anyway; offered when they alone failed the last merge.
   void MergeAnyway();
   void Stop();
+  // Pause, or Resume while paused, as the button does.
+  void TogglePause();
   void Play();
 
   bool IsRunning() const { return m_running; }
@@ -96,6 +99,7 @@ class CMergePage final : public CCXDialog {
   QPushButton* StartButton() const { return m_start; }
   QPushButton* MergeAnywayButton() const { return m_mergeAnyway; }
   QPushButton* StopButton() const { return m_stop; }
+  CPauseButton* PauseButton() const { return m_pause; }
   QPushButton* CloseButton() const { return m_close; }
   QPushButton* PlayButton() const { return m_play; }
   CMergeStatusWindow* Status() const { return m_status; }
@@ -162,6 +166,7 @@ class CMergePage final : public CCXDialog {
   void ShowTaskChange(const MergeTaskChange& change);
   void ShowMergeEnded(bool completed, const QString& output);
   void ShowTrashEnded(const QString& result, const QStringList& trashed, qint64 count);
+  void ShowPaused(bool paused);
 
   CAppSettings& m_settings;
   CMediaFormatCatalog& m_catalog;
@@ -182,6 +187,9 @@ class CMergePage final : public CCXDialog {
   QPushButton* m_mergeAnyway = nullptr;
   bool m_allowGaps = false;  // the next Start joins segments cut short
   QPushButton* m_stop = nullptr;
+  CPauseButton* m_pause = nullptr;
+  // What the status line said when the merge was paused, and has said since.
+  QString m_lineBeforePause;
   QPushButton* m_close = nullptr;
   QLabel* m_notice = nullptr;
   QStringList m_leftOut;

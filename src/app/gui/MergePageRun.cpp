@@ -3,6 +3,7 @@
 #include "FileExistsDlg.h"
 #include "MergePage.h"
 #include "MergeStatusWindow.h"
+#include "PauseButton.h"
 #include "Player.h"
 #include "SegmentListCtrl.h"
 #include "SegmentListModel.h"
@@ -78,10 +79,30 @@ void CMergePage::Stop()
   if (!m_batch.HasWorker())
     return;
   m_stop->setEnabled(false);
+  m_pause->setEnabled(false);
   m_stop->setText(QStringLiteral("Stopping"));
   m_batch.StopWorker();
   m_stop->setText(QStringLiteral("Stop"));
   m_stop->setEnabled(true);
+  m_pause->SetRunning(m_running);
+}
+
+void CMergePage::TogglePause()
+{
+  if (!m_batch.HasWorker())
+    return;
+  m_batch.SetPaused(!m_batch.IsPaused());
+}
+
+void CMergePage::ShowPaused(bool paused)
+{
+  m_pause->ShowPaused(paused);
+  if (paused) {
+    m_lineBeforePause = m_status->Text();
+    SetStatusLine(QStringLiteral("Paused"));
+  } else {
+    SetStatusLine(m_lineBeforePause);
+  }
 }
 
 QString CMergePage::PlayTarget() const
@@ -131,8 +152,12 @@ void CMergePage::ConnectBatch()
     ShowMessage(this, message);
   });
   connect(&m_batch, &CMergeBatch::taskChanged, this, &CMergePage::ShowTaskChange);
+  connect(&m_batch, &CMergeBatch::pausedChanged, this, &CMergePage::ShowPaused);
   connect(&m_batch, &CMergeBatch::progress, this, [this](const QString& line, const MergeBarValues& bar) {
-    if (!line.isEmpty())
+    // Progress sent just before a pause is shown once the merge resumes.
+    if (!line.isEmpty() && m_batch.IsPaused())
+      m_lineBeforePause = line;
+    else if (!line.isEmpty())
       SetStatusLine(line);
     if (bar.changed) {
       m_animation->stop();
