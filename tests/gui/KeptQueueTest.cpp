@@ -208,6 +208,7 @@ TEST_F(KeptQueue, EveryKindOfRowComesBackAfterACrash)
   EXPECT_TRUE(Row(3).task->requestHeaders.isEmpty());
   EXPECT_EQ(Row(4).path, goes);
   EXPECT_EQ(Row(4).view.statusText, u"Cannot be read: file not found"_s);
+  EXPECT_EQ(Row(4).view.inputName, u"playlist.m3u8"_s);
   const CConvertOptions& back = Row(4).task->options;
   EXPECT_EQ(back.cutStart, 1500);
   EXPECT_EQ(back.cutEnd, 3000);

@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ConvertTaskModel.h"
+#include "app/QueueFile.h"
 #include "app/gui/AboutDlg.h"
 #include "app/gui/AddUrlDlg.h"
 #include "app/gui/ConvertPage.h"
@@ -37,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -304,6 +306,62 @@ void When(QObject* context, std::function<bool()> condition, std::function<void(
   });
 }
 
+// Sixty playlists being read, the notice counting them; then rows brought
+// back from the kept list of an earlier session.
+void GrabReadingAndKeptRows(CConvertPage& page, CMainDlg& window, const QString& folder, std::function<void()> next)
+{
+  page.RemoveAll();
+  if (auto* dismiss = page.findChild<QToolButton*>(QStringLiteral("leftOutDismiss")))
+    dismiss->click();
+  auto* copies = new QTemporaryDir;
+  QFile source(QDir(s_tour->media).filePath(QStringLiteral("short/holiday_2024_evening.m3u8")));
+  source.open(QIODevice::ReadOnly);
+  QByteArray text;
+  for (const QByteArray& line : source.readAll().split('\n')) {
+    const bool segment = !line.isEmpty() && !line.startsWith('#');
+    text += (segment ? QFileInfo(source).absolutePath().toUtf8() + '/' + line : line) + '\n';
+  }
+  QStringList playlists;
+  for (int i = 0; i < 60; ++i) {
+    QFile copy(
+        QDir(copies->path()).filePath(QStringLiteral("evening part %1.m3u8").arg(i + 1, 2, 10, QLatin1Char('0'))));
+    copy.open(QIODevice::WriteOnly);
+    copy.write(text);
+    playlists << copy.fileName();
+  }
+  page.AddFiles(playlists);
+  QTimer::singleShot(kSettleMs, &window, [&page, &window, folder, next, copies] {
+    Grab(window, folder, QStringLiteral("convert-reading-many.png"));
+    page.CancelReading();
+    When(
+        &page, [&page] { return page.PendingWork() == 0; },
+        [&page, &window, folder, next, copies] {
+          page.RemoveAll();
+          const QString holiday = QDir(s_tour->media).filePath(QStringLiteral("short/holiday_2024_evening.m3u8"));
+          QueuedRow failed;
+          failed.input = holiday;
+          failed.result = QueuedResult::Failed;
+          failed.statusText = QStringLiteral("Failed to convert: segment 3 of 4 is missing: segment002.ts");
+          failed.statusToolTip = failed.statusText;
+          QueuedRow gone;
+          gone.input = QDir(copies->path()).filePath(QStringLiteral("on a drive unplugged.m3u8"));
+          QueuedRow needsCookie;
+          needsCookie.input = QStringLiteral("https://video.example.com/shows/evening/master.m3u8");
+          needsCookie.headerNames = {QStringLiteral("Cookie"), QStringLiteral("Referer")};
+          page.RestoreRows({failed, gone, needsCookie});
+          When(
+              &page, [&page] { return page.PendingWork() == 0; },
+              [&window, folder, next, copies] {
+                QTimer::singleShot(kSettleMs / 2, &window, [&window, folder, next, copies] {
+                  Grab(window, folder, QStringLiteral("convert-kept-rows.png"));
+                  delete copies;
+                  next();
+                });
+              });
+        });
+  });
+}
+
 // The convert page with rows: while one converts, then with a failed row.
 // The media come from the folder the screenshot script generates.
 void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder, std::function<void()> next)
@@ -371,11 +429,11 @@ void GrabConvertPage(CConvertPage& page, CMainDlg& window, const QString& folder
                             page.AddPaths({downloads}, AppSettings().DefaultFileFilter(), false);
                             When(
                                 &page, [&page] { return page.PendingWork() == 0; },
-                                [&window, folder, next, empty] {
-                                  QTimer::singleShot(kSettleMs / 2, &window, [&window, folder, next, empty] {
+                                [&page, &window, folder, next, empty] {
+                                  QTimer::singleShot(kSettleMs / 2, &window, [&page, &window, folder, next, empty] {
                                     Grab(window, folder, QStringLiteral("convert-nothing-found.png"));
                                     delete empty;
-                                    next();
+                                    GrabReadingAndKeptRows(page, window, folder, next);
                                   });
                                 });
                           });

@@ -34,6 +34,8 @@ void CTaskListPage::RestoreRows(const std::vector<QueuedRow>& rows)
   std::vector<std::shared_ptr<CConvertTask>> tasks;
   for (const QueuedRow& kept : rows) {
     auto task = std::make_shared<CConvertTask>();
+    // Named before it is read: a row whose input has gone still shows which it was.
+    task->inputPath = kept.input;
     task->options = kept.options;
     task->variantChoice = kept.variantChoice;
     task->audioChoice = kept.audioChoice;
@@ -53,7 +55,6 @@ void CTaskListPage::RestoreRows(const std::vector<QueuedRow>& rows)
       entry.missingHeaders = kept.headerNames;
       entry.missingCookies = kept.hadCookies;
       entry.reading = false;
-      entry.task->inputPath = kept.input;
       entry.view.image = kImageFailed;
       entry.view.statusText = QStringLiteral("Needs its request headers again");
       entry.view.statusToolTip = MissingSecretsTip(kept);
