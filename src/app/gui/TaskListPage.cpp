@@ -70,8 +70,9 @@ CTaskListPage::CTaskListPage(CAppSettings& settings, const CMediaFormatCatalog& 
     emit runningChanged(false);
   });
 
-  // Probes and thumbnails are tool runs: a few at a time keeps the machine responsive.
-  m_readers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  // Probes and thumbnails are tool runs. A reader waits part of each for its
+  // tool to start and answer: one more reader than cores keeps every core busy.
+  m_readers.setMaxThreadCount(std::max(2, QThread::idealThreadCount() + 1));
   m_scanner.setMaxThreadCount(1);
 
   m_notice = new QWidget(this);
