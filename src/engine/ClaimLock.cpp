@@ -23,6 +23,8 @@ namespace {
 
 #ifdef Q_OS_UNIX
 constexpr char kKeptAttribute[] = "user.tessaly.kept";
+// The kept mark's value on a live recording's claimed file.
+constexpr char kRecordingValue[] = "r";
 // Written on the claim before it has a name: the proof that a file named like
 // a claim is one, so that a user's file of the same name is never removed.
 constexpr char kClaimAttribute[] = "user.tessaly.claim";
@@ -66,6 +68,40 @@ bool IsProvenClaim(int fd, const struct stat& info, const QString& path)
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// Gives the dead recording at `path` its final name with " (partial)" added
+// ("[converting] live.mp4" -> "live (partial).mp4", then "live (partial 2).mp4"
+// ...), never over an existing file. The new path, or empty.
+QString KeepPartialRecording(const QString& path, const QString& name, const QStringList& prefixes)
+{
+  QString title = name;
+  for (const QString& prefix : prefixes) {
+    if (title.startsWith(prefix)) {
+      title = title.mid(prefix.size());
+      break;
+    }
+  }
+  const QFileInfo final(title);
+  const QString base = final.completeBaseName();
+  const QString extension = final.suffix().isEmpty() ? QString() : QLatin1Char('.') + final.suffix();
+  const QDir folder = QFileInfo(path).dir();
+  const QByteArray from = QFile::encodeName(path);
+  for (int i = 1; i <= 100; ++i) {
+    const QString candidate =
+        folder.filePath(i == 1 ? QStringLiteral("%1 (partial)%2").arg(base, extension)
+                               : QStringLiteral("%1 (partial %2)%3").arg(base).arg(i).arg(extension));
+    // A link fails where the name is taken: no file of the user's is ever replaced.
+    if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0) {
+      ::unlink(from.constData());
+      return candidate;
+    }
+    if (errno != EEXIST)
+      return {};
+  }
+  return {};
+}
+#endif
+
 }  // namespace
 
 CClaimLock::~CClaimLock()
@@ -80,13 +116,27 @@ void CClaimLock::Release()
   // later run's to clear.
   if (m_fd >= 0) {
     ::fremovexattr(m_fd, kClaimAttribute);
+    // A recording that ended in order is an output like any other; one kept
+    // for another reason since (MarkKept) keeps that mark.
+    char kept = 0;
+    if (m_recording && ::fgetxattr(m_fd, kKeptAttribute, &kept, 1) == 1 && kept == kRecordingValue[0])
+      ::fremovexattr(m_fd, kKeptAttribute);
     ::close(m_fd);
   }
+  m_recording = false;
   if (!m_record.isEmpty())
     QFile::remove(m_record);
   m_record.clear();
 #endif
   m_fd = -1;
+}
+
+void CClaimLock::MarkRecording()
+{
+#ifdef Q_OS_UNIX
+  if (m_fd >= 0 && ::fsetxattr(m_fd, kKeptAttribute, kRecordingValue, 1, 0) == 0)
+    m_recording = true;
+#endif
 }
 
 void CClaimLock::MarkKept()
@@ -148,7 +198,7 @@ int CClaimLock::CreateLocked(const QString& path, QString* failure)
 #endif
 }
 
-QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList& prefixes)
+QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList& prefixes, QStringList* partials)
 {
   QStringList removed;
 #ifdef Q_OS_UNIX
@@ -176,8 +226,20 @@ QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList&
       continue;
     struct stat info {};
     char kept = 0;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fgetxattr(fd, kKeptAttribute, &kept, 1) < 0 &&
-        IsProvenClaim(fd, info, path) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const ssize_t keptLength = regular ? ::fgetxattr(fd, kKeptAttribute, &kept, 1) : -1;
+    if (regular && keptLength == 1 && kept == kRecordingValue[0] && IsProvenClaim(fd, info, path) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // What a recording caught before its run died is the user's: kept, under a name of its own.
+      const QString partial = KeepPartialRecording(path, entry.fileName(), prefixes);
+      if (!partial.isEmpty()) {
+        ::fremovexattr(fd, kClaimAttribute);
+        ::fremovexattr(fd, kKeptAttribute);
+        QFile::remove(ClaimRecordPath(info));
+        if (partials)
+          *partials << QFileInfo(partial).fileName();
+      }
+    } else if (regular && keptLength < 0 && IsProvenClaim(fd, info, path) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       const QStringList segments = entry.suffix().compare(QLatin1String("m3u8"), Qt::CaseInsensitive) == 0
                                        ? ExistingHlsSegments(HlsSegmentPattern(path))
                                        : QStringList();
@@ -195,6 +257,7 @@ QStringList RemoveDeadTemporaryOutputs(const QString& folder, const QStringList&
 #else
   (void)folder;
   (void)prefixes;
+  (void)partials;
 #endif
   return removed;
 }

@@ -102,6 +102,14 @@ CMediaInfo TypicalInput()
 }
 
 // The encoder's arguments for a job of one pass; empty for more passes.
+// Whether the output is written as MP4 boxes (a moov box that would come last).
+bool WritesMp4Boxes(const QString& outputPath)
+{
+  static const QStringList kinds = {QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("m4a"),
+                                    QStringLiteral("mov"), QStringLiteral("3gp")};
+  return kinds.contains(QFileInfo(outputPath).suffix().toLower());
+}
+
 QStringList PassArguments(const CMediaFormat& format, const CEncodeJob& job)
 {
   std::vector<CEncodeJob> passes = format.Passes(job, {});
@@ -481,6 +489,11 @@ RunOutcome CConvertRunner::RunConvert()
     return RunOutcome::Failed;
   }
   CTempFileGuard guard(temporaryPath, TempFileRemoval::WaitForHolder);
+  // Should the program die mid-recording, the next run keeps what was
+  // recorded, where a file cut short still plays (not MP4 boxes, whose index
+  // comes last).
+  if (m_web && m_web->IsLive() && !WritesMp4Boxes(temporaryPath))
+    claimLock.MarkRecording();
   // Segments of an HLS output go under the temporary title too; only this
   // run's are removed when it does not finish.
   struct SegmentCleanup {

@@ -307,9 +307,15 @@ void CConvertRunner::RemoveLeftovers(const QString& folder)
       return;
     visited.insert(key);
   }
+  QStringList partials;
   const QStringList removed =
-      RemoveDeadTemporaryOutputs(folder, {QStringLiteral("[converting] "), QStringLiteral("[merging] ")});
-  if (removed.isEmpty() || !m_observer)
+      RemoveDeadTemporaryOutputs(folder, {QStringLiteral("[converting] "), QStringLiteral("[merging] ")}, &partials);
+  if (!m_observer)
+    return;
+  for (const QString& partial : partials)
+    m_observer->OnNotice(m_task, QStringLiteral("a recording interrupted in %1 was kept as \"%2\"")
+                                     .arg(QDir::toNativeSeparators(folder), partial));
+  if (removed.isEmpty())
     return;
   m_observer->OnNotice(m_task, QStringLiteral("removed %1 left-over temporary file%2 of an interrupted run in %3: %4")
                                    .arg(removed.size())

@@ -432,4 +432,46 @@ TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)
   EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{QStringLiteral("limited.mp4"), QStringLiteral("open.mp4")}));
 }
 
+// The program killed mid-recording (as a power cut would; its tools go with
+// it): what was recorded into Matroska plays, and the next run in that folder
+// keeps it as "<name> (partial).mkv" instead of clearing it away.
+TEST(WebAddressCli, ARecordingKilledWithTheProgramIsKeptPlayableAsPartial)
+{
+  ASSERT_FALSE(tessaly::test::WebSegmentFolder(120).isEmpty());
+  CLoopbackHttpServer server;
+  ServeSegments(server, QStringLiteral("/live/"), 120);
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out"));
+  const QString temporary = QDir(out).filePath(QStringLiteral("[converting] crash.mkv"));
+  {
+    CGrowingPlaylist live(server, QStringLiteral("/live/crash.m3u8"));
+    tessaly::test::CCliSession run({QStringLiteral("convert"), QStringLiteral("--format"), QStringLiteral("VF_mkv"),
+                                    QStringLiteral("--output"), out, server.Url(QStringLiteral("/live/crash.m3u8"))});
+    ASSERT_TRUE(run.WaitForOutput(QStringLiteral("Recording"), 120000)) << run.Out().toStdString();
+    // Fragments on disk: the file has grown past its first boxes.
+    QElapsedTimer hang;
+    hang.start();
+    while (QFileInfo(temporary).size() < 4096 && hang.elapsed() < 120000)
+      QThread::msleep(20);
+    ASSERT_GE(QFileInfo(temporary).size(), 4096);
+    run.Signal(SIGKILL);
+    run.Finish(60000);
+  }
+  // Cut short, Matroska lacks only its duration field: the pictures are there.
+  CMediaInfo cut;
+  ASSERT_EQ(ProbeMedia(cut, temporary, nullptr), 0);
+  EXPECT_FALSE(cut.videoStreams.empty());
+
+  // The next run writing there keeps it.
+  const CliRun next =
+      Convert({QStringLiteral("--output"), out, tessaly::test::FixturePath(QStringLiteral("clip.mp4"))});
+  EXPECT_EQ(next.exitCode, 0) << next.out.toStdString() << next.err.toStdString();
+  EXPECT_TRUE(next.out.contains(QStringLiteral("was kept as \"crash (partial).mkv\""))) << next.out.toStdString();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
+            (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("crash (partial).mkv")}));
+  CMediaInfo kept;
+  ASSERT_EQ(ProbeMedia(kept, QDir(out).filePath(QStringLiteral("crash (partial).mkv")), nullptr), 0);
+  EXPECT_FALSE(kept.videoStreams.empty());
+}
+
 }  // namespace

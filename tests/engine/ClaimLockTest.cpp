@@ -77,6 +77,45 @@ TEST(ClaimLock, UsersFilesNamedLikeClaimsAreKept)
     EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name.toStdString();
 }
 
+// A recording whose run died is the user's: kept under its final name with
+// " (partial)", never over a file of the user's; one that ended in order
+// carries no mark at all.
+TEST(ClaimLock, ADeadRecordingIsKeptAsPartial)
+{
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  ASSERT_FALSE(
+      ClaimInDeadProcess(folder.filePath(QStringLiteral("live.mp4")), QStringLiteral("[converting] "), true).isEmpty());
+  ASSERT_FALSE(
+      ClaimInDeadProcess(folder.filePath(QStringLiteral("show.mkv")), QStringLiteral("[converting] "), true).isEmpty());
+  Touch(folder.filePath(QStringLiteral("show (partial).mkv")));  // the user's, from before
+  CClaimLock ended;
+  const QString endedPath = ClaimTemporaryOutput(folder.filePath(QStringLiteral("done.mp4")),
+                                                 QStringLiteral("[converting] "), nullptr, {}, &ended);
+  ended.MarkRecording();
+  ended.Release();
+
+  QStringList partials;
+  EXPECT_TRUE(RemoveDeadTemporaryOutputs(dir.path(), kPrefixes, &partials).isEmpty());
+  partials.sort();
+  EXPECT_EQ(partials, (QStringList{QStringLiteral("live (partial).mp4"), QStringLiteral("show (partial 2).mkv")}));
+  QFile kept(folder.filePath(QStringLiteral("live (partial).mp4")));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("what was recorded"));
+  QFile users(folder.filePath(QStringLiteral("show (partial).mkv")));
+  ASSERT_TRUE(users.open(QIODevice::ReadOnly));
+  EXPECT_EQ(users.readAll(), QByteArray("partial"));
+  EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+            (QStringList{QStringLiteral("[converting] done.mp4"), QStringLiteral("live (partial).mp4"),
+                         QStringLiteral("show (partial 2).mkv"), QStringLiteral("show (partial).mkv")}));
+  // Kept once: a later clean-up finds nothing of them to remove or rename.
+  partials.clear();
+  EXPECT_TRUE(RemoveDeadTemporaryOutputs(dir.path(), kPrefixes, &partials).isEmpty());
+  EXPECT_TRUE(partials.isEmpty());
+  // The recording that ended in order is no claim any more: a file like any other.
+  EXPECT_TRUE(QFile::exists(endedPath));
+}
+
 TEST(ClaimLock, TheLockedClaimTakesTheNextFreeName)
 {
   QTemporaryDir dir;
