@@ -1,6 +1,6 @@
 // libFuzzer target for the playlist reader: any bytes must parse without a
 // crash, and every reference must point at a line that exists.
-#include "engine/HlsPlaylist.h"
+#include "engine/hls/HlsPlaylist.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,9 @@
 // parsers and the timestamp reader see untrusted bytes from downloads. The
 // first byte picks the extension the file gets.
 #include "FuzzFile.h"
-#include "engine/SegmentCheck.h"
-#include "engine/SegmentTimes.h"
+#include "engine/container/SegmentHeader.h"
+#include "engine/container/SegmentTimes.h"
+#include "engine/run/SegmentSetCheck.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "ConvertTaskModel.h"
 #include "SourceFiles.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "services/ShellFileOps.h"
 #include "settings/AppSettings.h"
 

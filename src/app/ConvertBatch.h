@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ITaskObserver.h"
-#include "engine/TaskBatch.h"
-#include "engine/TaskBatchMailbox.h"
+#include "engine/batch/TaskBatch.h"
+#include "engine/batch/TaskBatchMailbox.h"
+#include "engine/task/ITaskObserver.h"
 
 #include <QObject>
 #include <QString>

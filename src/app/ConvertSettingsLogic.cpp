@@ -1,6 +1,6 @@
 #include "ConvertSettingsLogic.h"
 
-#include "engine/ConvertOptions.h"
+#include "engine/task/ConvertOptions.h"
 #include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 

@@ -1,6 +1,6 @@
 #include "ConvertTaskModel.h"
 
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/WebAddress.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "FrameGrabber.h"
 
-#include "engine/Thumbnail.h"
+#include "engine/process/Thumbnail.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "MergePageLogic.h"
-#include "engine/ConvertTask.h"
-#include "engine/ITaskObserver.h"
-#include "engine/TaskBatch.h"
-#include "engine/TaskBatchMailbox.h"
+#include "engine/batch/TaskBatch.h"
+#include "engine/batch/TaskBatchMailbox.h"
+#include "engine/task/ConvertTask.h"
+#include "engine/task/ITaskObserver.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 
 #include <QColor>
 #include <QString>

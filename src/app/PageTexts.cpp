@@ -1,7 +1,7 @@
 #include "PageTexts.h"
 
 #include "AppInfo.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/WebAddress.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "QueueFile.h"
 
 #include "ConvertTaskModel.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 
 #include <QDir>
 #include <QFile>

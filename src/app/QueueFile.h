@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConvertOptions.h"
+#include "engine/task/ConvertOptions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "SourceFiles.h"
 
-#include "engine/HlsPlaylist.h"
+#include "engine/hls/HlsPlaylist.h"
 #include "services/ShellFileOps.h"
 
 #include <QDir>

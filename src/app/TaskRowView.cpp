@@ -1,6 +1,6 @@
 #include "TaskRowView.h"
 
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/MediaInfo.h"
 #include "services/TextFormat.h"
 

@@ -2,7 +2,7 @@
 
 #include "CliCommand.h"
 
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "services/TextFormat.h"
 #include "settings/AppSettings.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CliTerminal.h"
-#include "engine/ConvertRunner.h"
-#include "engine/ITaskObserver.h"
-#include "engine/TaskBatch.h"
+#include "engine/batch/TaskBatch.h"
+#include "engine/run/ConvertRunner.h"
+#include "engine/task/ITaskObserver.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 #include "CliCommand.h"
 #include "CliParser.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "services/PathUtils.h"
 #include "services/SegmentSort.h"
 #include "settings/AppSettings.h"

@@ -1,10 +1,10 @@
 #include "CliCommand.h"
 #include "CliParser.h"
 
-#include "engine/CopyHelperProcess.h"
-#include "engine/MediaInfoRows.h"
-#include "engine/MediaProbe.h"
-#include "engine/MediaTools.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/task/MediaInfoRows.h"
+#include "engine/tools/CopyHelperProcess.h"
+#include "engine/tools/MediaTools.h"
 #include "media/MediaInfo.h"
 
 #include <QDir>

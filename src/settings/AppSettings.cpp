@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "engine/OverwritePolicy.h"
+#include "engine/output/OverwritePolicy.h"
 
 namespace {
 

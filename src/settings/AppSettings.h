@@ -10,7 +10,7 @@
 #include "MergeSettings.h"
 #include "RecentFolderList.h"
 #include "SettingsSection.h"
-#include "engine/OverwritePolicy.h"
+#include "engine/output/OverwritePolicy.h"
 
 class QSettings;
 

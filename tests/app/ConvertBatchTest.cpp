@@ -1,7 +1,7 @@
 #include "app/ConvertBatch.h"
 #include "app/ConvertTaskModel.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"

@@ -5,7 +5,7 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaTypes.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 

@@ -1,5 +1,5 @@
 #include "app/ConvertSettingsLogic.h"
-#include "engine/ConvertOptions.h"
+#include "engine/task/ConvertOptions.h"
 #include "support/QtPrinters.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 // The queue file: what a row keeps, what it never keeps, and its size.
 #include "app/ConvertTaskModel.h"
 #include "app/QueueFile.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>

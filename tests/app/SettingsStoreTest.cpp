@@ -1,4 +1,4 @@
-#include "engine/OverwritePolicy.h"
+#include "engine/output/OverwritePolicy.h"
 #include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 

@@ -3,7 +3,7 @@
 #include "catalog/AudioCodec.h"
 #include "catalog/CodecFactory.h"
 #include "catalog/VideoCodec.h"
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "support/TestEnv.h"

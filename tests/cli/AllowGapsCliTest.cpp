@@ -1,7 +1,7 @@
 // --allow-gaps: a playlist or a merge whose only trouble is missing or
 // damaged segments gives the rest, closed up, with each gap named and exit
 // status 3; without it the run fails as before, naming the segment.
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "support/CliRun.h"
 #include "support/HlsSite.h"

@@ -1,6 +1,6 @@
 // An input with several audio tracks, converted by tessaly-cli as a user runs it.
-#include "engine/MediaProbe.h"
-#include "engine/MediaTools.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/tools/MediaTools.h"
 #include "media/MediaInfo.h"
 #include "support/CliRun.h"
 #include "support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "support/CliRun.h"
 #include "support/FakeEncoder.h"

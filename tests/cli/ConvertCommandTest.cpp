@@ -1,5 +1,5 @@
-#include "engine/EncoderCapabilities.h"
-#include "engine/MediaTools.h"
+#include "engine/tools/EncoderCapabilities.h"
+#include "engine/tools/MediaTools.h"
 #include "media/ShellWords.h"
 #include "support/CliRun.h"
 #include "support/TestEnv.h"

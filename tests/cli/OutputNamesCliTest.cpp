@@ -1,5 +1,5 @@
 // Names of inputs and outputs at their limits, through tessaly-cli as a user runs it.
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "support/CliRun.h"
 #include "support/TestEnv.h"

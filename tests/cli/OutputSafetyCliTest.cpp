@@ -1,5 +1,5 @@
 // Runs of tessaly-cli side by side, and signals to it, as a user's shell would send them.
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "support/CliRun.h"
 #include "support/FakeEncoder.h"

@@ -1,6 +1,6 @@
 // The text renditions of a master playlist, converted by tessaly-cli as a user
 // runs it: kept where the container holds text, named where it does not.
-#include "engine/MediaTools.h"
+#include "engine/tools/MediaTools.h"
 #include "support/CliRun.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"

@@ -2,7 +2,7 @@
 // is refused, what the shown command lines hide, secrets given outside the
 // command line, cookies sent only where they match, and live recordings that
 // end by their limit or by Ctrl+C with the file kept.
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "support/CliRun.h"
 #include "support/HlsSite.h"

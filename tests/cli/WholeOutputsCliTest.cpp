@@ -1,8 +1,8 @@
 // Every run of tessaly-cli ends with a whole file or with a failure that names
 // its cause: damaged downloads, codec changes, cuts past the end, thousands of
 // segments, a full disk, a killed run's leftovers.
-#include "engine/MediaProbe.h"
-#include "engine/MediaTools.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/tools/MediaTools.h"
 #include "media/MediaInfo.h"
 #include "support/CliRun.h"
 #include "support/FakeEncoder.h"

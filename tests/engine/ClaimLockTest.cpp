@@ -1,6 +1,6 @@
 // Left-over temporary outputs: a dead run's are removed, a live run's never.
-#include "engine/ClaimLock.h"
-#include "engine/OutputFiles.h"
+#include "engine/output/ClaimLock.h"
+#include "engine/output/OutputFiles.h"
 #include "support/DeadClaim.h"
 
 #include <QDir>

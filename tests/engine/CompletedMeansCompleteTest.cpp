@@ -1,6 +1,6 @@
 // A task says "Completed" only when its output holds what was asked for.
 #include "RunnerFixture.h"
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "support/FileBytes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "RunnerFixture.h"
-#include "engine/MediaProbe.h"
-#include "engine/MediaTools.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/tools/MediaTools.h"
 #include "support/FileBytes.h"
 
 #include <QDir>

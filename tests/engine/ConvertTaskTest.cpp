@@ -1,4 +1,4 @@
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "support/TestEnv.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
-#include "engine/EncoderCapabilities.h"
-#include "engine/MediaTools.h"
+#include "engine/tools/EncoderCapabilities.h"
+#include "engine/tools/MediaTools.h"
 #include "media/EncodeJob.h"
 #include "support/TestEnv.h"
 

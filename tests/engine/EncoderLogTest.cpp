@@ -1,5 +1,5 @@
 // What an encoder's log tells beyond its exit code, wherever in the log it is.
-#include "engine/EncoderLog.h"
+#include "engine/tools/EncoderLog.h"
 
 #include <gtest/gtest.h>
 

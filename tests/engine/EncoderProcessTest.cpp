@@ -1,5 +1,5 @@
 #include "EngineTestUtil.h"
-#include "engine/EncoderProcess.h"
+#include "engine/process/EncoderProcess.h"
 #include "media/EncodeJob.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "RunnerFixture.h"
-#include "engine/EncoderProcess.h"
+#include "engine/process/EncoderProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Every failure says what went wrong in words a user can act on.
 #include "RunnerFixture.h"
-#include "engine/MediaProbe.h"
-#include "engine/PreparedPlaylist.h"
-#include "engine/SegmentFiles.h"
+#include "engine/container/SegmentFiles.h"
+#include "engine/hls/PreparedPlaylist.h"
+#include "engine/process/MediaProbe.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "engine/HlsPlaylist.h"
+#include "engine/hls/HlsPlaylist.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/ConvertTask.h"
-#include "engine/JobFromTask.h"
+#include "engine/run/JobFromTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/EncodeJob.h"
 #include "support/TestEnv.h"
 

@@ -1,5 +1,5 @@
-#include "engine/MediaProbe.h"
-#include "engine/MediaTools.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/tools/MediaTools.h"
 #include "media/MediaInfo.h"
 #include "support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "engine/Mp4TrackLengths.h"
+#include "engine/container/Mp4TrackLengths.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

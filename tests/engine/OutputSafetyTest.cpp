@@ -2,9 +2,9 @@
 // claimed, a name taken during the run is resolved again, an input is never
 // replaced, and an HLS set is written under temporary names.
 #include "RunnerFixture.h"
-#include "engine/ClaimLock.h"
-#include "engine/MediaProbe.h"
-#include "engine/OutputFiles.h"
+#include "engine/output/ClaimLock.h"
+#include "engine/output/OutputFiles.h"
+#include "engine/process/MediaProbe.h"
 #include "support/FileBytes.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The last guard of a run: a hole in a written file's timeline, found from
 // an MP4's sample tables or an MPEG-TS file's packet headers.
-#include "engine/MediaTools.h"
-#include "engine/OutputTimeline.h"
+#include "engine/container/OutputTimeline.h"
+#include "engine/tools/MediaTools.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "engine/OverwritePolicy.h"
+#include "engine/output/OverwritePolicy.h"
 #include "services/FolderTree.h"
 #include "support/FakeOverwriteStore.h"
 #include "support/TestEnv.h"

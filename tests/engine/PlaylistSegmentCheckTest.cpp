@@ -1,9 +1,9 @@
 // The look at a playlist's segments before the encoder runs: damaged files,
 // media that ends early, codecs that change, and the streams that are sound.
-#include "engine/PlaylistSegmentCheck.h"
-#include "engine/PreparedPlaylist.h"
-#include "engine/SegmentCheck.h"
-#include "engine/SegmentTimes.h"
+#include "engine/container/SegmentHeader.h"
+#include "engine/container/SegmentTimes.h"
+#include "engine/hls/PlaylistSegmentCheck.h"
+#include "engine/hls/PreparedPlaylist.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 

@@ -1,5 +1,5 @@
-#include "engine/MediaProbe.h"
-#include "engine/PreparedPlaylist.h"
+#include "engine/hls/PreparedPlaylist.h"
+#include "engine/process/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "engine/ProgressChannel.h"
+#include "engine/tools/ProgressChannel.h"
 
 #include <QList>
 

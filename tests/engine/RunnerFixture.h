@@ -2,9 +2,9 @@
 
 #include "EngineTestUtil.h"
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/ConvertRunner.h"
-#include "engine/ConvertTask.h"
-#include "engine/ITaskObserver.h"
+#include "engine/run/ConvertRunner.h"
+#include "engine/task/ConvertTask.h"
+#include "engine/task/ITaskObserver.h"
 #include "support/FakeOverwriteStore.h"
 
 #include <QTemporaryDir>

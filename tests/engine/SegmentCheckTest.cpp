@@ -1,5 +1,6 @@
-#include "engine/ConvertTask.h"
-#include "engine/SegmentCheck.h"
+#include "engine/container/SegmentHeader.h"
+#include "engine/run/SegmentSetCheck.h"
+#include "engine/task/ConvertTask.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 

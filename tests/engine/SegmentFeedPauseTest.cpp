@@ -1,9 +1,9 @@
 // The run's own fetch of a finished stream while its batch is paused: it
 // fetches nothing, abandons the segment it was fetching, and once resumed
 // fetches that segment again and feeds the stream whole.
-#include "engine/LiveSegmentFeed.h"
-#include "engine/WebFetch.h"
-#include "engine/WebPlaylist.h"
+#include "engine/web/LiveSegmentFeed.h"
+#include "engine/web/WebFetch.h"
+#include "engine/web/WebPlaylist.h"
 #include "support/FileBytes.h"
 #include "support/HlsSite.h"
 #include "support/LoopbackHttpServer.h"

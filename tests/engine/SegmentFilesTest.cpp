@@ -1,5 +1,5 @@
-#include "engine/SegmentAppend.h"
-#include "engine/SegmentFiles.h"
+#include "engine/container/SegmentFiles.h"
+#include "engine/hls/SegmentAppend.h"
 #include "support/FileBytes.h"
 #include "support/TestEnv.h"
 

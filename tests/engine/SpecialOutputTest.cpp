@@ -3,7 +3,7 @@
 #include "catalog/HlsFormat.h"
 #include "catalog/MediaFormat.h"
 #include "catalog/MediaPreset.h"
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/EncodeJob.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "catalog/MediaFormatCatalog.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "media/StreamCopy.h"

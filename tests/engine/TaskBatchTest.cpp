@@ -1,5 +1,5 @@
 #include "RunnerFixture.h"
-#include "engine/TaskBatch.h"
+#include "engine/batch/TaskBatch.h"
 #include "support/ChildProcesses.h"
 #include "support/FileBytes.h"
 #include "support/WaitFor.h"

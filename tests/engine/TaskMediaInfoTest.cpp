@@ -1,6 +1,6 @@
-#include "engine/ConvertTask.h"
-#include "engine/MediaProbe.h"
-#include "engine/TaskMediaInfo.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/task/ConvertTask.h"
+#include "engine/task/TaskMediaInfo.h"
 #include "media/MediaInfo.h"
 #include "support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "engine/Thumbnail.h"
+#include "engine/process/Thumbnail.h"
 #include "support/TestEnv.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // send which cookie, the set a tool that reads a whole stream may send, and
 // the engine's fetch sending each address its own cookies, redirections
 // included.
-#include "engine/WebFetch.h"
+#include "engine/web/WebFetch.h"
 #include "media/WebCookies.h"
 #include "support/LoopbackHttpServer.h"
 

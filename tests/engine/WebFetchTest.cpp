@@ -1,7 +1,7 @@
 // The engine's own fetch for web inputs, against a server on 127.0.0.1 only:
 // answers and their results, the body cap, redirections, the user's headers,
 // time limits, cancelling, and a fetch from a thread the runtime did not start.
-#include "engine/WebFetch.h"
+#include "engine/web/WebFetch.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>

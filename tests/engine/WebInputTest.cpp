@@ -4,9 +4,9 @@
 // live recordings stopped with the file kept, and playlists that try to
 // reach a local file.
 #include "RunnerFixture.h"
-#include "engine/MediaProbe.h"
-#include "engine/SegmentCipher.h"
-#include "engine/WebPlaylist.h"
+#include "engine/container/SegmentCipher.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/web/WebPlaylist.h"
 #include "media/MediaInfo.h"
 #include "media/WebAddress.h"
 #include "support/HlsSite.h"

@@ -4,11 +4,11 @@
 // ranges, copied and encoded, and their probes. No header value ever reaches
 // a tool's command line, and the relay answers nothing but its own paths.
 #include "RunnerFixture.h"
-#include "engine/MediaProbe.h"
-#include "engine/MediaTools.h"
-#include "engine/WebFetch.h"
-#include "engine/WebPlaylist.h"
-#include "engine/WebRelay.h"
+#include "engine/process/MediaProbe.h"
+#include "engine/tools/MediaTools.h"
+#include "engine/web/WebFetch.h"
+#include "engine/web/WebPlaylist.h"
+#include "engine/web/WebRelay.h"
 #include "media/MediaInfo.h"
 #include "support/FileBytes.h"
 #include "support/HlsSite.h"

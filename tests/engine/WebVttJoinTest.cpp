@@ -1,4 +1,4 @@
-#include "engine/WebVttJoin.h"
+#include "engine/hls/WebVttJoin.h"
 
 #include <gtest/gtest.h>
 

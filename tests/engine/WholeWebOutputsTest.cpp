@@ -2,10 +2,10 @@
 // answered with status 200 but damaged, on every path that reads it, and
 // servers that stall or trickle, within the bounds a run keeps.
 #include "RunnerFixture.h"
-#include "engine/BuiltInCopy.h"
-#include "engine/CopyHelperProcess.h"
-#include "engine/MediaTools.h"
-#include "engine/WebFetch.h"
+#include "engine/process/BuiltInCopy.h"
+#include "engine/tools/CopyHelperProcess.h"
+#include "engine/tools/MediaTools.h"
+#include "engine/web/WebFetch.h"
 #include "media/WebAddress.h"
 #include "support/FileBytes.h"
 #include "support/HlsSite.h"

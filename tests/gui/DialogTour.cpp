@@ -14,7 +14,7 @@
 #include "catalog/gui/FormatsManagerDlg.h"
 #include "catalog/gui/PresetDlg.h"
 #include "desktop/FolderSelectDlg.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 

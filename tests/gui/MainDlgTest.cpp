@@ -4,7 +4,7 @@
 #include "app/gui/MainDlg.h"
 #include "app/gui/SegmentListModel.h"
 #include "app/gui/SettingsDlg.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "settings/AppSettings.h"
 #include "support/TestEnv.h"
 #include "ui/LinkButton.h"

@@ -7,7 +7,7 @@
 #include "app/gui/SegmentListModel.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "desktop/UserMessage.h"
-#include "engine/MediaProbe.h"
+#include "engine/process/MediaProbe.h"
 #include "media/MediaInfo.h"
 #include "settings/AppSettings.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,7 @@
 #include "DeadClaim.h"
 
-#include "engine/ClaimLock.h"
-#include "engine/OutputFiles.h"
+#include "engine/output/ClaimLock.h"
+#include "engine/output/OutputFiles.h"
 
 #include <QFile>
 

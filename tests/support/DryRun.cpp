@@ -1,7 +1,7 @@
 #include "DryRun.h"
 
-#include "engine/ConvertRunner.h"
-#include "engine/ConvertTask.h"
+#include "engine/run/ConvertRunner.h"
+#include "engine/task/ConvertTask.h"
 
 namespace tessaly::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MediaTools.h"
+#include "engine/tools/MediaTools.h"
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/OverwritePolicy.h"
+#include "engine/output/OverwritePolicy.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "HlsSite.h"
 
-#include "engine/MediaTools.h"
+#include "engine/tools/MediaTools.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,7 +25,7 @@
 #include "catalog/gui/PresetDlg.h"
 #include "desktop/FolderSelectDlg.h"
 #include "desktop/FramePreview.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/WebAddress.h"
 #include "settings/AppSettings.h"
 

@@ -18,7 +18,7 @@
 #include "desktop/FolderSelectDlg.h"
 #include "desktop/ShellCommands.h"
 #include "desktop/UserMessage.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/WebAddress.h"
 #include "services/ShellFileOps.h"
 #include "settings/AppSettings.h"

@@ -6,7 +6,7 @@
 #include "app/gui/DestinationGroup.h"
 #include "app/gui/PauseButton.h"
 #include "desktop/UserMessage.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -5,8 +5,8 @@
 #include "app/TaskRowView.h"
 
 #include "desktop/FramePreview.h"
-#include "engine/ConvertTask.h"
-#include "engine/WebPlaylist.h"
+#include "engine/task/ConvertTask.h"
+#include "engine/web/WebPlaylist.h"
 #include "media/WebAddress.h"
 #include "services/TextFormat.h"
 #include "ui/DialogButtons.h"

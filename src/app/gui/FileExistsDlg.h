@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ConvertRunner.h"
-#include "engine/OverwritePolicy.h"
+#include "engine/output/OverwritePolicy.h"
+#include "engine/run/ConvertRunner.h"
 
 #include <QDialog>
 #include <QString>

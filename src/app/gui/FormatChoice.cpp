@@ -4,7 +4,7 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "catalog/MediaPreset.h"
 #include "catalog/gui/FormatComboBox.h"
-#include "engine/MediaTools.h"
+#include "engine/tools/MediaTools.h"
 #include "ui/UiResources.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "TaskListPage.h"
 #include "app/FormatList.h"
-#include "engine/EncoderCapabilities.h"
+#include "engine/tools/EncoderCapabilities.h"
 
 #include <QHash>
 

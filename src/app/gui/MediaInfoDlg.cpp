@@ -1,7 +1,7 @@
 #include "MediaInfoDlg.h"
 
 #include "MediaInfoRowsModel.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "ui/CXListCtrl.h"
 
 #include <QApplication>

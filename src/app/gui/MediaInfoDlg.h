@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TaskMediaInfo.h"
+#include "engine/task/TaskMediaInfo.h"
 #include "ui/CXDialog.h"
 
 class CCXListCtrl;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MediaInfoRows.h"
+#include "engine/task/MediaInfoRows.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "MergeStatusWindow.h"
 
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "SettingsDlg.h"
 
-#include "engine/OverwritePolicy.h"
+#include "engine/output/OverwritePolicy.h"
 #include "settings/AppSettings.h"
 #include "ui/DialogButtons.h"
 

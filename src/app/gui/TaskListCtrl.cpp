@@ -6,7 +6,7 @@
 #include "app/ConvertTaskModel.h"
 #include "app/RowTextLayout.h"
 #include "app/TaskRowView.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "ui/CXHeaderCtrl.h"
 
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "TaskListCtrl.h"
 #include "app/ConvertBatch.h"
 #include "app/ConvertTaskModel.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/WebAddress.h"
 #include "services/FolderScan.h"
 #include "services/PlaylistFile.h"

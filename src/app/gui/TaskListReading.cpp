@@ -7,7 +7,7 @@
 #include "app/ConvertBatch.h"
 #include "app/ConvertTaskModel.h"
 #include "app/PageTexts.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 
 #include <QFileInfo>
 #include <QLabel>

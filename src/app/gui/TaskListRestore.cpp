@@ -6,7 +6,7 @@
 #include "app/ConvertTaskModel.h"
 #include "app/PageTexts.h"
 #include "app/QueueFile.h"
-#include "engine/ConvertTask.h"
+#include "engine/task/ConvertTask.h"
 #include "media/WebAddress.h"
 
 #include <QDir>
