@@ -418,7 +418,9 @@ TEST(WebAddressCli, LiveRecordingEndsByItsLimitOrByCtrlCAndTheFileIsKept)
     ASSERT_TRUE(run.WaitForOutput(QStringLiteral("Recording"), 120000)) << run.Out().toStdString();
     QElapsedTimer recording;
     recording.start();
-    QThread::msleep(3000);
+    // A few segments in, as a user stopping a recording would.
+    const qsizetype asked = server.Requests().size();
+    ASSERT_TRUE(server.WaitForRequests(int(asked) + 3, 60000));
     run.Signal(SIGINT);
     const tessaly::test::CliResult result = run.Finish(60000);
     const QString& seen = result.out;

@@ -407,7 +407,9 @@ TEST_F(WebInput, StalledLiveStreamStoppedKeepsWhatWasRecorded)
   int64_t shown = -1;
   for (int tries = 0; tries < 30 && shown != task->GetEncoderProgress().currentTime; ++tries) {
     shown = task->GetEncoderProgress().currentTime;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The feed asks for the standing playlist again meanwhile, a few times.
+    const QByteArray playlist = "/stall/stream.m3u8";
+    ASSERT_TRUE(server.WaitForRequestsTo(playlist, server.RequestsTo(playlist) + 3, 60000));
   }
   EXPECT_FALSE(recording.done.load());
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
@@ -443,7 +445,8 @@ TEST_F(WebInput, StalledFragmentedOrEncryptedStreamStoppedKeepsWhatWasRecorded)
       return live.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
     })) << task->FailureDetail().toStdString();
     // Past every segment there is: nothing more comes, and the stop must still be answered.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The feed asks for the playlist a few more times in vain meanwhile.
+    ASSERT_TRUE(server.WaitForRequests(int(server.Requests().size()) + 3, 60000));
     EXPECT_FALSE(recording.done.load());
     EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
     ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();
@@ -489,7 +492,8 @@ TEST_F(WebInput, StalledStreamWithSeparateAudioStoppedKeepsPictureAndSound)
   ASSERT_TRUE(recording.WaitUntil([&] {
     return video.Stalled() && audio.Stalled() && task->GetEncoderProgress().currentTime >= 3'000'000;
   })) << task->FailureDetail().toStdString();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Both playlists are asked for again in vain a few times; the recording goes on.
+  ASSERT_TRUE(server.WaitForRequests(int(server.Requests().size()) + 4, 60000));
   EXPECT_FALSE(recording.done.load());
   EXPECT_EQ(task->GetStatus().text, QStringLiteral("Recording"));
   ASSERT_EQ(recording.Stop(), RunOutcome::Completed) << task->FailureDetail().toStdString();

@@ -359,7 +359,10 @@ TEST_F(AddUrlTest, StalledLiveStreamShowsItsTimeAndStopKeepsTheFile)
   QString shown;
   for (int tries = 0; tries < 30 && shown != Row(0).view.statusText; ++tries) {
     shown = Row(0).view.statusText;
-    QTest::qWait(2000);
+    // The feed asks for the standing playlist again meanwhile, a few times.
+    const QByteArray playlist = "/stall/cam.m3u8";
+    const int asked = server.RequestsTo(playlist);
+    ASSERT_TRUE(WaitFor([&] { return server.RequestsTo(playlist) >= asked + 3; }, 60000));
   }
   EXPECT_TRUE(page->IsRunning());
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Recording 0:0"))) << shown.toStdString();
@@ -546,7 +549,6 @@ TEST_F(AddUrlTest, VariantTheMasterDescribesInFullIsShownWithoutReadingItAgain)
   EXPECT_EQ(page->PendingWork(), 0);
   EXPECT_NE(Row(0).view.statusText, QStringLiteral("Reading..."));
   EXPECT_EQ(Row(0).view.inputDimensions, QStringLiteral("160 x 120"));
-  QTest::qWait(200);
   EXPECT_EQ(server.Requests().size(), requestsBefore);
   // The run reads the chosen variant itself.
   QTest::mouseClick(page->StartButton(), Qt::LeftButton);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -187,6 +188,29 @@ bool TypeUntilCompleted(QLineEdit* edit, const QString& text)
   return completer && completer->completionCount() > 0;
 }
 
+// Records the folders a file-system model has finished reading, so that a
+// test can wait for the last rows of a folder rather than for a while.
+class LoadedFolders {
+ public:
+  explicit LoadedFolders(QAbstractItemModel* model)
+      : m_spy(qobject_cast<QFileSystemModel*>(model), &QFileSystemModel::directoryLoaded)
+  {
+  }
+  bool WaitFor(const QString& folder)
+  {
+    return tessaly::test::WaitFor([&] {
+      for (const QList<QVariant>& args : std::as_const(m_spy)) {
+        if (QDir::cleanPath(args.value(0).toString()) == QDir::cleanPath(folder))
+          return true;
+      }
+      return false;
+    });
+  }
+
+ private:
+  QSignalSpy m_spy;
+};
+
 }  // namespace
 
 #ifdef Q_OS_LINUX
@@ -206,6 +230,7 @@ TEST_F(FolderTree, ExpandingAndTypingListFoldersWithoutOpeningFiles)
   auto* model = qobject_cast<QFileSystemModel*>(tree->model());
   ASSERT_NE(model, nullptr);
 
+  LoadedFolders treeLoaded(model);
   // Expanding the folder in the tree, as a click on its arrow does.
   tree->expand(model->index(m_dir.path()));
   const QModelIndex media = model->index(m_folder);
@@ -214,8 +239,8 @@ TEST_F(FolderTree, ExpandingAndTypingListFoldersWithoutOpeningFiles)
   tree->setFocus();
   QTest::keyClick(tree, Qt::Key_Right);
   ASSERT_TRUE(WaitFor([&] { return model->rowCount(media) > 0 && !model->canFetchMore(media); }));
-  // Rows come in as the background read reports them: give it time to report all.
-  QTest::qWait(300);
+  // Rows come in as the background read reports them: wait for the last.
+  ASSERT_TRUE(treeLoaded.WaitFor(m_folder));
   ReadEveryRow(*model, media);
   EXPECT_EQ(ChildNames(*model, media), QStringList{u"season 1"_s}) << "folders only";
 
@@ -225,8 +250,9 @@ TEST_F(FolderTree, ExpandingAndTypingListFoldersWithoutOpeningFiles)
   path->clear();
   QCompleter* completer = path->completer();
   ASSERT_NE(completer, nullptr);
+  LoadedFolders pathLoaded(completer->model());
   ASSERT_TRUE(TypeUntilCompleted(path, QDir::toNativeSeparators(m_folder + u'/')));
-  QTest::qWait(300);
+  ASSERT_TRUE(pathLoaded.WaitFor(m_folder));
   ReadEveryRow(*completer->completionModel(), {});
   EXPECT_TRUE(completer->currentCompletion().endsWith(u"season 1"_s)) << completer->currentCompletion().toStdString();
 
@@ -237,8 +263,9 @@ TEST_F(FolderTree, ExpandingAndTypingListFoldersWithoutOpeningFiles)
   QLineEdit* edit = destination.Combo()->lineEdit();
   edit->setFocus();
   edit->clear();
+  LoadedFolders editLoaded(edit->completer()->model());
   ASSERT_TRUE(TypeUntilCompleted(edit, QDir::toNativeSeparators(m_folder + u"/s"_s)));
-  QTest::qWait(300);
+  ASSERT_TRUE(editLoaded.WaitFor(m_folder));
   ReadEveryRow(*edit->completer()->completionModel(), {});
 
   EXPECT_EQ(watch.OpenedFiles(), QStringList()) << "a file was opened to show a folder";

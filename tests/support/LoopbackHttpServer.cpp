@@ -215,6 +215,22 @@ bool CLoopbackHttpServer::WaitForRequests(int count, int timeoutMs) const
   return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
 }
 
+int CLoopbackHttpServer::RequestsTo(const QByteArray& target) const
+{
+  std::lock_guard lock(m_mutex);
+  return int(std::count_if(m_requests.begin(), m_requests.end(),
+                           [&](const Request& request) { return request.target == target; }));
+}
+
+bool CLoopbackHttpServer::WaitForRequestsTo(const QByteArray& target, int count, int timeoutMs) const
+{
+  std::unique_lock lock(m_mutex);
+  return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::count_if(m_requests.begin(), m_requests.end(),
+                         [&](const Request& request) { return request.target == target; }) >= count;
+  });
+}
+
 quint16 CLoopbackHttpServer::UnusedPort()
 {
   QTcpServer probe;

@@ -72,6 +72,9 @@ class CLoopbackHttpServer final {
   QList<Request> Requests() const;
   // Waits (at most timeoutMs) until count requests have come in.
   bool WaitForRequests(int count, int timeoutMs = 10000) const;
+  // The same for the requests of one target (path and query as sent).
+  int RequestsTo(const QByteArray& target) const;
+  bool WaitForRequestsTo(const QByteArray& target, int count, int timeoutMs = 10000) const;
 
   // A port on 127.0.0.1 that nothing listens on (just freed).
   static quint16 UnusedPort();
