@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 using namespace tessaly::test;
@@ -95,6 +96,8 @@ class BuiltInCopyFormatsTest : public CopyRunnerTest {
   // a single file (NAME.mka, NAME.mkv). MP3 beside video has the rate FLV takes.
   QString MakeInput(const QString& name)
   {
+    if (const auto made = m_made.find(name); made != m_made.end())
+      return made->second;
     const QString folder = dir.filePath(QStringLiteral("made"));
     QDir().mkpath(folder + QLatin1Char('/') + name);
     const QStringList audio{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -152,7 +155,7 @@ class BuiltInCopyFormatsTest : public CopyRunnerTest {
       const QStringList quiet{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                               QStringLiteral("-y")};
       EXPECT_TRUE(RunTool(GetMediaTools().encoderPath, quiet + input.arguments, folder)) << input.name;
-      return folder + QLatin1Char('/') + input.output;
+      return m_made[name] = folder + QLatin1Char('/') + input.output;
     }
     ADD_FAILURE() << "no input " << name.toStdString();
     return {};
@@ -160,6 +163,7 @@ class BuiltInCopyFormatsTest : public CopyRunnerTest {
 
  private:
   CMediaFormatCatalog m_catalog;
+  std::map<QString, QString> m_made;
 };
 
 }  // namespace
