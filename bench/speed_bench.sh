@@ -15,10 +15,15 @@
 #     against cat of the same bytes (target 1.2): no argument grows with the
 #     segment count;
 #  6. the same 1 GiB merge over an existing output of the same size, less the
-#     merge into a fresh name: what replacing an output costs (target 50 ms).
+#     merge into a fresh name: what replacing an output costs (target 50 ms);
+#  7. one tessaly-cli convert --jobs auto --format AF_m4a of 10 short audio-only
+#     AAC playlists (stream copies into M4A) against 10 ffmpeg -c copy runs one
+#     after the other (target 0.5).
 # The playlists are generated once into MEDIA_DIR (default BUILD_DIR/bench-media)
 # and kept for later runs; the 10-minute one takes a few minutes to make.
-# Usage: bench/speed_bench.sh [BUILD_DIR] [RUNS]
+# CASES picks rows by name (t60 t600 mp3 batch seg10k merge m4a; all by default),
+# and only their media are made: CASES=m4a bench/speed_bench.sh runs row 7 alone.
+# Usage: [CASES="NAME..."] bench/speed_bench.sh [BUILD_DIR] [RUNS]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -31,6 +36,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 # The command line must not read or change the user's settings.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+cases=" ${CASES:-t60 t600 mp3 batch seg10k merge m4a} "
+want() { case $cases in *" $1 "*) return 0 ;; esac; return 1; }
 
 # --- media, made once -----------------------------------------------------
 # make_playlist FOLDER SIZE SECONDS VIDEO_BITRATE
@@ -45,12 +52,23 @@ make_playlist() {
   rm -rf "$1"
   mv "$1.part" "$1"
 }
+# make_audio_playlist FOLDER SECONDS: AAC alone, as a radio stream has it.
+make_audio_playlist() {
+  [ -f "$1/playlist.m3u8" ] && return 0
+  echo "making $1 (audio, $2 s)..." >&2
+  mkdir -p "$1.part"
+  ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" -c:a aac -b:a 128k -f hls -hls_time 6 \
+    -hls_list_size 0 -hls_playlist_type vod -hls_segment_filename "$1.part/seg%04d.ts" "$1.part/playlist.m3u8"
+  rm -rf "$1"
+  mv "$1.part" "$1"
+}
 mkdir -p "$media"
-make_playlist "$media/p60" 1280x720 60 3M
-make_playlist "$media/p600" 1920x1080 600 14M
-make_playlist "$media/p10" 1280x720 10 3M
+if want t60; then make_playlist "$media/p60" 1280x720 60 3M; fi
+if want t600 || want mp3 || want merge; then make_playlist "$media/p600" 1920x1080 600 14M; fi
+if want batch; then make_playlist "$media/p10" 1280x720 10 3M; fi
+if want m4a; then make_audio_playlist "$media/a30" 30; fi
 # The same 10 minutes as fMP4 fragments; repeated until they pass 1 GiB.
-if [ ! -f "$media/fmp4/init.mp4" ]; then
+if want merge && [ ! -f "$media/fmp4/init.mp4" ]; then
   echo "making $media/fmp4..." >&2
   mkdir -p "$media/fmp4.part"
   ff -i "$media/p600/playlist.m3u8" -c copy -bsf:a aac_adtstoasc -f hls -hls_time 6 -hls_list_size 0 -hls_playlist_type vod \
@@ -61,9 +79,10 @@ if [ ! -f "$media/fmp4/init.mp4" ]; then
 fi
 fragments="$work/fragments"
 mkdir -p "$fragments"
-ln "$media/fmp4/init.mp4" "$fragments/init.mp4"
+if want merge; then ln "$media/fmp4/init.mp4" "$fragments/init.mp4"; fi
 total=0
 n=0
+want merge || total=1073741824
 while [ "$total" -lt 1073741824 ]; do
   for f in "$media/fmp4"/f*.m4s; do
     ln "$f" "$fragments/$(printf 'g%06d.m4s' $n)"
@@ -73,7 +92,7 @@ while [ "$total" -lt 1073741824 ]; do
   done
 done
 # 10 000 one-frame MPEG-TS segments under the long names a recorder gives.
-if [ ! -d "$media/seg10k" ]; then
+if want seg10k && [ ! -d "$media/seg10k" ]; then
   echo "making $media/seg10k..." >&2
   mkdir -p "$media/seg10k.part"
   ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 10000 -c:v libx264 -preset ultrafast -g 1 -pix_fmt yuv420p \
@@ -81,15 +100,21 @@ if [ ! -d "$media/seg10k" ]; then
     "$media/seg10k.part/recording_of_the_evening_broadcast_on_channel_four_part_%05d.ts"
   mv "$media/seg10k.part" "$media/seg10k"
 fi
-# Ten short playlists of their own names.
+# Ten short playlists of their own names: BATCH_DIR of copies of MEDIA_FOLDER.
+# make_batch BATCH_DIR MEDIA_FOLDER NAME
+make_batch() {
+  i=0
+  while [ $i -lt 10 ]; do
+    mkdir -p "$1/$i"
+    for f in "$2"/*.ts; do ln "$f" "$1/$i/"; done
+    cp "$2/playlist.m3u8" "$1/$i/$3$i.m3u8"
+    i=$((i + 1))
+  done
+}
 batch="$work/batch"
-i=0
-while [ $i -lt 10 ]; do
-  mkdir -p "$batch/$i"
-  for f in "$media/p10"/*.ts; do ln "$f" "$batch/$i/"; done
-  cp "$media/p10/playlist.m3u8" "$batch/$i/show$i.m3u8"
-  i=$((i + 1))
-done
+abatch="$work/abatch"
+if want batch; then make_batch "$batch" "$media/p10" show; fi
+if want m4a; then make_batch "$abatch" "$media/a30" radio; fi
 
 # --- timing -----------------------------------------------------------------
 now() { date +%s%N; }
@@ -116,32 +141,48 @@ direct_command() {
   line=$("$cli" convert --dry-run "$@" | head -n 1)
   printf '%s' "${line#\"*\" }" | sed "s|\"[^\"]*\\[converting\\][^\"]*\\(\\.[a-z0-9]*\\)\"|\"$work/direct\\1\"|"
 }
-mp3_args=$(direct_command --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8")
+if want mp3; then mp3_args=$(direct_command --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8"); fi
 # The copy rows measure the built-in copy: a build without its helper would measure ffmpeg.
 for p in p60 p600; do
+  want "t${p#p}" || continue
   "$cli" convert --dry-run --output "$out" "$media/$p/playlist.m3u8" | grep -q '# runs built in$' ||
     { echo "the $p copy would not run built in (is $build/src/tessaly-remux built?)" >&2; exit 2; }
 done
+if want m4a; then
+  "$cli" convert --dry-run --format AF_m4a --output "$out" "$media/a30/playlist.m3u8" | grep -q '# runs built in$' ||
+    { echo "the M4A copy would not run built in" >&2; exit 2; }
+fi
 
 copy_batch() {
   for p in "$batch"/*/show*.m3u8; do ff -i "$p" -c copy "$work/direct-$(basename "$p" .m3u8).mp4"; done
 }
+copy_abatch() {
+  for p in "$abatch"/*/radio*.m3u8; do ff -i "$p" -c copy "$work/direct-$(basename "$p" .m3u8).m4a"; done
+}
 
 run_cli() {
   clean
-  time_into "$work/t60.cli" "$cli" convert --output "$out" "$media/p60/playlist.m3u8"
-  time_into "$work/t600.cli" "$cli" convert --output "$out" "$media/p600/playlist.m3u8"
-  time_into "$work/mp3.cli" "$cli" convert --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8"
-  time_into "$work/batch.cli" "$cli" convert --jobs auto --output "$out" "$batch"/*/show*.m3u8
-  time_into "$work/seg10k.cli" "$cli" merge --keep-order --output "$out" --name many.ts "$media/seg10k"/*.ts
+  if want t60; then time_into "$work/t60.cli" "$cli" convert --output "$out" "$media/p60/playlist.m3u8"; fi
+  if want t600; then time_into "$work/t600.cli" "$cli" convert --output "$out" "$media/p600/playlist.m3u8"; fi
+  if want mp3; then
+    time_into "$work/mp3.cli" "$cli" convert --no-copy --format AF_mp3 --output "$out" "$media/p600/playlist.m3u8"
+  fi
+  if want batch; then time_into "$work/batch.cli" "$cli" convert --jobs auto --output "$out" "$batch"/*/show*.m3u8; fi
+  if want m4a; then
+    time_into "$work/m4a.cli" "$cli" convert --jobs auto --format AF_m4a --output "$out" "$abatch"/*/radio*.m3u8
+  fi
+  if want seg10k; then
+    time_into "$work/seg10k.cli" "$cli" merge --keep-order --output "$out" --name many.ts "$media/seg10k"/*.ts
+  fi
 }
 run_direct() {
   clean
-  time_into "$work/t60.ff" ff -i "$media/p60/playlist.m3u8" -c copy "$work/direct60.mp4"
-  time_into "$work/t600.ff" ff -i "$media/p600/playlist.m3u8" -c copy "$work/direct600.mp4"
-  time_into "$work/mp3.ff" eval "ffmpeg -hide_banner -loglevel error -nostdin $mp3_args"
-  time_into "$work/batch.ff" copy_batch
-  time_into "$work/seg10k.ff" sh -c "cat '$media/seg10k'/*.ts >'$work/cat.ts'"
+  if want t60; then time_into "$work/t60.ff" ff -i "$media/p60/playlist.m3u8" -c copy "$work/direct60.mp4"; fi
+  if want t600; then time_into "$work/t600.ff" ff -i "$media/p600/playlist.m3u8" -c copy "$work/direct600.mp4"; fi
+  if want mp3; then time_into "$work/mp3.ff" eval "ffmpeg -hide_banner -loglevel error -nostdin $mp3_args"; fi
+  if want batch; then time_into "$work/batch.ff" copy_batch; fi
+  if want m4a; then time_into "$work/m4a.ff" copy_abatch; fi
+  if want seg10k; then time_into "$work/seg10k.ff" sh -c "cat '$media/seg10k'/*.ts >'$work/cat.ts'"; fi
 }
 r=0
 while [ $r -lt "$runs" ]; do
@@ -169,6 +210,7 @@ merge_cat() {
   time_into "$work/merge.ff" sh -c "cat '$fragments/init.mp4' '$fragments'/g*.m4s >'$work/cat.mp4'"
 }
 r=0
+want merge || r=$runs
 while [ $r -lt "$runs" ]; do
   clean
   if [ $((r % 2)) -eq 0 ]; then
@@ -186,14 +228,19 @@ while [ $r -lt "$runs" ]; do
   r=$((r + 1))
 done
 # The merge must be the bytes cat writes.
-"$cli" merge --keep-order --output "$out" --name check.mp4 "$fragments/init.mp4" "$fragments"/g*.m4s >/dev/null
+if want merge; then
+  "$cli" merge --keep-order --output "$out" --name check.mp4 "$fragments/init.mp4" "$fragments"/g*.m4s >/dev/null
 cat "$fragments/init.mp4" "$fragments"/g*.m4s >"$work/cat.mp4"
-cmp -s "$out/check.mp4" "$work/cat.mp4" || echo "warning: the merged file differs from cat's" >&2
-"$cli" merge --keep-order --output "$out" --name check.ts "$media/seg10k"/*.ts >/dev/null
+  cmp -s "$out/check.mp4" "$work/cat.mp4" || echo "warning: the merged file differs from cat's" >&2
+fi
+if want seg10k; then
+  "$cli" merge --keep-order --output "$out" --name check.ts "$media/seg10k"/*.ts >/dev/null
 cat "$media/seg10k"/*.ts >"$work/cat.ts"
-cmp -s "$out/check.ts" "$work/cat.ts" || echo "warning: the merged segments differ from cat's" >&2
+  cmp -s "$out/check.ts" "$work/cat.ts" || echo "warning: the merged segments differ from cat's" >&2
+fi
 
 row() {
+  want "$1" || return 0
   c=$(median "$work/$1.cli")
   f=$(median "$work/$1.ff")
   awk -v n="$2" -v c="$c" -v f="$f" -v t="$3" 'BEGIN { printf "%-46s %8d ms %8d ms %7.3f %7s\n", n, c, f, c / f, t }'
@@ -205,8 +252,10 @@ row t60 "60 s 720p playlist, built-in copy / -c copy" 0.9
 row t600 "10 min 1080p playlist, built-in copy / -c copy" 1.0
 row mp3 "10 min, --no-copy AF_mp3 / same command" 1.03
 row batch "10 short playlists, --jobs auto / 10 -c copy" 0.6
-row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.05
-row seg10k "10 000 segments merged / cat ($(du -sh "$media/seg10k" | cut -f1))" 1.2
+row m4a "10 short AAC playlists to M4A / 10 -c copy" 0.5
+if want merge; then row merge "1 GiB fMP4 byte append / cat ($(du -sh "$fragments" | cut -f1))" 1.05; fi
+if want seg10k; then row seg10k "10 000 segments merged / cat ($(du -sh "$media/seg10k" | cut -f1))" 1.2; fi
+want merge || exit 0
 echo
 awk -v r="$(median "$work/replace.cli")" -v m="$(median "$work/merge.cli")" \
   'BEGIN { printf "%-46s %8d ms %22s\n", "replacing a 1 GiB output (over a fresh name)", r - m, "" }'

@@ -93,7 +93,14 @@ int SetUpOutputStream(AVFormatContext* output, CopiedStream& copied)
   if (!out)
     return AVERROR(ENOMEM);
   copied.out = out;
-  if (const int ret = avcodec_parameters_copy(out->codecpar, in->codecpar); ret < 0)
+  // Through a codec context and back, as the encoder's copy takes them.
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
+      avcodec_alloc_context3(nullptr), [](AVCodecContext* c) { avcodec_free_context(&c); });
+  if (!context)
+    return AVERROR(ENOMEM);
+  if (const int ret = avcodec_parameters_to_context(context.get(), in->codecpar); ret < 0)
+    return ret;
+  if (const int ret = avcodec_parameters_from_context(out->codecpar, context.get()); ret < 0)
     return ret;
   AVCodecParameters* par = out->codecpar;
   // A tag the container does not know for the codec is left to the muxer.
@@ -105,9 +112,13 @@ int SetUpOutputStream(AVFormatContext* output, CopiedStream& copied)
       tag = 0;
   }
   par->codec_tag = tag;
-  out->time_base = in->time_base;
+  out->avg_frame_rate = in->avg_frame_rate;
+  // The time base the muxer is offered: the input's, or for some containers the codec's, in lowest terms.
+  if (const int ret = avformat_transfer_internal_stream_timing_info(output->oformat, out, in, AVFMT_TBCF_AUTO); ret < 0)
+    return ret;
+  out->time_base = av_add_q(av_stream_get_codec_timebase(out), AVRational{0, 1});
   if (in->duration > 0)
-    out->duration = in->duration;
+    out->duration = av_rescale_q(in->duration, in->time_base, out->time_base);
   out->disposition = in->disposition;
   av_dict_copy(&out->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
   for (int i = 0; i < in->nb_side_data; ++i) {
@@ -130,7 +141,6 @@ int SetUpOutputStream(AVFormatContext* output, CopiedStream& copied)
     case AVMEDIA_TYPE_VIDEO: {
       const AVRational sar = in->sample_aspect_ratio.num ? in->sample_aspect_ratio : in->codecpar->sample_aspect_ratio;
       out->sample_aspect_ratio = par->sample_aspect_ratio = sar;
-      out->avg_frame_rate = in->avg_frame_rate;
       out->r_frame_rate = in->r_frame_rate;
       copied.frameRate = in->avg_frame_rate;
       break;
@@ -139,6 +149,31 @@ int SetUpOutputStream(AVFormatContext* output, CopiedStream& copied)
       break;
   }
   return 0;
+}
+
+// As the encoder marks them: of a kind with several streams and none marked
+// default, the first that is no attached picture becomes the default.
+void MarkDefaults(AVFormatContext* output)
+{
+  int count[AVMEDIA_TYPE_NB] = {};
+  bool marked[AVMEDIA_TYPE_NB] = {};
+  for (unsigned i = 0; i < output->nb_streams; ++i) {
+    const AVStream* stream = output->streams[i];
+    const int type = stream->codecpar->codec_type;
+    if (type < 0 || type >= AVMEDIA_TYPE_NB)
+      continue;
+    ++count[type];
+    marked[type] = marked[type] || (stream->disposition & AV_DISPOSITION_DEFAULT);
+  }
+  for (unsigned i = 0; i < output->nb_streams; ++i) {
+    AVStream* stream = output->streams[i];
+    const int type = stream->codecpar->codec_type;
+    if (type < 0 || type >= AVMEDIA_TYPE_NB || count[type] < 2 || marked[type] ||
+        (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      continue;
+    stream->disposition |= AV_DISPOSITION_DEFAULT;
+    marked[type] = true;
+  }
 }
 
 }  // namespace
@@ -205,6 +240,7 @@ CopyResult CopyStreams(const CopyRequest& request, const std::atomic<bool>& stop
   for (CopiedStream& copied : streams)
     if (const int ret = SetUpOutputStream(output.get(), copied); ret < 0)
       return fail(Cause("cannot set up the output's streams", ret));
+  MarkDefaults(output.get());
   if (!(output->oformat->flags & AVFMT_NOFILE)) {
     DictionaryFree fileOptions;
     av_dict_set(&fileOptions.dictionary, "truncate", "0", 0);

@@ -1,4 +1,4 @@
-#include "RunnerFixture.h"
+#include "BuiltInCopyFixture.h"
 #include "engine/process/BuiltInCopy.h"
 #include "engine/process/MediaProbe.h"
 #include "engine/tools/CopyHelperProcess.h"
@@ -7,6 +7,7 @@
 #include "media/EncodeJob.h"
 #include "media/MediaInfo.h"
 #include "support/ChildProcesses.h"
+#include "support/FileBytes.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -28,36 +29,12 @@ using namespace tessaly::test;
 
 namespace {
 
-// The built-in copy with the helper of this build; the encoder where asked.
-class ScopedCopyTools {
- public:
-  explicit ScopedCopyTools(const QString& encoderPath) : m_saved(GetMediaTools())
-  {
-    MediaTools tools = m_saved;
-    tools.copyHelperPath = RemuxPath();
-    tools.encoderPath = encoderPath;
-    SetMediaTools(tools);
-  }
-  ~ScopedCopyTools() { SetMediaTools(m_saved); }
-  ScopedCopyTools(const ScopedCopyTools&) = delete;
-  ScopedCopyTools& operator=(const ScopedCopyTools&) = delete;
-
- private:
-  MediaTools m_saved;
-};
-
 // Stops the run at the first progress it reports.
 class StopAtFirstProgress : public CountingObserver {
  public:
   void OnTaskProgress(CConvertTask&) override { stop = 1; }
   std::atomic<int> stop{0};
 };
-
-QByteArray FileBytes(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What ffprobe says of a file's streams: codec, packets and duration of each.
 struct StreamFacts {
@@ -95,46 +72,8 @@ std::vector<StreamFacts> ProbeStreams(const QString& path)
   return facts;
 }
 
-bool RunTool(const QString& program, const QStringList& arguments, const QString& folder = {})
-{
-  QProcess process;
-  if (!folder.isEmpty())
-    process.setWorkingDirectory(folder);
-  process.start(program, arguments);
-  return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-class BuiltInCopyTest : public RunnerTest {
+class BuiltInCopyTest : public CopyRunnerTest {
  protected:
-  // A task that copies what it can, as the stored setting has it by default.
-  std::unique_ptr<CConvertTask> CopyTask(const QString& input, const char* format)
-  {
-    auto task = ConvertTask(input, format);
-    task->options.streamCopy = true;
-    return task;
-  }
-
-  RunEnvironment CopyEnvironment(bool builtIn)
-  {
-    RunEnvironment environment = Environment();
-    environment.builtInCopy = [builtIn] { return builtIn; };
-    return environment;
-  }
-
-  // Converts input to the format, built in or by ffmpeg, into its own folder; the output's path.
-  QString Convert(const QString& input, const char* format, bool builtIn, const QString& folderName)
-  {
-    // Built in, the encoder is absent: an encoder run would fail the task.
-    ScopedCopyTools tools(builtIn ? dir.filePath(QStringLiteral("no-encoder/ffmpeg")) : GetMediaTools().encoderPath);
-    auto task = CopyTask(input, format);
-    task->options.outputFolder = dir.filePath(folderName);
-    CConvertRunner runner(*task, &observer, CopyEnvironment(builtIn), nullptr);
-    EXPECT_EQ(runner.Run(), RunOutcome::Completed)
-        << input.toStdString() << ": " << task->FailureDetail().toStdString() << "\n"
-        << task->EncoderErrorTail().toStdString();
-    return task->OutputPath();
-  }
-
   // Test-made inputs beside the fixtures: a playlist of byte ranges in one
   // file, and two AAC tracks in MPEG-TS.
   QString MakeInput(const QString& name)
@@ -160,7 +99,7 @@ class BuiltInCopyTest : public RunnerTest {
                           QStringLiteral("0"), QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
                           QStringLiteral("-hls_flags"), QStringLiteral("single_file"), QStringLiteral("ranges.m3u8")},
           folder));
-      EXPECT_TRUE(FileBytes(folder + QStringLiteral("/ranges.m3u8")).contains("#EXT-X-BYTERANGE"));
+      EXPECT_TRUE(ReadBytes(folder + QStringLiteral("/ranges.m3u8")).contains("#EXT-X-BYTERANGE"));
       return folder + QStringLiteral("/ranges.m3u8");
     }
     EXPECT_TRUE(RunTool(ffmpeg,
@@ -210,7 +149,7 @@ TEST(BuiltInCopyJob, FitsOnlyJobsThatCopyEverythingItKeeps)
       {"a second input", [](CEncodeJob& job) { job.input2Path = QStringLiteral("/in/audio.m4a"); }},
       {"a fed input", [](CEncodeJob& job) { job.input1Path = QStringLiteral("pipe:0"); }},
       {"HLS segments", [](CEncodeJob& job) { job.outputFormat = QStringLiteral("hls"); }},
-      {"an AVI", [](CEncodeJob& job) { job.outputFormat = QStringLiteral("avi"); }},
+      {"an MXF", [](CEncodeJob& job) { job.outputFormat = QStringLiteral("mxf"); }},
       {"an unclaimed output", [](CEncodeJob& job) { job.claimedOutputPath.clear(); }},
       {"a mapped subtitle", [](CEncodeJob& job) { job.subtitleStream = 3; }},
   };
@@ -315,7 +254,7 @@ TEST_F(BuiltInCopyTest, WritesWhatTheEncodersCopyWrites)
     ASSERT_TRUE(QFileInfo(builtIn).isFile());
     ASSERT_TRUE(QFileInfo(encoder).isFile());
     if (c.sameBytes) {
-      EXPECT_TRUE(FileBytes(builtIn) == FileBytes(encoder))
+      EXPECT_TRUE(ReadBytes(builtIn) == ReadBytes(encoder))
           << QFileInfo(builtIn).size() << " vs " << QFileInfo(encoder).size();
     }
     const std::vector<StreamFacts> ours = ProbeStreams(builtIn);

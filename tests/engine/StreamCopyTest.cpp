@@ -223,7 +223,8 @@ TEST(StreamCopy, TaskEditsAndTheSettingTurnItOff)
     EXPECT_FALSE(p->job.audioCopied) << p->display.toStdString();
   }
   const Prepared off = PrepareFor("hls/playlist.m3u8", "VF_mp4", "", false);
-  EXPECT_FALSE(off.display.contains(QStringLiteral("copy")));
+  // The options, not the paths: a folder may be named "copy".
+  EXPECT_FALSE(off.display.contains(QStringLiteral(" copy")));
   EXPECT_TRUE(off.display.contains(QStringLiteral("-codec:v libx264 -q:v 0 -codec:a aac -q:a 0")));
 
   // A resolution change at a discontinuity is lost by remuxing.

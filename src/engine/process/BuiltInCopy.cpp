@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -27,11 +28,16 @@ constexpr int kKillAfterTerminateMs = 2000;
 constexpr qsizetype kErrorTailBytes = 8192;
 constexpr int kErrorTailLines = 12;
 
-// Containers the helper writes with the encoder's defaults, byte for byte.
+// Containers the helper writes with the encoder's defaults, byte for byte
+// (Matroska, WebM and Ogg but for the identifiers each run draws anew).
 bool HelperWritesFormat(const QString& format)
 {
-  return format == QLatin1String("mp4") || format == QLatin1String("mov") || format == QLatin1String("mpegts") ||
-         format == QLatin1String("matroska");
+  static constexpr const char* kFormats[] = {
+      "mp4",  "mov", "ipod", "3gp",  "3g2", "f4v", "mpegts", "matroska", "webm", "flv", "avi", "asf",  "nut",
+      "mpeg", "vob", "dvd",  "adts", "mp3", "mp2", "ac3",    "flac",     "ogg",  "oga", "ogv", "opus",
+  };
+  return std::any_of(std::begin(kFormats), std::end(kFormats),
+                     [&format](const char* name) { return format == QLatin1String(name); });
 }
 
 bool Dropped(uint32_t flags, int stream)
