@@ -33,6 +33,8 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
   // Rows still queued keep their place ahead of these: their slice is on its way.
   if (idle)
     AppendReadSlice();
+  else
+    UpdateNotice();
 }
 
 void CTaskListPage::AppendReadSlice()
