@@ -9,6 +9,7 @@
 #include "catalog/MediaFormatCatalog.h"
 #include "settings/AppSettings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,6 +89,12 @@ int main(int argc, char** argv)
   CConvertPage page(settings, catalog);
   page.resize(1000, 700);
   page.show();
+  // The window settles first, as a user's has before they add anything: with
+  // a screen reader, the accessibility bridge connects in these turns.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   const long baseKiB = PeakKiB();
 
   // A 5 ms heartbeat: any gap beyond it is time the event loop could not run.
@@ -145,6 +152,8 @@ int main(int argc, char** argv)
   if (probeMs >= 0)
     std::printf("ffprobe one after another: %.1f s (rows read in %.2f of it; target: 0.5)\n", probeMs / 1000.0,
                 double(readMs) / double(probeMs));
+  // Whether a screen reader's bridge was taking the events (see a11y_bench.sh).
+  std::printf("accessibility:             %s\n", QAccessible::isActive() ? "on" : "off");
   std::printf("longest event-loop stall:  %lld ms (target: 50 ms)\n", static_cast<long long>(longest));
   std::printf("peak memory:               %.1f MB (%.1f MB before adding; target: 150 MB)\n", PeakKiB() / 1024.0,
               baseKiB / 1024.0);

@@ -2,12 +2,13 @@
 // prints the longest stall of the event loop, the sort time and the peak memory.
 //   merge_page_bench [COUNT] [REAL_SEGMENT]
 // REAL_SEGMENT (a .ts file) is copied as the first segment so that the
-// picture is really extracted; the others are empty files.
+// picture is really extracted; the others hold a few null transport packets.
 #include "app/gui/MergePage.h"
 #include "app/gui/SegmentListModel.h"
 #include "catalog/MediaFormatCatalog.h"
 #include "settings/AppSettings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,13 +92,23 @@ int main(int argc, char** argv)
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("stream"));
   QDir().mkpath(folder);
+  QByteArray nullPacket(188, char(0xff));
+  nullPacket[0] = 0x47;
+  nullPacket[1] = 0x1f;
+  nullPacket[2] = char(0xff);
+  nullPacket[3] = 0x10;
+  const QByteArray nullPackets = nullPacket.repeated(8);
   QStringList paths;
   for (int i = 0; i < count; ++i) {
     const QString path = QStringLiteral("%1/part-%2.ts").arg(folder).arg(i);
-    if (i == 0 && !real.isEmpty())
+    if (i == 0 && !real.isEmpty()) {
       QFile::copy(real, path);
-    else
-      QFile(path).open(QIODevice::WriteOnly);
+    } else {
+      // Null packets: a transport stream to the added-file check, so the row stays.
+      QFile file(path);
+      if (file.open(QIODevice::WriteOnly))
+        file.write(nullPackets);
+    }
     paths << path;
   }
   // The order a file dialog or a drop hands them over in: not the merge order.
@@ -109,7 +120,8 @@ int main(int argc, char** argv)
   page.resize(1000, 640);
   page.show();
   StallMeter meter;
-  Spin(200);
+  // The window settles first; with a screen reader, the accessibility bridge connects in these turns.
+  Spin(500);
 
   meter.Reset();
   bool pictured = false;
@@ -140,6 +152,8 @@ int main(int argc, char** argv)
   std::printf("sort of %d rows:         %lld ms (target under 100 ms)\n", count, static_cast<long long>(sortMs));
   std::printf("picture shown after:       %lld ms (%s)\n", static_cast<long long>(pictureMs),
               page.HasPicture() ? "shown" : "none");
+  // Whether a screen reader's bridge was taking the events (see a11y_bench.sh).
+  std::printf("accessibility:             %s\n", QAccessible::isActive() ? "on" : "off");
   std::printf("longest event-loop stall:  %lld ms (target under 50 ms)\n", static_cast<long long>(stall));
   std::printf("peak memory:               %ld MB\n", usage.ru_maxrss / 1024);
   return 0;

@@ -110,3 +110,20 @@ TEST_F(ReadingMany, CancelTakesBackTheRowsNotReadYet)
   EXPECT_EQ(m_page->Model()->Count(), kept);
   EXPECT_TRUE(m_page->AllLeftOut().isEmpty());
 }
+
+TEST_F(ReadingMany, RowsGoInASliceAtATimeInTheOrderAdded)
+{
+  // More than two slices, then a second add while the first is still going in.
+  const QStringList paths = Playlists(450);
+  m_page->AddFiles(paths.mid(0, 430));
+  EXPECT_TRUE(m_page->LeftOutNotice().startsWith(u"Reading 1 of 430..."_s)) << m_page->LeftOutNotice().toStdString();
+  // The one added again is known as listed though its row is not in yet.
+  m_page->AddFiles(paths.mid(430) << paths[429]);
+  EXPECT_TRUE(m_page->LeftOutNotice().contains(u"of 450..."_s)) << m_page->LeftOutNotice().toStdString();
+  ASSERT_TRUE(WaitFor([this] { return m_page->Model()->Count() == 450; }));
+  for (int row = 0; row < 450; ++row)
+    ASSERT_EQ(m_page->Model()->Row(row)->path, paths[row]) << row;
+  QTest::mouseClick(CancelLink(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return m_page->PendingWork() == 0; }));
+  EXPECT_LT(m_page->Model()->Count(), 450);
+}

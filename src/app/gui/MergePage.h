@@ -143,7 +143,8 @@ class CMergePage final : public CCXDialog {
   void ApplyColumnWidths();
   void UpdateCommands();
   void SetRunningState(bool running);
-  void AfterAdding();
+  // Adds the files in the automatic order, or at the end while a merge runs.
+  void AddInOrder(const QStringList& files);
   // Reads the kind of every added file off this thread; rows that are not media leave the list.
   void CheckAddedFiles(const QStringList& files);
   void OnFilesChecked(const QList<QPair<QString, QString>>& problems);

@@ -23,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -66,8 +67,7 @@ void CMergePage::AddPaths(const QStringList& paths)
     files << ExpandInputPath(path);
   if (files.isEmpty())
     return;
-  m_model->Append(files);
-  AfterAdding();
+  AddInOrder(files);
   CheckAddedFiles(files);
 }
 
@@ -91,14 +91,18 @@ void CMergePage::OnFilesChecked(const QList<QPair<QString, QString>>& problems)
 {
   QStringList leftOut;
   QList<int> rows;
-  const QStringList listed = m_model->Paths();
+  // By path: thousands of bad files among thousands of rows must not cost their product.
+  QMultiHash<QString, int> rowsOfPath;
+  if (!m_running && !problems.isEmpty()) {
+    for (int row = 0; row < m_model->Count(); ++row)
+      rowsOfPath.insert(m_model->Path(row), row);
+  }
   for (const auto& [path, problem] : problems) {
     leftOut << QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), problem);
     // A running merge has taken its rows already; its own check names them.
     if (m_running)
       continue;
-    for (qsizetype row = listed.indexOf(path); row >= 0; row = listed.indexOf(path, row + 1))
-      rows << static_cast<int>(row);
+    rows << rowsOfPath.values(path);
   }
   if (!rows.isEmpty()) {
     m_model->RemoveRowList(rows);
@@ -146,9 +150,15 @@ void CMergePage::RestoreSegments(const QStringList& paths)
   FollowUp();
 }
 
-void CMergePage::AfterAdding()
+void CMergePage::AddInOrder(const QStringList& files)
 {
-  AutoSort();
+  // A running merge has taken its order.
+  if (m_running) {
+    m_model->Append(files);
+    return;
+  }
+  m_model->AppendSorted(files);
+  FollowUp();
 }
 
 void CMergePage::AutoSort()

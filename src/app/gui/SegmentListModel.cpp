@@ -129,6 +129,29 @@ void CSegmentListModel::Append(const QStringList& paths)
   emit countChanged(Count());
 }
 
+void CSegmentListModel::AppendSorted(const QStringList& paths)
+{
+  if (!m_rows.empty()) {
+    Append(paths);
+    AutoSort();
+    return;
+  }
+  if (paths.isEmpty())
+    return;
+  std::vector<Row> rows;
+  rows.reserve(size_t(paths.size()));
+  for (const QString& path : paths)
+    rows.push_back(MakeRow(path));
+  const std::vector<int> order = SortOrder(rows);
+  beginInsertRows({}, 0, int(rows.size()) - 1);
+  m_rows.reserve(rows.size());
+  for (int from : order)
+    m_rows.push_back(std::move(rows[size_t(from)]));
+  endInsertRows();
+  emit headerDataChanged(Qt::Horizontal, kNameColumn, kNameColumn);
+  emit countChanged(Count());
+}
+
 void CSegmentListModel::Clear()
 {
   if (m_rows.empty())
@@ -168,18 +191,26 @@ bool CSegmentListModel::SwapRows(int a, int b)
   return true;
 }
 
-void CSegmentListModel::AutoSort()
+std::vector<int> CSegmentListModel::SortOrder(const std::vector<Row>& rows)
 {
-  if (m_rows.size() < 2)
-    return;
   std::vector<SegmentSortKey> keys;
-  keys.reserve(m_rows.size());
-  for (const Row& row : m_rows) {
+  keys.reserve(rows.size());
+  for (const Row& row : rows) {
     SegmentSortKey key = SegmentSortKey::FromPath(row.name);
     key.location = row.location;
     keys.push_back(std::move(key));
   }
-  const std::vector<int> order = SegmentSortOrder(keys);
+  return SegmentSortOrder(keys);
+}
+
+void CSegmentListModel::AutoSort()
+{
+  if (m_rows.size() < 2)
+    return;
+  const std::vector<int> order = SortOrder(m_rows);
+  // Already in order: nothing for the views to redo.
+  if (std::is_sorted(order.begin(), order.end()))
+    return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<int> newRowOf(m_rows.size());

@@ -30,6 +30,10 @@ class CSegmentListModel final : public QAbstractTableModel {
 
   // Adds the files at the end, in the given order; no check for existence or repeats.
   void Append(const QStringList& paths);
+  // Adds the files and puts every row in the automatic order. Into an empty
+  // list they go sorted: views, and assistive technology through them, hear
+  // of one insertion rather than an insertion and a reordering of it all.
+  void AppendSorted(const QStringList& paths);
   void Clear();
   // Removes these rows (any order, repeats allowed).
   void RemoveRowList(QList<int> rows);
@@ -57,6 +61,8 @@ class CSegmentListModel final : public QAbstractTableModel {
     int icon = -1;
   };
   static Row MakeRow(const QString& path);
+  // The automatic order of these rows: the row to show first, then the next...
+  static std::vector<int> SortOrder(const std::vector<Row>& rows);
 
   std::vector<Row> m_rows;
 };

@@ -159,7 +159,7 @@ bool CTaskListPage::IsRunning() const
 
 int CTaskListPage::PendingWork() const
 {
-  return m_model->ReadingCount() + m_pendingScans + m_pendingPictures;
+  return m_model->ReadingCount() + static_cast<int>(m_queuedReads.size()) + m_pendingScans + m_pendingPictures;
 }
 
 void CTaskListPage::AddFile(const QString& path)
@@ -190,6 +190,8 @@ QSet<QString> CTaskListPage::ListedKeys() const
   QSet<QString> keys;
   for (int i = 0; i < m_model->Count(); ++i)
     keys.insert(ListedInputKey(m_model->Row(i)->path));
+  for (const QueuedRead& queued : m_queuedReads)
+    keys.insert(ListedInputKey(queued.input));
   return keys;
 }
 
@@ -399,6 +401,7 @@ void CTaskListPage::RemoveAll()
 {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   m_batch->StopWorker();
+  m_queuedReads.clear();
   m_model->RemoveAll();
   QGuiApplication::restoreOverrideCursor();
   // Nothing is left for the notice to speak of.

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,9 @@ class CTaskListPage : public CCXDialog {
   // Appends reading rows for the inputs (files when `localFiles`, else
   // addresses) and reads each on the reader pool.
   void ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks, bool localFiles);
+  // Puts the next queued rows in the list and starts their reads; the rest
+  // follow on later turns of the event loop.
+  void AppendReadSlice();
   void OnRowRead(quint64 id, bool ok, const QString& reason);
   // Rows appended for their first read: the notice counts them.
   void CountNewReads(const std::vector<quint64>& ids);
@@ -162,6 +166,15 @@ class CTaskListPage : public CCXDialog {
   int m_pendingPictures = 0;
   // Skips the reads not begun when the user cancels them.
   std::shared_ptr<std::atomic<bool>> m_readCancel = std::make_shared<std::atomic<bool>>(false);
+  // Rows added but not yet in the list. Each insertion is announced to
+  // assistive technology: a thousand at once would freeze the window.
+  struct QueuedRead {
+    QString input;
+    std::shared_ptr<CConvertTask> task;
+    bool localFiles = true;
+  };
+  static constexpr int kRowsPerSlice = 200;
+  std::deque<QueuedRead> m_queuedReads;
   // Rows waiting for their first read, and how many the current burst of adds brought.
   QSet<quint64> m_unread;
   int m_readTotal = 0;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRunnable>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -25,6 +26,32 @@ constexpr int kPicturePriority = -1;
 void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std::shared_ptr<CConvertTask>>& tasks,
                                 bool localFiles)
 {
+  const bool idle = m_queuedReads.empty();
+  const size_t count = std::min(static_cast<size_t>(inputs.size()), tasks.size());
+  for (size_t i = 0; i < count; ++i)
+    m_queuedReads.push_back({inputs[static_cast<qsizetype>(i)], tasks[i], localFiles});
+  // Rows still queued keep their place ahead of these: their slice is on its way.
+  if (idle)
+    AppendReadSlice();
+  else
+    UpdateNotice();
+}
+
+void CTaskListPage::AppendReadSlice()
+{
+  QStringList inputs;
+  std::vector<std::shared_ptr<CConvertTask>> tasks;
+  std::vector<bool> local;
+  while (!m_queuedReads.empty() && inputs.size() < kRowsPerSlice) {
+    QueuedRead& next = m_queuedReads.front();
+    inputs << next.input;
+    tasks.push_back(std::move(next.task));
+    local.push_back(next.localFiles);
+    m_queuedReads.pop_front();
+  }
+  // The next slice after the window has had its turn.
+  if (!m_queuedReads.empty())
+    QTimer::singleShot(0, &m_readGuard, [this] { AppendReadSlice(); });
   const std::vector<quint64> ids = m_model->AppendReadingRows(inputs, tasks);
   if (ids.empty())
     return;
@@ -36,16 +63,16 @@ void CTaskListPage::ReadNewRows(const QStringList& inputs, const std::vector<std
   std::atomic<int>* stop = &m_readStop;
   for (size_t i = 0; i < ids.size(); ++i) {
     // Files are probed and addresses fetched here, never on this thread.
-    m_readers.start(QRunnable::create(
-        [this, guard, stop, cancel = m_readCancel, localFiles, task = tasks[i], input = inputs[i], id = ids[i]] {
-          if (cancel->load())
-            return;  // its row has left the list
-          const bool ok = (!localFiles || QFileInfo(input).isFile()) && task->ProbeInput(input, stop) == 0;
-          const QString reason = ok ? QString() : ReadFailureReason(input, *task);
-          // Dropped unrun when the page is gone.
-          QMetaObject::invokeMethod(
-              guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
-        }));
+    m_readers.start(QRunnable::create([this, guard, stop, cancel = m_readCancel, localFiles = bool(local[i]),
+                                       task = tasks[i], input = inputs[static_cast<qsizetype>(i)], id = ids[i]] {
+      if (cancel->load())
+        return;  // its row has left the list
+      const bool ok = (!localFiles || QFileInfo(input).isFile()) && task->ProbeInput(input, stop) == 0;
+      const QString reason = ok ? QString() : ReadFailureReason(input, *task);
+      // Dropped unrun when the page is gone.
+      QMetaObject::invokeMethod(
+          guard, [this, id, ok, reason] { OnRowRead(id, ok, reason); }, Qt::QueuedConnection);
+    }));
   }
 }
 
@@ -94,9 +121,12 @@ void CTaskListPage::CountNewReads(const std::vector<quint64>& ids)
 QString CTaskListPage::ReadingLine() const
 {
   // One row says "Reading..." in its own status cell.
-  if (m_unread.isEmpty() || m_readTotal < 2)
+  // Rows queued for the list are counted as though they were in it.
+  const int queued = static_cast<int>(m_queuedReads.size());
+  const int total = m_readTotal + queued;
+  if (m_unread.isEmpty() || total < 2)
     return {};
-  return QStringLiteral("Reading %1 of %2...").arg(m_readTotal - int(m_unread.size()) + 1).arg(m_readTotal);
+  return QStringLiteral("Reading %1 of %2...").arg(total - int(m_unread.size()) - queued + 1).arg(total);
 }
 
 void CTaskListPage::TakePicture(quint64 id, const std::shared_ptr<CConvertTask>& task)
@@ -127,6 +157,7 @@ void CTaskListPage::CancelReading()
   m_readCancel = std::make_shared<std::atomic<bool>>(false);
   m_scanCancel->store(true);
   m_scanCancel = std::make_shared<std::atomic<bool>>(false);
+  m_queuedReads.clear();
   for (int row = m_model->Count() - 1; row >= 0; --row) {
     if (m_unread.contains(m_model->Row(row)->id))
       m_model->RemoveRowAt(row);
