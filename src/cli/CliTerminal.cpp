@@ -53,7 +53,8 @@ void CCliTerminal::PrintLines(const QString& text)
 {
   std::lock_guard lock(m_mutex);
   EndStatusLine();
-  CliOut(text);
+  // A line left open would be redrawn over by the next status line.
+  CliOut(text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
 }
 
 FileExistsAnswer ParseFileExistsReply(const QString& reply, const QString& proposedTitle)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -224,6 +225,12 @@ TEST(WholeOutputs, AKilledRunsTemporaryFileIsRemovedByTheNextRun)
   EXPECT_EQ(next.exitCode, 0) << next.out.toStdString();
   EXPECT_EQ(next.out.count(QStringLiteral("removed 1 left-over temporary file of an interrupted run")), 1)
       << next.out.toStdString();
+  // The notice is a line of its own: the file's status line does not run on after it.
+  const QStringList lines = next.out.split(QLatin1Char('\n'));
+  const auto notice = std::find_if(lines.begin(), lines.end(),
+                                   [](const QString& line) { return line.contains(QStringLiteral("left-over")); });
+  ASSERT_NE(notice, lines.end());
+  EXPECT_TRUE(notice->endsWith(QStringLiteral("long.mp4"))) << notice->toStdString();
   EXPECT_EQ(Files(out), QStringList{QStringLiteral("clip.mp4")});
 }
 

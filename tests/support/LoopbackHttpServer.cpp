@@ -48,9 +48,11 @@ class LoopbackHttpWorker final : public QObject {
       if (colon > 0)
         request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
-    m_owner.Record(request);
+    // The reply is chosen before the request is counted: a test that changes a
+    // reply once it has seen the request knows which reply that request got.
     const QByteArray path = request.target.split('?').value(0);
     CLoopbackHttpServer::Reply reply = m_owner.ReplyFor(path);
+    m_owner.Record(request);
     if (reply.status == 0) {
       socket->abort();
       socket->deleteLater();

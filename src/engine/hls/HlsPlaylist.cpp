@@ -247,3 +247,19 @@ HlsPlaylist HlsPlaylist::Parse(const QByteArray& input)
   }
   return playlist;
 }
+
+QString HlsReferenceWord(HlsReference::Kind kind)
+{
+  switch (kind) {
+    case HlsReference::Kind::Segment:
+      return QStringLiteral("segment");
+    case HlsReference::Kind::Key:
+      return QStringLiteral("key");
+    case HlsReference::Kind::InitSegment:
+      return QStringLiteral("initialisation segment");
+    case HlsReference::Kind::Variant:
+    case HlsReference::Kind::Rendition:
+      return QStringLiteral("playlist");
+  }
+  return QStringLiteral("file");
+}

@@ -79,3 +79,5 @@ class HlsPlaylist final {
 QString HlsAttribute(const QString& attributes, const QString& name);
 // The attribute list with the URI attribute's value replaced.
 QString HlsReplaceUriAttribute(const QString& line, const QString& newUri);
+// What a reference names, in a message: "segment", "key", "initialisation segment", "playlist".
+QString HlsReferenceWord(HlsReference::Kind kind);

@@ -54,20 +54,6 @@ bool IsToolScheme(const QString& uri)
   return kSchemes.contains(uri.section(QLatin1Char(':'), 0, 0), Qt::CaseInsensitive);
 }
 
-QString KindWord(HlsReference::Kind kind)
-{
-  switch (kind) {
-    case HlsReference::Kind::Segment:
-      return QStringLiteral("segment");
-    case HlsReference::Kind::Key:
-      return QStringLiteral("key");
-    case HlsReference::Kind::InitSegment:
-      return QStringLiteral("init segment");
-    default:
-      return QStringLiteral("playlist");
-  }
-}
-
 }  // namespace
 
 CPreparedPlaylist::CPreparedPlaylist() = default;
@@ -253,7 +239,7 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
       m_selfContained = false;
       // The tools refuse remote files inside a local playlist and leave a hole.
       ++m_fileCount;
-      NoteMissing(KindWord(reference.kind), reference.uri, QStringLiteral("is a remote URL"));
+      NoteMissing(HlsReferenceWord(reference.kind), reference.uri, QStringLiteral("is a remote URL"));
       if (reference.kind == HlsReference::Kind::InitSegment)
         currentInit.clear();
     } else {
@@ -266,7 +252,7 @@ QString CPreparedPlaylist::WriteMediaCopy(const QString& path, const HlsPlaylist
         ++m_fileCount;
         if (const QString problem = ProblemOf(resolved.path, path); !problem.isEmpty()) {
           m_unusableSegmentCount += reference.kind == HlsReference::Kind::Segment;
-          NoteMissing(KindWord(reference.kind), reference.uri, problem);
+          NoteMissing(HlsReferenceWord(reference.kind), reference.uri, problem);
         } else if (media)
           m_mediaBytes += QFileInfo(resolved.path).size();
       }

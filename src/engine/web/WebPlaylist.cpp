@@ -22,22 +22,6 @@ QString WithArticle(const QString& noun)
   return (QStringLiteral("aeiou").contains(noun.front()) ? QStringLiteral("an ") : QStringLiteral("a ")) + noun;
 }
 
-QString KindWord(HlsReference::Kind kind)
-{
-  switch (kind) {
-    case HlsReference::Kind::Segment:
-      return QStringLiteral("segment");
-    case HlsReference::Kind::Key:
-      return QStringLiteral("key");
-    case HlsReference::Kind::InitSegment:
-      return QStringLiteral("initialisation segment");
-    case HlsReference::Kind::Variant:
-    case HlsReference::Kind::Rendition:
-      return QStringLiteral("playlist");
-  }
-  return QStringLiteral("file");
-}
-
 // The probe's codec name for an HLS CODECS entry ("avc1.64001f" -> h264); empty when unknown.
 QString CodecOfEntry(const QString& entry, int& type)
 {
@@ -190,7 +174,7 @@ int CWebPlaylist::Load(const QString& address, const RequestHeaders& headers, in
     const QString target = Resolved(base, reference.uri);
     if (!IsWebAddress(target)) {
       m_error = QStringLiteral("the playlist names %1 that is not a web address: %2")
-                    .arg(WithArticle(KindWord(reference.kind)), reference.uri.trimmed());
+                    .arg(WithArticle(HlsReferenceWord(reference.kind)), reference.uri.trimmed());
       return -1;
     }
   }
@@ -328,7 +312,7 @@ bool CWebPlaylist::ReadMedia(const QByteArray& bytes, const QString& base, bool 
                           .arg(segmentCount)
                           .arg(reference.uri.trimmed())
                     : QStringLiteral("the playlist names %1 that is not a web address: %2")
-                          .arg(WithArticle(KindWord(reference.kind)), reference.uri.trimmed());
+                          .arg(WithArticle(HlsReferenceWord(reference.kind)), reference.uri.trimmed());
       return false;
     }
     if (reference.kind == HlsReference::Kind::Segment) {
